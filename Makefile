@@ -1,0 +1,59 @@
+# Tenvora reporting suite: the two commands are `make demo` and `make test`.
+BUILD      ?= build
+CORE_BUILD ?= build-core
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc)
+CMAKE_GEN  := -G Ninja
+DEMO_OUT   ?= $(CURDIR)/demo-output
+
+.PHONY: all deps configure build core test test-full test-core fuzz demo bench clean
+
+all: build
+
+deps:
+	@bash .ci/deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Core libraries without Qt, under AddressSanitizer and UBSan: proves no widget crept into the core
+# and runs every core test (file readers included) with memory checking.
+$(CORE_BUILD)/build.ninja:
+	cmake -S . -B $(CORE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTENVORA_WITH_QT=OFF \
+	  -DTENVORA_SANITIZE=ON -DTENVORA_BENCH=OFF
+
+core: deps $(CORE_BUILD)/build.ninja
+	cmake --build $(CORE_BUILD) -j $(JOBS)
+
+test-full: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-core: core
+	cd $(CORE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Short, bounded fuzzing runs of the file readers (clang's libFuzzer).
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTENVORA_WITH_QT=OFF -DTENVORA_FUZZ=ON -DTENVORA_BENCH=OFF
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-15}
+
+test: test-full test-core fuzz
+	@echo "All test configurations passed."
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+demo: build
+	bash .ci/demo.sh $(BUILD) $(DEMO_OUT)
+
+clean:
+	rm -rf $(BUILD) $(CORE_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,80 @@
+#pragma once
+// Typed registry values kept in REGEDIT4-style text hive files, one file per hive.
+//
+// Key paths use backslashes ("Software\\Tenvora\\Settings"); keys and value names compare
+// case-insensitively and keep the case they were created with. Every write takes an inter-process
+// lock, re-reads the hive, applies the change and replaces the file atomically (temporary file in the
+// same folder, flush, rename), so two programs never lose each other's values. Reads see the newest
+// complete file. Lines that cannot be parsed are kept verbatim and written back unchanged.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class Hive { CurrentUser, LocalMachine };
+
+/// Value types, numbered as the Windows registry numbers them (REG_SZ = 1, REG_DWORD = 4).
+enum class ValueType : int { None = 0, String = 1, Number = 4 };
+
+struct RegValue {
+  ValueType type = ValueType::None;
+  uint32_t number = 0;  ///< valid when type == Number
+  std::string text;     ///< valid when type == String (8-bit text, no terminating zero)
+};
+
+/// Error codes returned by writes, numbered like the platform's (0 = success).
+enum RegError : int { kRegOk = 0, kRegNotFound = 2, kRegAccessDenied = 5, kRegInvalid = 13 };
+
+class Registry {
+ public:
+  /// A registry over two explicit hive files.
+  Registry(std::string userHivePath, std::string machineHivePath);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  /// The process-wide registry at the default locations (TENVORA_REGISTRY_DIR/user.reg and
+  /// machine.reg when that variable is set, else the XDG locations). Re-evaluates the environment
+  /// when it changed since the last call (tests move it).
+  static Registry& Default();
+  /// Default hive file locations as the environment gives them now.
+  static std::string DefaultHivePath(Hive hive);
+
+  std::string HivePath(Hive hive) const;
+
+  bool KeyExists(Hive hive, const std::string& keyPath) const;
+  /// Creates the key and its missing parents. Returns kRegOk or an error code.
+  int CreateKey(Hive hive, const std::string& keyPath);
+  /// Deletes the key with all its subkeys and values.
+  int DeleteKey(Hive hive, const std::string& keyPath);
+  /// Copies every value and subkey of one key to another (created when missing); existing values at
+  /// the destination are overwritten.
+  int CopyKey(Hive fromHive, const std::string& from, Hive toHive, const std::string& to);
+
+  std::optional<RegValue> Query(Hive hive, const std::string& keyPath, const std::string& name) const;
+  int SetNumber(Hive hive, const std::string& keyPath, const std::string& name, uint32_t value);
+  int SetString(Hive hive, const std::string& keyPath, const std::string& name, const std::string& text);
+  int DeleteValue(Hive hive, const std::string& keyPath, const std::string& name);
+
+  std::vector<std::string> SubKeys(Hive hive, const std::string& keyPath) const;
+  std::vector<std::string> ValueNames(Hive hive, const std::string& keyPath) const;
+
+  /// Applies a REGEDIT4 / "Windows Registry Editor Version 5.00" text: keys, "name"=dword:, "name"="text",
+  /// @="default", "name"=- (delete value), [-KEY] (delete key). Returns kRegOk or kRegInvalid when
+  /// the text has no recognisable header; unparsable lines are skipped.
+  int Import(const std::string& regText);
+  /// Exports a key and its subkeys as REGEDIT4 text (full key names with the hive root).
+  std::string Export(Hive hive, const std::string& keyPath) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// "HKEY_CURRENT_USER" / "HKEY_LOCAL_MACHINE".
+const char* HiveRootName(Hive hive);
+
+}  // namespace platform
