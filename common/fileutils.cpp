@@ -1,0 +1,615 @@
+#include "common/fileutils.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+#include "common/settingsstore.h"
+#include "platform/shell.h"
+#include "platform/winpath.h"
+
+namespace fs = std::filesystem;
+
+namespace common {
+
+const char* const kSharedWritableTestName = "_test_9283347244420984";
+
+namespace {
+
+struct OpenSlot {
+  FILE* file = nullptr;
+  std::string path;
+};
+
+std::array<OpenSlot, kOpenFileSlots>& Slots() {
+  static std::array<OpenSlot, kOpenFileSlots> slots;
+  return slots;
+}
+
+std::string g_lastOpenText;
+int g_lastOpenError = 0;
+std::string g_writableReport;
+
+void Record(FILE* file, const std::string& path) {
+  for (auto& slot : Slots()) {
+    if (!slot.file) {
+      slot.file = file;
+      slot.path = path;
+      return;
+    }
+  }
+  // A full table still lets the file open; it is just not recorded.
+}
+
+void Unrecord(FILE* file) {
+  for (auto& slot : Slots()) {
+    if (slot.file == file) {
+      slot.file = nullptr;
+      slot.path.clear();
+      return;
+    }
+  }
+}
+
+std::string Slashes(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+std::string LocalTimeText() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[128];
+  if (std::strftime(buf, sizeof buf, "%A, %B %d, %Y, %H:%M:%S", &tm) == 0) return {};
+  return buf;
+}
+
+int ErrorOf(const std::error_code& ec) {
+  if (!ec) return 0;
+  return ec.value() ? ec.value() : EIO;
+}
+
+// The mode of a new file: the existing file's mode, else 0666 less the umask (applied by open()).
+mode_t ModeFor(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  return 0666;
+}
+
+}  // namespace
+
+// ---- Logged open ----
+
+FILE* LoggedOpen(const std::string& path, const char* mode) {
+  if (path.empty() || !mode) return nullptr;
+  std::string nativeMode;
+  for (const char* c = mode; *c; ++c)
+    if (*c != 't') nativeMode += *c;
+  errno = 0;
+  FILE* file = std::fopen(path.c_str(), nativeMode.c_str());
+  g_lastOpenError = file ? 0 : (errno ? errno : EINVAL);
+  if (file) {
+    g_lastOpenText = "Open successful";
+    Record(file, path);
+    return file;
+  }
+  if (g_lastOpenError == ENOENT && std::string(mode) == "rt") {
+    g_lastOpenText = "File " + path + " doesn't exist";
+    return nullptr;
+  }
+  g_lastOpenText = "Open '" + path + "' in '" + mode + "' on '" + LocalTimeText() +
+                   "' failed with " + std::to_string(g_lastOpenError);
+  SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kTenvoraStatusKey,
+                                        "OpenErrResult", g_lastOpenText);
+  if (g_lastOpenError == EMFILE) g_lastOpenText += ". (" + OpenFilesList() + ")";
+  return nullptr;
+}
+
+void LoggedClose(FILE* file) {
+  if (!file) return;
+  Unrecord(file);
+  std::fclose(file);
+}
+
+const std::string& LastOpenText() { return g_lastOpenText; }
+
+int LastOpenError() { return g_lastOpenError; }
+
+std::string OpenFilesList() {
+  std::string list;
+  for (const auto& slot : Slots())
+    if (slot.file) list += "'" + slot.path + "' ";
+  return list.empty() ? "<No open files>" : list;
+}
+
+// ---- Queries ----
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileExistsInFolder(const std::string& folder, const std::string& name) {
+  std::string path = Slashes(folder);
+  if (name.empty() || (name[0] != '/' && name[0] != '\\')) path += "/";
+  return FileExists(path + name);
+}
+
+bool IsReadable(const std::string& path) {
+  FILE* file = LoggedOpen(path, "rb");
+  if (!file) return false;
+  LoggedClose(file);
+  return true;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t FileSize(const std::string& path, bool* failed) {
+  struct stat st {};
+  bool bad = path.empty() || ::stat(path.c_str(), &st) != 0;
+  if (failed) *failed = bad;
+  return bad ? 0 : static_cast<int64_t>(st.st_size);
+}
+
+// ---- Changes ----
+
+int CreateFolder(const std::string& path) {
+  if (path.empty()) return 1;
+  if (path.size() < 3 || IsFolder(path)) return 0;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) return ErrorOf(ec);
+  return IsFolder(path) ? 0 : ENOTDIR;
+}
+
+int RemoveFolderTree(const std::string& path) {
+  if (path.empty()) return EINVAL;
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) return ErrorOf(ec);
+  if (p.lexically_normal() == p.root_path()) return EINVAL;
+  auto status = fs::symlink_status(p, ec);
+  if (ec) return ec == std::errc::no_such_file_or_directory ? 0 : ErrorOf(ec);
+  if (status.type() != fs::file_type::directory) return ENOTDIR;
+  fs::remove_all(p, ec);
+  return ErrorOf(ec);
+}
+
+void DeleteFile(const std::string& path, bool clearReadOnly) {
+  if (!FileExists(path)) return;
+  if (clearReadOnly) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+  }
+  ::unlink(path.c_str());
+}
+
+FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error) {
+  static std::atomic<unsigned> counter{0};
+  mode_t mode = ModeFor(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = path + ".~tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      if (error) *error = errno;
+      return nullptr;
+    }
+    if (mode != 0666) ::fchmod(fd, mode);
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+      int e = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      if (error) *error = e;
+      return nullptr;
+    }
+    Record(file, temp);
+    if (tempPath) *tempPath = temp;
+    if (error) *error = 0;
+    return file;
+  }
+  if (error) *error = EEXIST;
+  return nullptr;
+}
+
+int CommitReplacement(FILE* file, const std::string& tempPath, const std::string& path) {
+  if (!file) return EINVAL;
+  int error = 0;
+  if (std::fflush(file) != 0 || std::ferror(file)) error = errno ? errno : EIO;
+  if (!error && ::fsync(::fileno(file)) != 0) error = errno;
+  Unrecord(file);
+  if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
+  if (!error && ::rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
+  if (error) ::unlink(tempPath.c_str());
+  return error;
+}
+
+void AbandonReplacement(FILE* file, const std::string& tempPath) {
+  if (file) {
+    Unrecord(file);
+    std::fclose(file);
+  }
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+}
+
+int WriteFileReplacing(const std::string& path, const std::string& bytes) {
+  std::string temp;
+  int error = 0;
+  FILE* file = OpenReplacement(path, &temp, &error);
+  if (!file) return error;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    error = errno ? errno : EIO;
+    AbandonReplacement(file, temp);
+    return error;
+  }
+  return CommitReplacement(file, temp, path);
+}
+
+namespace {
+
+// Copies from into a temporary file beside to. On success *tempPath holds the finished copy.
+int CopyToTemp(const std::string& from, const std::string& to, std::string* tempPath) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  FILE* in = LoggedOpen(from, "rb");
+  if (!in) return LastOpenError();
+  int error = 0;
+  FILE* out = OpenReplacement(to, tempPath, &error);
+  if (!out) {
+    LoggedClose(in);
+    return error;
+  }
+  ::fchmod(::fileno(out), st.st_mode & 07777);
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+    if (std::fwrite(buf, 1, n, out) != n) {
+      error = errno ? errno : EIO;
+      break;
+    }
+  }
+  if (!error && std::ferror(in)) error = EIO;
+  LoggedClose(in);
+  if (error) {
+    AbandonReplacement(out, *tempPath);
+    return error;
+  }
+  if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) error = errno ? errno : EIO;
+  Unrecord(out);
+  if (std::fclose(out) != 0 && !error) error = errno ? errno : EIO;
+  if (error) ::unlink(tempPath->c_str());
+  return error;
+}
+
+}  // namespace
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return true;
+  if (::rename(from.c_str(), to.c_str()) == 0) return false;
+  if (errno != EXDEV) return true;
+  // Another file system: copy beside the target, put it in place, then remove the source.
+  std::string temp;
+  if (CopyToTemp(from, to, &temp) != 0) return true;
+  if (::rename(temp.c_str(), to.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return true;
+  }
+  ::unlink(from.c_str());
+  return false;
+}
+
+int CopyFile(const std::string& from, const std::string& to, bool overwrite) {
+  if (from.empty() || to.empty()) return ENOENT;
+  if (!overwrite && FileExists(to)) return EEXIST;
+  std::string temp;
+  int error = CopyToTemp(from, to, &temp);
+  if (error) return error;
+  if (overwrite) {
+    if (::rename(temp.c_str(), to.c_str()) != 0) error = errno;
+  } else if (::link(temp.c_str(), to.c_str()) != 0) {  // fails when the target appeared meanwhile
+    error = errno;
+  }
+  ::unlink(temp.c_str());
+  return error;
+}
+
+int CopyFolderFiles(const std::string& fromFolder, const std::string& toFolder,
+                    const std::string& pattern) {
+  std::string glob = (pattern.empty() || pattern == "*.*") ? "*" : pattern;
+  std::error_code ec;
+  fs::directory_iterator it(fromFolder, ec);
+  if (ec) return ErrorOf(ec);
+  int made = CreateFolder(toFolder);
+  if (made != 0) return made;
+  int result = 0;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name == "." || name == "..") continue;
+    if (::fnmatch(glob.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    result |= CopyFile(it->path().string(), (fs::path(toFolder) / name).string(), true);
+  }
+  if (ec) result |= ErrorOf(ec);
+  return result;
+}
+
+// ---- Path text ----
+
+std::string FileNameOfPath(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string FolderOfPath(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  if (cut == std::string::npos) return {};
+  if (cut == 0) return "/";
+  return Slashes(path.substr(0, cut));
+}
+
+// ---- Folders of the machine ----
+
+std::string SpecialFolderPath(platform::SpecialFolder folder) {
+  return platform::GetSpecialFolder(folder, true);
+}
+
+namespace {
+
+// Undoes the octal escapes (\040 for a space) of the mount table and of udev's \x20 label names.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7' &&
+               text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(path, ec);
+  return ec ? fs::path(path).lexically_normal().string() : p.string();
+}
+
+struct Mount {
+  std::string device;  // canonical
+  std::string folder;  // canonical
+};
+
+std::vector<Mount> ReadMounts(const std::string& mountsFile) {
+  std::vector<Mount> mounts;
+  std::ifstream in(mountsFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t a = line.find(' ');
+    if (a == std::string::npos) continue;
+    size_t b = line.find(' ', a + 1);
+    std::string device = Unescape(line.substr(0, a));
+    std::string folder = Unescape(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+    if (device.empty() || device[0] != '/') continue;
+    mounts.push_back({Canonical(device), Canonical(folder)});
+  }
+  return mounts;
+}
+
+// Label by canonical device path.
+std::map<std::string, std::string> ReadLabels(const std::string& byLabelDir) {
+  std::map<std::string, std::string> labels;
+  std::error_code ec;
+  for (fs::directory_iterator it(byLabelDir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code linkEc;
+    fs::path target = fs::read_symlink(it->path(), linkEc);
+    if (linkEc) continue;
+    if (target.is_relative()) target = fs::path(byLabelDir) / target;
+    labels[Canonical(target.string())] = Unescape(it->path().filename().string());
+  }
+  return labels;
+}
+
+bool IsUnder(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+}  // namespace
+
+std::vector<DriveVolume> KnownDrives(const std::string& byLabelDir, const std::string& mountsFile) {
+  std::vector<Mount> mounts = ReadMounts(mountsFile);
+  std::map<std::string, std::string> labels = ReadLabels(byLabelDir);
+  auto labelOf = [&](const std::string& folder) -> std::string {
+    std::string canon = Canonical(folder);
+    const Mount* best = nullptr;
+    for (const auto& m : mounts)
+      if (IsUnder(canon, m.folder) && (!best || m.folder.size() >= best->folder.size())) best = &m;
+    if (!best) return {};
+    auto it = labels.find(best->device);
+    return it == labels.end() ? std::string() : it->second;
+  };
+
+  std::vector<DriveVolume> drives;
+  SettingsStore& store = SettingsStore::Instance();
+  for (const std::string& name : store.ValueNames(platform::Hive::LocalMachine, platform::kDriveTableKey)) {
+    if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
+    std::string root =
+        store.ReadString(platform::Hive::LocalMachine, platform::kDriveTableKey, name, "");
+    if (root.empty()) continue;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    drives.push_back({letter, root, labelOf(root)});
+  }
+  std::sort(drives.begin(), drives.end(),
+            [](const DriveVolume& a, const DriveVolume& b) { return a.letter < b.letter; });
+
+  std::vector<DriveVolume> volumes;
+  for (const auto& m : mounts) {
+    auto it = labels.find(m.device);
+    if (it == labels.end()) continue;
+    bool listed = std::any_of(drives.begin(), drives.end(),
+                              [&](const DriveVolume& d) { return Canonical(d.root) == m.folder; }) ||
+                  std::any_of(volumes.begin(), volumes.end(),
+                              [&](const DriveVolume& d) { return d.root == m.folder; });
+    if (!listed) volumes.push_back({0, m.folder, it->second});
+  }
+  std::sort(volumes.begin(), volumes.end(),
+            [](const DriveVolume& a, const DriveVolume& b) { return a.label < b.label; });
+  drives.insert(drives.end(), volumes.begin(), volumes.end());
+  return drives;
+}
+
+std::string FindDrive(const std::string& relativePath, const std::string& labelPrefix,
+                      char firstLetter, const std::vector<DriveVolume>& drives) {
+  char first = static_cast<char>(std::toupper(static_cast<unsigned char>(firstLetter)));
+  if (first < 'A' || first > 'Z') first = 'A';
+  std::string rel = Slashes(relativePath);
+  while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+  auto labelMatches = [&](const std::string& label) {
+    if (labelPrefix.empty()) return true;
+    if (label.size() < labelPrefix.size()) return false;
+    for (size_t i = 0; i < labelPrefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(label[i])) !=
+          std::tolower(static_cast<unsigned char>(labelPrefix[i])))
+        return false;
+    return true;
+  };
+  auto tryDrive = [&](const DriveVolume& d) -> std::string {
+    if (!IsFolder(d.root) || !labelMatches(d.label)) return {};
+    std::string path = d.root;
+    if (!rel.empty()) {
+      if (path.back() != '/') path += '/';
+      path += rel;
+    }
+    return FileExists(path) ? path : std::string();
+  };
+  std::vector<const DriveVolume*> order;
+  for (const auto& d : drives)
+    if (d.letter >= first && d.letter <= 'Z') order.push_back(&d);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const DriveVolume* a, const DriveVolume* b) { return a->letter < b->letter; });
+  for (const auto& d : drives)
+    if (d.letter == 0) order.push_back(&d);
+  for (const DriveVolume* d : order) {
+    std::string found = tryDrive(*d);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+std::string FindDrive(const std::string& relativePath, const std::string& labelPrefix,
+                      char firstLetter) {
+  return FindDrive(relativePath, labelPrefix, firstLetter, KnownDrives());
+}
+
+// ---- Writable test and the programs' folders ----
+
+bool WritableTest(const std::string& folderIn, const std::string& testName) {
+  std::string& report = g_writableReport;
+  report.clear();
+  try {
+    report += "IW got " + folderIn + "," + testName + "\n";
+    std::string folder = Slashes(folderIn);
+    report += "Folder set to " + folder + "\n";
+    if (!IsFolder(folder)) {
+      report += "Folder didn't exist\n";
+      int error = CreateFolder(folder);
+      if (error != 0 || !IsFolder(folder)) {
+        report += "FFolder[" + folder + "]-" + std::to_string(error ? error : ENOENT);
+        return false;
+      }
+    }
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += "/";
+    if (testName == kSharedWritableTestName) {
+      std::string user = platform::UserName();
+      path += (user.empty() ? std::string("UndefinedUser") : user) + "_iswr_tst_.txt";
+    } else {
+      path += testName;
+    }
+    report += "Path=" + path + "\n";
+    bool existed = false;
+    if (FILE* probe = LoggedOpen(path, "rb")) {
+      existed = true;
+      LoggedClose(probe);
+    }
+    report += std::string("Already exists=") + (existed ? "Yes" : "No") + "\n";
+    FILE* file = LoggedOpen(path, existed ? "ab" : "wb");
+    bool writable = file != nullptr;
+    if (file) {
+      LoggedClose(file);
+    } else {
+      report += "Couldn't write to " + path + " (AE=" + (existed ? "1" : "0") + "). " + LastOpenText();
+    }
+    report += std::string("Writeable=") + (writable ? "Yes" : "No") + "\n";
+    if (!existed && writable) {
+      report += "Removing test file " + path + "\n";
+      DeleteFile(path);
+    }
+    return writable;
+  } catch (...) {
+    report += ":Trapped Error";
+    return false;
+  }
+}
+
+bool WritableTestForFile(const std::string& filePath) {
+  size_t cut = filePath.find_last_of("/\\");
+  if (cut == std::string::npos) return false;
+  return WritableTest(filePath.substr(0, cut), filePath.substr(cut + 1));
+}
+
+const std::string& WritableTestReport() { return g_writableReport; }
+
+std::string SharedDataFolder() {
+  std::string chosen;
+  for (auto which : {platform::SpecialFolder::CommonDocuments, platform::SpecialFolder::CommonAppData,
+                     platform::SpecialFolder::UserAppData}) {
+    std::string folder = SpecialFolderPath(which);
+    if (!folder.empty() && WritableTest(folder, kSharedWritableTestName)) {
+      if (folder.back() == '/') folder.pop_back();
+      chosen = folder + "/Tenvora";
+      break;
+    }
+  }
+  if (chosen.empty()) chosen = platform::ToNativePath("c:\\Program Files\\Tenvora\\Data");
+  CreateFolder(chosen);
+  return chosen;
+}
+
+std::string UserFolder() {
+  std::string folder = SpecialFolderPath(platform::SpecialFolder::UserAppData);
+  if (folder.empty()) return {};
+  if (folder.back() == '/') folder.pop_back();
+  folder += "/Tenvora";
+  WritableTest(folder, kSharedWritableTestName);  // creates the folder
+  return folder;
+}
+
+}  // namespace common
