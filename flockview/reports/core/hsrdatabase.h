@@ -1,0 +1,133 @@
+#pragma once
+// The report database file (.hsr): plain 8-bit text, one encoded record per line. Reading accepts
+// several records on one line (all beginning with the same field code) and lines of any length.
+// This class holds one open database (path, loaded and modified flags, the record list) and offers
+// load, save (with backup), close and open; AppendBatchToMaster adds a downloaded batch to the master.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flockview/reports/core/hsrrecord.h"
+
+namespace platform {
+class UserInteraction;
+}
+
+namespace flockview {
+
+class CUserTable;
+
+/// File name of the master database in the master folder.
+extern const char* const kMasterDatabaseName;    // "Master Database.hsr"
+/// File name of the submitted reports in a network filing folder.
+extern const char* const kSubmittedReportsName;  // "SubmittedHSRs.hsr"
+/// Extension of report database files (without the dot).
+extern const char* const kHsrExtension;          // "hsr"
+
+/// What a load takes.
+struct HsrLoadOptions {
+  /// Keep only records whose end-of-period local midnight lies in [from, to] (both or none).
+  std::optional<int32_t> from, to;
+  /// Drop records whose survey-included value is not 0.
+  bool skipIncluded = false;
+  /// Link each record to its user row, creating a row for an unknown login; null: no links.
+  CUserTable* users = nullptr;
+  /// Show the progress window "Reading User Data" while reading.
+  bool showProgress = true;
+};
+
+/// Outcome of a load.
+struct HsrLoadResult {
+  std::string error;     ///< empty on success, else why the file could not be read
+  int64_t added = 0;     ///< records appended to the list
+  int64_t dropped = 0;   ///< records out of range or skipped as included
+};
+
+class CHSRDatabase {
+ public:
+  /// Hooks into the window that shows the database; every hook is optional.
+  struct Hooks {
+    std::function<void(const std::string&)> setTitle;  ///< window title's database part ("" clears)
+    std::function<void()> refreshList;                  ///< refresh the list view
+    std::function<void(const std::string&)> statusText; ///< status bar text
+    /// The Save command run when Close is answered Yes; true on success. Default: Save(false).
+    std::function<bool()> saveCommand;
+  };
+
+  explicit CHSRDatabase(platform::UserInteraction& ui);
+  CHSRDatabase(const CHSRDatabase&) = delete;
+  CHSRDatabase& operator=(const CHSRDatabase&) = delete;
+
+  // ---- Reading ----
+
+  /// Reads a report file and appends its records to the list. On an open failure shows "Unable to
+  /// open HSR database" (caption "File error") and adds nothing.
+  static HsrLoadResult Load(const std::string& path, HsrRecordList& records,
+                            const HsrLoadOptions& options, platform::UserInteraction& ui);
+  /// The same over bytes already in memory (no message, no progress).
+  static HsrLoadResult LoadBytes(std::string_view bytes, HsrRecordList& records,
+                                 const HsrLoadOptions& options);
+  /// Local midnight of the calendar day of a time; nullopt when it cannot be converted.
+  static std::optional<int32_t> LocalMidnight(int32_t time);
+
+  // ---- Writing ----
+
+  /// Writes the records (only the visible ones when foundSetOnly) to path through a temporary file in
+  /// the same folder, flushed and renamed over path; the previous file is kept as path + ".bak" (the
+  /// only backup). A failure leaves path as it was. Empty text on success, else why not.
+  static std::string WriteFile(const std::string& path, const HsrRecordList& records,
+                               bool foundSetOnly, bool hideResolved);
+
+  // ---- The open database ----
+
+  /// Saves the list to the database path. Without a path shows "Invalid database filename. Try 'Save
+  /// As' with a valid filename." (caption "File Error"). True on FAILURE, as the window's commands
+  /// expect; clears the modified flag on success.
+  bool Save(bool foundSetOnly, bool hideResolved = false);
+  /// Makes path the database path and saves (the dialog is the window's part). True on failure.
+  bool SaveAs(const std::string& path, bool foundSetOnly, bool hideResolved = false);
+  /// Closes the database; when it is loaded and modified (never in data files mode) asks "The
+  /// currently open database has been modified. Would you like to save it?" (Yes/No/Cancel). False
+  /// when the operator cancelled (or the save asked for failed); the list stays then.
+  bool Close(bool dataFilesMode = false);
+  /// Closes, then loads path with no range and numbers the records; every record enters the found
+  /// set. Nothing happens for an empty path; false when the close was cancelled or the file could not
+  /// be read (the list is then empty and no database is loaded).
+  bool Open(const std::string& path, bool refreshList, CUserTable* users = nullptr);
+
+  const std::string& Path() const { return path_; }
+  void SetPath(std::string path) { path_ = std::move(path); }
+  bool Loaded() const { return loaded_; }
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+  HsrRecordList& Records() { return records_; }
+  const HsrRecordList& Records() const { return records_; }
+  /// Number changes of the last Open ("old -> new").
+  const std::vector<std::pair<int32_t, int32_t>>& Renumbered() const { return renumbered_; }
+  /// The error of the last Open or Save ("" when it succeeded).
+  const std::string& LastError() const { return lastError_; }
+
+  Hooks& GetHooks() { return hooks_; }
+
+ private:
+  platform::UserInteraction& ui_;
+  Hooks hooks_;
+  std::string path_;
+  bool loaded_ = false;
+  bool modified_ = false;
+  HsrRecordList records_;
+  std::vector<std::pair<int32_t, int32_t>> renumbered_;
+  std::string lastError_;
+};
+
+/// Appends the lines of a downloaded batch to the master database and deletes the batch. Copying
+/// stops at the first line shorter than 3 characters or beginning with "<" (an error page). True
+/// when nothing was appended or the master could not be opened (then the batch is kept and the
+/// operator told where it is); false when lines were appended and the batch deleted.
+bool AppendBatchToMaster(const std::string& batchPath, const std::string& masterPath, bool tellUser,
+                         platform::UserInteraction& ui);
+
+}  // namespace flockview

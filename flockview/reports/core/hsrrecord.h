@@ -1,0 +1,245 @@
+#pragma once
+// The report record: one user's health status report or period summary. Every stored field has a
+// two-letter field code ("MC", "RU", ...) that is at once its key in the report file, its list column
+// and its Find identifier. Codes are numbers 0..675: (first - 'A') * 26 + (second - 'A').
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace flockview {
+
+class CRecordWriter;
+class CUserRow;
+
+/// The number of a two-letter field code, usable in constant expressions: FieldCode("MC") == 314.
+/// Letters outside 'A'..'Z' give -1.
+constexpr int FieldCode(std::string_view letters) {
+  if (letters.size() != 2) return -1;
+  char a = letters[0], b = letters[1];
+  if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z') return -1;
+  return (a - 'A') * 26 + (b - 'A');
+}
+/// The two letters of a field code 0..675 ("??" outside that range).
+std::string FieldCodeText(int code);
+
+/// How a field's value is held and written.
+enum class FieldKind {
+  Text,  ///< 8-bit text, written when not empty
+  Int,   ///< signed 32-bit, written when not 0
+  Byte,  ///< unsigned 8-bit code, written when not 0
+  Flag,  ///< boolean, written as "1" when set
+  Real,  ///< 32-bit float, written when not 0
+  Time,  ///< 32-bit seconds since 1970 UTC (DT)
+};
+
+/// Description of one stored field.
+struct HsrFieldInfo {
+  int code;                ///< field code number
+  FieldKind kind;
+  const char* exportName;  ///< column title of the database export; null when it has none
+};
+
+/// Every stored field in the order a record is written (MC, MS, RN, ..., TI, TT, TN); the 29
+/// body-area flags sit after CQ in body-area table order (their export names come from the body-area
+/// vocabulary, so exportName is null here). DV is listed (as Text) although it is written from DT.
+const std::vector<HsrFieldInfo>& HsrFields();
+/// The field of a code, or null when the code is not a stored field.
+const HsrFieldInfo* FindHsrField(int code);
+
+/// Number of body areas; the flags are indexed by the body-area table (index 0 BackLowerR ... 28 Head).
+constexpr int kBodyAreaCount = 29;
+/// Field codes of the body areas in table order: BR, BL, BC, CR, CL, ER, EL, FR, FL, IR, IL, GR, GL,
+/// LR, LL, NR, NL, PR, PL, SR, SL, TR, TL, UR, UL, WR, WL, NE, HE.
+extern const std::array<int, kBodyAreaCount> kBodyAreaCodes;
+/// Index of a body-area code in the table, or -1.
+int BodyAreaIndex(int code);
+
+/// Report status codes 0..4.
+enum ReportStatus : uint8_t {
+  kNeverViewed = 0,
+  kNoActionYet = 1,
+  kWorkInProgress = 2,
+  kMonitoring = 3,
+  kResolved = 4,
+};
+/// "Never Viewed", "No action yet", "Work In Progress", "Monitoring", "Resolved"; null for any other code.
+const char* StatusName(int status);
+
+/// One report record. Plain data with public members; the defaults are those of Clear().
+class CHSRRecord {
+ public:
+  /// A record holding the defaults.
+  CHSRRecord();
+  /// A record decoded from the encoded field run of one record (fields "CCvalue" + 0xFF; "%xx"
+  /// escapes). Any bytes are accepted: unknown codes are skipped, bad numbers read as 0.
+  explicit CHSRRecord(std::string_view encoded);
+
+  /// Resets every member to the defaults: texts empty, numbers and flags 0, workRestrictionLength 24,
+  /// the compliances CB, CD and CI -1 (not supplied). Links and list state are cleared too.
+  void Clear();
+  /// Clears, then reads the encoded field run (see the constructor).
+  void Decode(std::string_view encoded);
+  /// Encodes every field through the writer in file order and ends the record.
+  void Write(CRecordWriter& writer) const;
+  /// The encoded field run of this record (no line end).
+  std::string Encode() const;
+
+  /// In the found set, unless hideResolved is on and the report status is Resolved.
+  bool IsVisible(bool hideResolved) const;
+
+  /// The list cell of a column code: MS the status name; ID, DE, LO, NM, PH, RI, RU their text; DT the
+  /// end of period "%d-%m-%Y %H:%M" local time; RN "%05d"; code 1 the last-usage column of the user
+  /// row ("<Unknown>" without a row); codes 0 and 2..29 that row column (empty without a row). The
+  /// summary columns 50..55 belong to the list view (IsSummaryColumn) and give an empty text here, as
+  /// do MV and every other code.
+  std::string CellText(int code) const;
+  /// True for the list's summary columns 50..55, which the list view fills itself.
+  static bool IsSummaryColumn(int code) { return code >= 50 && code <= 55; }
+
+  // ---- Field access by code (Find, export, report) ----
+
+  /// Text of a Text field (DV included), or null when the code is not a text field.
+  const std::string* TextField(int code) const;
+  std::string* TextField(int code);
+  /// Numeric value of an Int, Byte, Flag, Real or Time field (flags 0/1); nullopt for text and
+  /// unknown codes.
+  std::optional<double> NumberField(int code) const;
+  /// Sets a numeric field (converted to the member's type, saturating); false for other codes.
+  bool SetNumberField(int code, double value);
+
+  /// Field-by-field equality of every stored member (DV included); links and list state are ignored.
+  bool SameFields(const CHSRRecord& other) const;
+
+  // ---- Identity, period and follow-up ----
+  std::string managerComments;      ///< MC
+  uint8_t reportStatus = 0;         ///< MS, 0..4
+  int32_t recordNumber = 0;         ///< RN, unique within a loaded database
+  int32_t surveyIncluded = 0;       ///< MX
+  std::string dateText;             ///< DV as read ("%m-%d-%Y"); written from endOfPeriod
+  int32_t endOfPeriod = 0;          ///< DT, seconds since 1970 UTC
+  std::string networkLogin;         ///< RU, key to the user row
+  std::string emailAddress;         ///< EA
+  std::string productUserId;        ///< RI
+  std::string version;              ///< RV
+  std::string wellnessId;           ///< WI
+  std::string name;                 ///< NM
+  std::string employeeId;           ///< ID
+  std::string department;           ///< DE
+  std::string phone;                ///< PH
+  std::string location;             ///< LO
+  std::string organization;         ///< OR
+
+  // ---- Survey answers (codes of the report vocabularies) ----
+  uint8_t reason = 0;               ///< RE
+  uint8_t currentDiscomfort = 0;    ///< CP
+  uint8_t normalDiscomfort = 0;     ///< NP
+  uint8_t discomfortFrequency = 0;  ///< PF
+  uint8_t treatmentStatus = 0;      ///< MV
+  bool antiInflammatories = false;  ///< AI
+  bool painKillers = false;         ///< PK
+  bool wristBraces = false;         ///< WB
+  bool contactRequested = false;    ///< CQ
+  std::array<bool, kBodyAreaCount> bodyAreas{};  ///< body-area flags in table order
+  std::string otherSymptoms;        ///< OS
+  std::string comments;             ///< CO
+
+  // ---- Usage summary of the period (averages per day unless named otherwise) ----
+  int32_t daysInAverage = 0;        ///< DA
+  int32_t daysInPeriod = 0;         ///< DS
+  int32_t mouseCalibration = 0;     ///< IM
+  int32_t keyboardCalibration = 0;  ///< IK
+  float desktopRisk = 0;            ///< OK
+  float mouseStrain = 0;            ///< TM (file: x 100, whole)
+  float keyboardStrain = 0;         ///< TK (file: x 10, whole)
+  float mouseHours = 0;             ///< HM
+  float keyboardHours = 0;          ///< HK
+  int32_t wordRate = 0;             ///< RW
+  float activeHours = 0;            ///< TH
+  float restHours = 0;              ///< RT
+  float timedBreaksTaken = 0;       ///< BK
+  int32_t timeInTimedBreaks = 0;    ///< BT, seconds
+  float timedBreaksSkipped = 0;     ///< BS
+  int32_t postponeTime = 0;         ///< PT, seconds
+  int32_t keypressIntensity = 0;    ///< KI
+  float stretchesViewed = 0;        ///< SV
+  int32_t allClicks = 0;            ///< CC
+  int32_t keypresses = 0;           ///< KC
+  int32_t typingErrors = 0;         ///< TC
+  int32_t switches = 0;             ///< SC, mouse/keyboard switches
+  float microBreaksTaken = 0;       ///< MT
+  float microBreaksSkipped = 0;     ///< MN
+  int32_t pointerTravel = 0;        ///< MM, metres (file: pixels = metres x 2835)
+  int32_t doubleClicks = 0;         ///< DC
+  int32_t leftClicks = 0;           ///< LC
+  int32_t middleClicks = 0;         ///< IC
+  int32_t rightClicks = 0;          ///< RC
+  int32_t mouseScrolls = 0;         ///< MW
+  int32_t automaticClicks = 0;      ///< AC
+  int32_t timedBreaksEnabled = 0;   ///< BE
+  int32_t avgTimeBetweenBreaks = 0; ///< BI, minutes (file: seconds when above 239)
+  int32_t avgBreakLength = 0;       ///< BD
+  int32_t willpowerSetting = 0;     ///< WP
+  int32_t remindersEnabled = 0;     ///< FE
+  int32_t reminderFrequency = 0;    ///< FF
+  int32_t microBreaksEnabled = 0;   ///< ME
+  int32_t microBreakLength = 0;     ///< MD
+  int32_t autoClickEnabled = 0;     ///< AE
+  int32_t keyRemapEnabled = 0;      ///< KE
+  int32_t stretchesEnabled = 0;     ///< SE
+  float workRestrictionLength = 24; ///< WD
+  int32_t manualDragDrops = 0;      ///< DD
+  int32_t keyboardDragDrops = 0;    ///< KD
+  int32_t naturalBreaks15s = 0;     ///< NA, breaks of 15 s to 60 s (file: cumulative)
+  int32_t naturalBreaks60s = 0;     ///< NB, breaks of 60 s to 4 min (file: cumulative)
+  float naturalBreaks4m = 0;        ///< NC, breaks of 4 min to 16 min (file: cumulative)
+  float naturalBreaks16m = 0;       ///< ND, breaks of 16 min or more
+  float preemptiveBreaks = 0;       ///< PB
+  float workRestrictionExceeded = 0;  ///< WE
+  float basicBreakCompliance = -1;    ///< CB, fraction; -1 = not supplied (derived on read)
+  float overallBreakCompliance = -1;  ///< CD, fraction; -1 = not supplied (derived on read)
+  float overallBreakComplianceNoBT = 0;  ///< CE
+  float microBreakCompliance = -1;    ///< CI, fraction; -1 = not supplied (derived on read)
+  int32_t hotKeysUsed = 0;          ///< KH
+  int32_t startOfDay = 0;           ///< SD, minutes
+  int32_t endOfDay = 0;             ///< ED, minutes
+  int32_t delayedBreaks = 0;        ///< TG, seconds
+  int32_t minutesActive = 0;        ///< TA
+  int32_t minutesActiveBT = 0;      ///< TB, with timed breaks on
+  int32_t minutesActiveReminders = 0;  ///< TE, with reminders on
+  int32_t minutesActiveMB = 0;      ///< TF, with micro-breaks on
+  int32_t builtInWork = 0;          ///< YS, seconds
+  int32_t builtInKbdWork = 0;       ///< YL, seconds
+  int32_t builtInPtrWork = 0;       ///< YM, seconds
+  int32_t politeTime = 0;           ///< YT, seconds
+  int32_t keyboardShortcuts = 0;    ///< KS
+  int32_t numKeyboards = 0;         ///< YN
+  int32_t numPointers = 0;          ///< YO
+  int32_t numMonitors = 0;          ///< YP
+  int32_t chassisType = 0;          ///< ZZ
+  int32_t touchHolds = 0;           ///< TI
+  int32_t touchCount = 0;           ///< TT
+  int32_t touchThird = 0;           ///< TN, no export column
+
+  // ---- Not stored ----
+  /// The user row of the group database whose key is the network login (shared with the user table,
+  /// so the row stays valid while the record holds it). Null when not linked.
+  std::shared_ptr<CUserRow> userRow;
+  bool inFoundSet = false;          ///< set by Find; set for every record when a database is opened
+  int listIndex = -1;               ///< row in the list control while shown, else -1
+};
+
+/// The records of a database in load order. Owns the records; their addresses stay fixed.
+using HsrRecordList = std::vector<std::unique_ptr<CHSRRecord>>;
+
+/// Gives every record with number 0 the largest number so far + 1 (compared unsigned) and renumbers
+/// later duplicates of a number in the same way, in list order; the first record with a number keeps
+/// it. Returns true when a record numbered 0 was renumbered (the database counts as modified then).
+/// renumbered (optional) receives "old -> new" pairs of every change.
+bool NumberRecords(HsrRecordList& records,
+                   std::vector<std::pair<int32_t, int32_t>>* renumbered = nullptr);
+
+}  // namespace flockview
