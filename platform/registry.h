@@ -25,6 +25,16 @@ struct RegValue {
   std::string text;     ///< valid when type == String (8-bit text, no terminating zero)
 };
 
+/// What an import did: keys met, values stored, keys and values deleted, lines skipped (unparsable
+/// lines, values of types the registry does not keep, keys under other roots).
+struct RegImportStats {
+  int keys = 0;
+  int values = 0;
+  int keysDeleted = 0;
+  int valuesDeleted = 0;
+  int skipped = 0;
+};
+
 /// Error codes returned by writes, numbered like the platform's (0 = success).
 enum RegError : int { kRegOk = 0, kRegNotFound = 2, kRegAccessDenied = 5, kRegInvalid = 13 };
 
@@ -66,11 +76,14 @@ class Registry {
   /// @="default", "name"=- (delete value), [-KEY] (delete key). Returns kRegOk or kRegInvalid when
   /// the text has no recognisable header; unparsable lines are skipped.
   int Import(const std::string& regText);
+  /// The same, counting what it did into stats (not owned, may be null).
+  int Import(const std::string& regText, RegImportStats* stats);
   /// Exports a key and its subkeys as REGEDIT4 text (full key names with the hive root).
   std::string Export(Hive hive, const std::string& keyPath) const;
 
+  struct Impl;  // defined in registry.cpp
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

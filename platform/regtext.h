@@ -1,0 +1,57 @@
+#pragma once
+// Reading and writing the text of registry files (REGEDIT4 and "Windows Registry Editor Version
+// 5.00"): used by the hive files, by import/export and by the tenvora-reg tool.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace platform::regtext {
+
+/// ASCII lower case (registry names compare case-insensitively).
+std::string Lower(std::string s);
+bool IEquals(const std::string& a, const std::string& b);
+
+/// Splits "Software\\Tenvora\\Settings\\" into its segments (empty segments dropped).
+/// False when a segment holds a control character.
+bool SplitKeyPath(const std::string& path, std::vector<std::string>& segments);
+/// False when the value name cannot be stored (line breaks or zero bytes).
+bool ValidValueName(const std::string& name);
+
+/// "HKEY_CURRENT_USER"/"HKCU" and "HKEY_LOCAL_MACHINE"/"HKLM", any case; nullopt for other roots.
+std::optional<Hive> HiveFromRootName(const std::string& name);
+
+/// One logical line of a registry file.
+struct Entry {
+  enum Kind {
+    Header,            ///< "REGEDIT4" or "Windows Registry Editor Version 5.00" (first line only)
+    Section,           ///< [ROOT\\key]; hive is nullopt for a root we do not keep
+    DeleteSection,     ///< [-ROOT\\key]
+    SetValue,          ///< "name"="text", "name"=dword:..., hex(1)/hex(4) values, @=...
+    DeleteValueEntry,  ///< "name"=-
+    OtherValue,        ///< a value of a type we do not handle (binary, multi-string, ...)
+    Comment,           ///< ; comment
+    Raw,               ///< anything that could not be parsed
+  };
+  Kind kind = Raw;
+  std::string text;  ///< the line(s) exactly as read (continuation lines joined with '\n')
+  std::optional<Hive> hive;
+  std::vector<std::string> segments;
+  std::string name;  ///< value name ("" for @)
+  RegValue value;
+};
+
+/// Parses registry file text. A byte-order mark selects UTF-16LE or UTF-8 decoding (to the 8-bit
+/// Windows-1252 text used throughout); text without one is taken as 8-bit bytes.
+/// Blank lines are dropped. The first entry is a Header only when the text begins with one.
+std::vector<Entry> Parse(const std::string& bytes);
+
+/// "name"="text" with \\ and \" escaped, @= for the default value, dword:0000001e for numbers;
+/// strings holding line breaks or zero bytes are written as hex(1): bytes so the file stays intact.
+std::string FormatValue(const std::string& name, const RegValue& value);
+
+/// The text between double quotes, with backslash and double quote escaped.
+std::string Quote(const std::string& text);
+
+}  // namespace platform::regtext

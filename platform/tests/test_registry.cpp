@@ -1,0 +1,339 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "testsupport/testenv.h"
+
+using namespace platform;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Hives {
+  std::string dir = testsupport::MakeTempDir("reg");
+  std::string user = dir + "/user.reg";
+  std::string machine = dir + "/machine.reg";
+};
+
+std::string Str(const std::optional<RegValue>& v) {
+  if (!v) return "<none>";
+  if (v->type == ValueType::Number) return "#" + std::to_string(v->number);
+  return v->text;
+}
+
+}  // namespace
+
+TEST(Registry, ValuesRoundTripThroughTheFileCaseInsensitively) {
+  Hives h;
+  {
+    Registry reg(h.user, h.machine);
+    EXPECT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "Software\\Tenvora\\Flockview", "ShowRawData", 30));
+    EXPECT_EQ(kRegOk, reg.SetString(Hive::CurrentUser, "Software\\Tenvora\\Flockview", "DataFolder",
+                                    "N:\\Data \"x\""));
+    EXPECT_EQ(kRegOk, reg.SetString(Hive::CurrentUser, "Software\\Tenvora\\Flockview", "", "default"));
+    EXPECT_EQ(kRegOk, reg.SetNumber(Hive::LocalMachine, "Software\\Tenvora\\Settings\\", "Enabled", 1));
+  }
+  Registry reg(h.user, h.machine);  // a fresh object reads only what is in the files
+  EXPECT_EQ("#30", Str(reg.Query(Hive::CurrentUser, "SOFTWARE\\tenvora\\FLOCKVIEW", "showrawdata")));
+  EXPECT_EQ("N:\\Data \"x\"", Str(reg.Query(Hive::CurrentUser, "software\\tenvora\\flockview", "DATAFOLDER")));
+  EXPECT_EQ("default", Str(reg.Query(Hive::CurrentUser, "Software\\Tenvora\\Flockview", "")));
+  EXPECT_EQ("#1", Str(reg.Query(Hive::LocalMachine, "Software\\Tenvora\\Settings", "enabled")));
+  EXPECT_EQ("<none>", Str(reg.Query(Hive::LocalMachine, "Software\\Tenvora\\Flockview", "ShowRawData")));
+  EXPECT_EQ("<none>", Str(reg.Query(Hive::CurrentUser, "Software\\Tenvora\\Flockview", "Missing")));
+
+  // Rewriting through another spelling keeps the case the names were created with.
+  EXPECT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "software\\TENVORA\\flockview", "SHOWRAWDATA", 7));
+  EXPECT_EQ(std::vector<std::string>({"Tenvora"}), reg.SubKeys(Hive::CurrentUser, "software"));
+  EXPECT_EQ(std::vector<std::string>({"ShowRawData", "DataFolder", ""}),
+            reg.ValueNames(Hive::CurrentUser, "Software\\Tenvora\\Flockview"));
+  EXPECT_EQ(
+      "REGEDIT4\n\n"
+      "[HKEY_CURRENT_USER\\Software]\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Tenvora]\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Tenvora\\Flockview]\n"
+      "\"ShowRawData\"=dword:00000007\n"
+      "\"DataFolder\"=\"N:\\\\Data \\\"x\\\"\"\n"
+      "@=\"default\"\n\n",
+      testsupport::ReadFile(h.user));
+}
+
+TEST(Registry, StringsWithLineBreaksSurviveTheFile) {
+  Hives h;
+  std::string text = "line one\r\nline two\n" + std::string(80, 'z');
+  Registry(h.user, h.machine).SetString(Hive::CurrentUser, "K", "Multi", text);
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(h.user).find("\"Multi\"=hex(1):6c,69,6e,65"));
+  Registry reg(h.user, h.machine);
+  EXPECT_EQ(text, Str(reg.Query(Hive::CurrentUser, "K", "Multi")));
+}
+
+TEST(Registry, RejectsNamesTheFileCannotHold) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  EXPECT_EQ(kRegInvalid, reg.SetNumber(Hive::CurrentUser, "K", "a\nb", 1));
+  EXPECT_EQ(kRegInvalid, reg.SetNumber(Hive::CurrentUser, "K\x01x", "a", 1));
+  EXPECT_EQ(kRegInvalid, reg.CreateKey(Hive::CurrentUser, "Bad\nKey"));
+  EXPECT_FALSE(fs::exists(h.user));
+}
+
+TEST(Registry, DamagedLinesAreKeptAndTheRestStillReads) {
+  Hives h;
+  testsupport::WriteFile(h.user,
+                         "garbage before any key\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\A]\r\n"
+                         "\"Good\"=dword:0000001e\r\n"
+                         "\"Broken\"=dword:xyz\r\n"
+                         "this line makes no sense\r\n"
+                         "\"Bin\"=hex:01,02,\\\r\n"
+                         "  03,04\r\n"
+                         "\"Text\"=\"ok\"\r\n"
+                         "[HKEY_CLASSES_ROOT\\Foreign]\r\n"
+                         "\"Other\"=\"kept\"\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\B\r\n"
+                         "\xff\xfe\x00 binary junk\r\n"s);
+  Registry reg(h.user, h.machine);
+  EXPECT_EQ("#30", Str(reg.Query(Hive::CurrentUser, "Software\\A", "Good")));
+  EXPECT_EQ("ok", Str(reg.Query(Hive::CurrentUser, "Software\\A", "Text")));
+  EXPECT_EQ("<none>", Str(reg.Query(Hive::CurrentUser, "Software\\A", "Broken")));
+  EXPECT_EQ("<none>", Str(reg.Query(Hive::CurrentUser, "Software\\A", "Bin")));
+  EXPECT_EQ(std::vector<std::string>({"A"}), reg.SubKeys(Hive::CurrentUser, "Software"));
+
+  ASSERT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "Software\\A", "New", 5));
+  std::string after = testsupport::ReadFile(h.user);
+  for (const char* kept : {"garbage before any key\n", "\"Broken\"=dword:xyz\n", "this line makes no sense\n",
+                           "\"Bin\"=hex:01,02,\\\n  03,04\n", "[HKEY_CLASSES_ROOT\\Foreign]\n",
+                           "\"Other\"=\"kept\"\n", "[HKEY_CURRENT_USER\\Software\\B\n",
+                           "\"New\"=dword:00000005\n"})
+    EXPECT_NE(std::string::npos, after.find(kept)) << kept;
+  EXPECT_NE(std::string::npos, after.find("\xff\xfe\x00 binary junk\n"s));
+
+  // Setting a value that was kept as an unhandled type replaces it.
+  ASSERT_EQ(kRegOk, reg.SetString(Hive::CurrentUser, "Software\\A", "bin", "now text"));
+  EXPECT_EQ(std::string::npos, testsupport::ReadFile(h.user).find("hex:01,02"));
+  EXPECT_EQ("now text", Str(Registry(h.user, h.machine).Query(Hive::CurrentUser, "Software\\A", "Bin")));
+}
+
+TEST(Registry, MissingOrUnusableHiveNeverCrashes) {
+  Hives h;
+  fs::create_directories(h.user);  // a folder where the file should be
+  testsupport::WriteFile(h.dir + "/file", "x");
+  Registry reg(h.user, h.dir + "/file/machine.reg");  // parent is a plain file
+  EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software"));
+  EXPECT_EQ("<none>", Str(reg.Query(Hive::LocalMachine, "Software", "X")));
+  EXPECT_NE(kRegOk, reg.SetNumber(Hive::CurrentUser, "Software", "X", 1));
+  EXPECT_EQ(kRegAccessDenied, reg.SetNumber(Hive::LocalMachine, "Software", "X", 1));
+  EXPECT_TRUE(reg.SubKeys(Hive::LocalMachine, "").empty());
+}
+
+TEST(Registry, KeysAreCreatedDeletedWithSubkeysAndCopied) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  ASSERT_EQ(kRegOk, reg.CreateKey(Hive::CurrentUser, "Software\\Old\\Sub\\Deep"));
+  reg.SetNumber(Hive::CurrentUser, "Software\\Old", "Top", 1);
+  reg.SetString(Hive::CurrentUser, "Software\\Old\\Sub", "Mid", "m");
+  reg.SetNumber(Hive::CurrentUser, "Software\\Old\\Sub\\Deep", "Low", 3);
+  reg.SetNumber(Hive::CurrentUser, "Software\\Old Sibling", "Keep", 1);
+  reg.SetNumber(Hive::CurrentUser, "Software\\OldX", "Keep", 1);
+  EXPECT_TRUE(reg.KeyExists(Hive::CurrentUser, "software\\old\\sub\\deep"));
+
+  // Copy within the hive over an existing destination value, and to the other hive.
+  reg.SetNumber(Hive::CurrentUser, "Software\\New", "Top", 99);
+  reg.SetNumber(Hive::CurrentUser, "Software\\New", "Own", 5);
+  ASSERT_EQ(kRegOk, reg.CopyKey(Hive::CurrentUser, "Software\\Old", Hive::CurrentUser, "Software\\New"));
+  ASSERT_EQ(kRegOk, reg.CopyKey(Hive::CurrentUser, "software\\old", Hive::LocalMachine, "Copied"));
+  for (auto [hive, root] : {std::pair{Hive::CurrentUser, "Software\\New"}, std::pair{Hive::LocalMachine, "Copied"}}) {
+    std::string r = root;
+    EXPECT_EQ("#1", Str(reg.Query(hive, r, "Top")));
+    EXPECT_EQ("m", Str(reg.Query(hive, r + "\\Sub", "Mid")));
+    EXPECT_EQ("#3", Str(reg.Query(hive, r + "\\Sub\\Deep", "Low")));
+    EXPECT_EQ(std::vector<std::string>({"Deep"}), reg.SubKeys(hive, r + "\\Sub"));
+  }
+  EXPECT_EQ("#5", Str(reg.Query(Hive::CurrentUser, "Software\\New", "Own")));
+  EXPECT_EQ(kRegNotFound, reg.CopyKey(Hive::CurrentUser, "Software\\Nothing", Hive::CurrentUser, "X"));
+  EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "X"));
+
+  ASSERT_EQ(kRegOk, reg.DeleteKey(Hive::CurrentUser, "SOFTWARE\\OLD"));
+  EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software\\Old"));
+  EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software\\Old\\Sub\\Deep"));
+  EXPECT_EQ("<none>", Str(reg.Query(Hive::CurrentUser, "Software\\Old\\Sub", "Mid")));
+  EXPECT_EQ("#1", Str(reg.Query(Hive::CurrentUser, "Software\\Old Sibling", "Keep")));
+  EXPECT_EQ("#1", Str(reg.Query(Hive::CurrentUser, "Software\\OldX", "Keep")));
+  std::vector<std::string> subs = reg.SubKeys(Hive::CurrentUser, "Software");
+  std::sort(subs.begin(), subs.end());
+  EXPECT_EQ(std::vector<std::string>({"New", "Old Sibling", "OldX"}), subs);
+
+  EXPECT_EQ(kRegNotFound, reg.DeleteKey(Hive::CurrentUser, "Software\\Old"));
+  EXPECT_EQ(kRegAccessDenied, reg.DeleteKey(Hive::CurrentUser, ""));
+  EXPECT_EQ(kRegOk, reg.DeleteValue(Hive::CurrentUser, "Software\\New", "own"));
+  EXPECT_EQ(kRegNotFound, reg.DeleteValue(Hive::CurrentUser, "Software\\New", "Own"));
+  EXPECT_EQ(kRegNotFound, reg.DeleteValue(Hive::CurrentUser, "Software\\Gone", "Own"));
+  EXPECT_FALSE(Registry(h.user, h.machine).KeyExists(Hive::CurrentUser, "Software\\Old\\Sub"));
+}
+
+TEST(Registry, ImportAndExportRoundTrip) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  RegImportStats stats;
+  ASSERT_EQ(kRegOk, reg.Import("REGEDIT4\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Tenvora\\Soloview\\Soloview]\r\n"
+                               "\"Zoom\"=dword:0000001e\r\n"
+                               "\"Path\"=\"c:\\\\temp\\\\\"\r\n"
+                               "@=\"dflt\"\r\n"
+                               "\"Blob\"=hex:00,01\r\n"
+                               "\r\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Tenvora\\Drives]\r\n"
+                               "\"N:\"=\"/mnt/n\"\r\n"
+                               "[HKEY_USERS\\.DEFAULT\\X]\r\n"
+                               "\"Y\"=dword:00000001\r\n",
+                               &stats));
+  EXPECT_EQ("#30", Str(reg.Query(Hive::CurrentUser, "Software\\Tenvora\\Soloview\\Soloview", "zoom")));
+  EXPECT_EQ("c:\\temp\\", Str(reg.Query(Hive::CurrentUser, "Software\\Tenvora\\Soloview\\Soloview", "Path")));
+  EXPECT_EQ("/mnt/n", Str(reg.Query(Hive::LocalMachine, "Software\\Tenvora\\Drives", "n:")));
+  EXPECT_EQ(4, stats.values);
+  EXPECT_EQ(3, stats.skipped);  // the binary value, the foreign key and its value
+
+  std::string exported = reg.Export(Hive::CurrentUser, "software\\tenvora");
+  EXPECT_EQ(
+      "REGEDIT4\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Tenvora]\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Tenvora\\Soloview]\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Tenvora\\Soloview\\Soloview]\n"
+      "\"Zoom\"=dword:0000001e\n"
+      "\"Path\"=\"c:\\\\temp\\\\\"\n"
+      "@=\"dflt\"\n\n",
+      exported);
+
+  // The export, imported elsewhere, gives the same export back.
+  Hives other;
+  Registry reg2(other.user, other.machine);
+  ASSERT_EQ(kRegOk, reg2.Import(exported));
+  EXPECT_EQ(exported, reg2.Export(Hive::CurrentUser, "Software\\Tenvora"));
+
+  // Deletions: "name"=- and [-KEY] with its subkeys.
+  ASSERT_EQ(kRegOk, reg2.Import("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tenvora\\Soloview\\Soloview]\n"
+                                "\"Zoom\"=-\n[-HKEY_CURRENT_USER\\Software\\Tenvora\\Soloview]\n"));
+  EXPECT_FALSE(reg2.KeyExists(Hive::CurrentUser, "Software\\Tenvora\\Soloview"));
+  EXPECT_TRUE(reg2.KeyExists(Hive::CurrentUser, "Software\\Tenvora"));
+
+  EXPECT_EQ(kRegInvalid, reg2.Import("[HKEY_CURRENT_USER\\Software\\X]\n\"A\"=dword:1\n"));
+  EXPECT_FALSE(reg2.KeyExists(Hive::CurrentUser, "Software\\X"));
+  EXPECT_EQ("REGEDIT4\n\n", reg2.Export(Hive::CurrentUser, "Software\\Missing"));
+}
+
+TEST(Registry, ImportsUnicodeVersion5Files) {
+  std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Caf\u00e9]\r\n"
+      "\"Name\"=\"Gr\u00fc\u00dfe \u20ac\"\r\n"
+      "\"Count\"=hex(4):2a,00,00,00\r\n"
+      "\"Old\"=hex(1):41,00,42,00,00,00\r\n"
+      "\"Expand\"=hex(2):25,00,00,00\r\n";
+  // The file as the Windows editor writes it: UTF-16LE with a byte-order mark.
+  std::string utf16 = "\xff\xfe";
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    uint32_t cp = c;
+    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : 2;
+    if (extra) cp = c & (extra == 1 ? 0x1F : 0x0F);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += extra + 1;
+    utf16 += static_cast<char>(cp & 0xFF);
+    utf16 += static_cast<char>(cp >> 8);
+  }
+  Hives h;
+  Registry reg(h.user, h.machine);
+  RegImportStats stats;
+  ASSERT_EQ(kRegOk, reg.Import(utf16, &stats));
+  EXPECT_EQ("Gr\xfc\xdf" "e \x80", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\xe9", "Name")));
+  EXPECT_EQ("#42", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\xe9", "Count")));
+  EXPECT_EQ("AB", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\xe9", "Old")));
+  EXPECT_EQ(1, stats.skipped);
+}
+
+TEST(Registry, SeesChangesMadeByOthers) {
+  Hives h;
+  Registry reader(h.user, h.machine);
+  Registry writer(h.user, h.machine);
+  EXPECT_EQ("<none>", Str(reader.Query(Hive::CurrentUser, "K", "V")));
+  for (uint32_t i = 1; i <= 20; ++i) {
+    ASSERT_EQ(kRegOk, writer.SetNumber(Hive::CurrentUser, "K", "V", i));
+    ASSERT_EQ("#" + std::to_string(i), Str(reader.Query(Hive::CurrentUser, "K", "V")));
+  }
+  // A writer with a stale view does not drop what the other wrote.
+  ASSERT_EQ(kRegOk, reader.SetNumber(Hive::CurrentUser, "K", "W", 1));
+  ASSERT_EQ(kRegOk, writer.SetNumber(Hive::CurrentUser, "K", "X", 1));
+  EXPECT_EQ(std::vector<std::string>({"V", "W", "X"}), Registry(h.user, h.machine).ValueNames(Hive::CurrentUser, "K"));
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+  Hives h;
+  constexpr int kEach = 200;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      Registry reg(h.user, h.machine);
+      int failures = 0;
+      for (int i = 0; i < kEach; ++i)
+        failures += reg.SetNumber(Hive::CurrentUser, "Software\\Race", "P" + std::to_string(c) + "_" + std::to_string(i),
+                                  static_cast<uint32_t>(i)) != kRegOk;
+      _exit(failures == 0 ? 0 : 1);
+    }
+  }
+  // Meanwhile this process reads: every file it sees is complete, so the count never goes back.
+  Registry reader(h.user, h.machine);
+  size_t seen = 0;
+  for (int round = 0; round < 300; ++round) {
+    size_t now = reader.ValueNames(Hive::CurrentUser, "Software\\Race").size();
+    ASSERT_GE(now, seen);
+    seen = now;
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  Registry fresh(h.user, h.machine);
+  EXPECT_EQ(2u * kEach, fresh.ValueNames(Hive::CurrentUser, "Software\\Race").size());
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < kEach; i += 37)
+      EXPECT_EQ("#" + std::to_string(i),
+                Str(fresh.Query(Hive::CurrentUser, "Software\\Race", "P" + std::to_string(c) + "_" + std::to_string(i))));
+  for (const auto& entry : fs::directory_iterator(h.dir))  // no temporary files left behind
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp-")) << entry.path();
+}
+
+TEST(Registry, DefaultFollowsTheEnvironment) {
+  std::string saved = std::getenv("TENVORA_REGISTRY_DIR");
+  std::string a = testsupport::MakeTempDir("rega"), b = testsupport::MakeTempDir("regb");
+  setenv("TENVORA_REGISTRY_DIR", a.c_str(), 1);
+  Registry& first = Registry::Default();
+  EXPECT_EQ(a + "/user.reg", first.HivePath(Hive::CurrentUser));
+  EXPECT_EQ(a + "/machine.reg", first.HivePath(Hive::LocalMachine));
+  first.SetNumber(Hive::CurrentUser, "K", "V", 1);
+  setenv("TENVORA_REGISTRY_DIR", b.c_str(), 1);
+  Registry& second = Registry::Default();
+  EXPECT_EQ(&first, &second);  // references handed out earlier stay valid
+  EXPECT_EQ(b + "/user.reg", second.HivePath(Hive::CurrentUser));
+  EXPECT_FALSE(second.KeyExists(Hive::CurrentUser, "K"));
+  EXPECT_TRUE(fs::exists(a + "/user.reg"));
+
+  unsetenv("TENVORA_REGISTRY_DIR");
+  std::string config = std::getenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(config + "/tenvora/registry/user.reg", Registry::DefaultHivePath(Hive::CurrentUser));
+  EXPECT_EQ("/etc/xdg/tenvora/machine.reg", Registry::DefaultHivePath(Hive::LocalMachine));
+  std::string savedConfig = config;
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/tenvora/registry/user.reg",
+            Registry::DefaultHivePath(Hive::CurrentUser));
+  setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  setenv("TENVORA_REGISTRY_DIR", saved.c_str(), 1);
+  EXPECT_EQ(saved + "/user.reg", Registry::Default().HivePath(Hive::CurrentUser));
+}
