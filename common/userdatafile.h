@@ -79,8 +79,8 @@ class UserDataFile {
   /// Single-day loading: keeps only the records of that day (day = a local midnight) and fills the
   /// previous-day record with the last record before it.
   std::string LoadDay(const std::string& path, uint32_t day, bool repair = false);
-  /// Loads from an open stream positioned at the file start (path is used for messages only; no
-  /// repair). The caller keeps the stream.
+  /// Loads from an open stream positioned at the file start, without repair ("Corrupt data" when
+  /// damaged records left nothing). The caller keeps the stream.
   std::string LoadFromStream(FILE* stream, std::optional<uint32_t> from = std::nullopt,
                              std::optional<uint32_t> to = std::nullopt, bool singleDay = false);
 
@@ -138,6 +138,9 @@ class UserDataFile {
 
  private:
   void Reserve(size_t records);
+  void ResetForLoad(bool singleDay);
+  std::string LoadWithMode(const std::string& path, bool repair, std::optional<uint32_t> from,
+                           std::optional<uint32_t> to, bool singleDay);
   std::string LoadImpl(FILE* stream, std::optional<uint32_t> from, std::optional<uint32_t> to,
                        bool singleDay);
 

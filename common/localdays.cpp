@@ -1,0 +1,151 @@
+#include "common/localdays.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace common {
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+constexpr size_t kMaxSegments = 64;
+
+// A stretch [lo, hi] of instants over which the UTC offset is known to be off.
+struct Segment {
+  int64_t lo;
+  int64_t hi;
+  int32_t off;
+};
+
+struct Cache {
+  std::vector<Segment> segments;
+  size_t last = 0;
+  bool tzKnown = false;
+  bool tzSet = false;
+  std::string tz;
+};
+
+Cache& TheCache() {
+  thread_local Cache cache;
+  return cache;
+}
+
+int32_t Probe(int64_t t) {
+  const time_t tt = static_cast<time_t>(t);
+  std::tm tm{};
+  if (!localtime_r(&tt, &tm)) return 0;
+  return static_cast<int32_t>(tm.tm_gmtoff);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Proleptic Gregorian year of a day count since 1970-01-01.
+int YearFromDays(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  return static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+void EnsureFresh(Cache& c) {
+  if (!c.tzKnown) LocalDays::Refresh();
+}
+
+}  // namespace
+
+void LocalDays::Refresh() {
+  Cache& c = TheCache();
+  const char* tz = std::getenv("TZ");
+  const bool set = tz != nullptr;
+  if (c.tzKnown && set == c.tzSet && (!set || c.tz == tz)) return;
+  ::tzset();
+  c.segments.clear();
+  c.last = 0;
+  c.tzKnown = true;
+  c.tzSet = set;
+  c.tz = set ? tz : "";
+}
+
+void LocalDays::ResetCache() {
+  Cache& c = TheCache();
+  c.segments.clear();
+  c.last = 0;
+  c.tzKnown = false;
+}
+
+int32_t LocalDays::UtcOffset(int64_t t) {
+  Cache& c = TheCache();
+  EnsureFresh(c);
+  auto& segs = c.segments;
+  if (c.last < segs.size() && segs[c.last].lo <= t && t <= segs[c.last].hi) return segs[c.last].off;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    if (segs[i].lo <= t && t <= segs[i].hi) {
+      c.last = i;
+      return segs[i].off;
+    }
+  }
+
+  const int32_t off = Probe(t);
+  size_t index = segs.size();
+  for (size_t i = 0; i < segs.size(); ++i) {
+    Segment& s = segs[i];
+    if (s.off != off) continue;
+    if (t > s.hi && t - s.hi <= kProbeStep) {
+      s.hi = t;
+      index = i;
+      break;
+    }
+    if (t < s.lo && s.lo - t <= kProbeStep) {
+      s.lo = t;
+      index = i;
+      break;
+    }
+  }
+  if (index == segs.size()) {
+    if (segs.size() >= kMaxSegments) segs.erase(segs.begin());
+    segs.push_back({t, t, off});
+    index = segs.size() - 1;
+  }
+  // Look one step ahead: days are usually visited in increasing order.
+  const int64_t ahead = segs[index].hi + kProbeStep;
+  if (Probe(ahead) == off) segs[index].hi = ahead;
+  c.last = index;
+  return off;
+}
+
+int64_t LocalDays::Midnight(int64_t t, int* year) {
+  const int32_t off = UtcOffset(t);
+  const int64_t day = FloorDiv(t + off, kDay);
+  if (year) *year = YearFromDays(day);
+  const int64_t midnight = day * kDay - off;
+  // The same offset at midnight and at t: no change lies between them, so the wall clock read
+  // 00:00:00 at that instant.
+  if (UtcOffset(midnight) == off && UtcOffset(midnight - 1) == off) return midnight;
+  // A change of offset near midnight: let the platform decide.
+  const time_t tt = static_cast<time_t>(t);
+  std::tm tm{};
+  if (!localtime_r(&tt, &tm)) return midnight;
+  tm.tm_hour = 0;
+  tm.tm_min = 0;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  const time_t result = std::mktime(&tm);
+  return result == static_cast<time_t>(-1) ? midnight : static_cast<int64_t>(result);
+}
+
+int LocalDays::Year(int64_t t) {
+  return YearFromDays(FloorDiv(t + UtcOffset(t), kDay));
+}
+
+}  // namespace common
