@@ -14,7 +14,25 @@ enum class SpecialFolder {
   Temp,               ///< temporary folder
 };
 
-/// The folder's path, created when missing (create = true). Empty when it cannot be had.
+/// The folder's path, created when missing (create = true). Empty when it cannot be had (the
+/// folder is missing and cannot be created). With create = false the path comes back as mapped,
+/// whether it exists or not.
+///
+/// With TENVORA_FOLDERS_ROOT=R every folder is R/<name> (R/ProgramFiles, R/CommonDocuments,
+/// R/CommonAppData, R/UserAppData, R/Documents, R/Temp). Without it:
+///   ProgramFiles    /opt
+///   CommonDocuments /srv/tenvora/documents
+///   CommonAppData   /var/lib
+///   UserAppData     $XDG_DATA_HOME, else ~/.local/share
+///   UserDocuments   XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Documents
+///   Temp            $TMPDIR, else /tmp
 std::string GetSpecialFolder(SpecialFolder folder, bool create = true);
+
+/// The folder name used below TENVORA_FOLDERS_ROOT ("ProgramFiles", ..., "Documents", "Temp").
+const char* SpecialFolderName(SpecialFolder folder);
+
+/// The root the special folders hang from: TENVORA_FOLDERS_ROOT when set, else "/". Drive "C:"
+/// of Windows paths maps here.
+std::string SpecialFoldersRoot();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // each program installs one default (console for headless modes, Qt for windows, scripted in tests).
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ class ScriptedUserInteraction : public UserInteraction {
   std::vector<Shown> messages;             ///< every message shown, in order
   std::vector<std::string> progressLog;    ///< "open:T", "text:X", "range:L-U", "pos:N", "close"
   std::vector<Answer> answers;             ///< answers taken from the front; empty: Ok / Yes
-  std::vector<std::optional<std::string>> passwords;  ///< prompt answers from the front
+  std::vector<std::optional<std::string>> passwords;  ///< prompt answers from the front; empty: nullopt
+  std::vector<std::pair<std::string, std::string>> prompts;  ///< (caption, prompt) of every password prompt
   int cancelAfterPos = -1;                 ///< ProgressCancelled() true once pos reaches this
 
   Answer Message(const std::string& text, const std::string& caption, Buttons buttons,
