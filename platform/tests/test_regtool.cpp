@@ -1,0 +1,131 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/registry.h"
+#include "testsupport/testenv.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs tenvora-reg with the arguments (and optional standard input) and collects its output.
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}) {
+  std::string dir = testsupport::MakeTempDir("tool");
+  testsupport::WriteFile(dir + "/in", input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open((dir + "/in").c_str(), O_RDONLY);
+    int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(TENVORA_REG_TOOL)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TENVORA_REG_TOOL, argv.data());
+    _exit(127);
+  }
+  ToolRun r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = testsupport::ReadFile(dir + "/out");
+  r.err = testsupport::ReadFile(dir + "/err");
+  return r;
+}
+
+}  // namespace
+
+TEST(RegTool, SetQueryDeleteValues) {
+  ASSERT_EQ(0, Tool({"set", "HKCU", "Software\\Tenvora\\Flockview\\Flockview", "ShowRawData_Locked", "--dword", "1"}).code);
+  ASSERT_EQ(0, Tool({"set", "hkey_local_machine", "Software\\Tenvora\\Drives", "N:", "--string", "/mnt/n"}).code);
+  ASSERT_EQ(0, Tool({"set", "HKCU", "Software\\T", "Neg", "--dword", "-1"}).code);
+  ASSERT_EQ(0, Tool({"set", "HKCU", "Software\\T", "Hex", "--dword", "0x1e"}).code);
+  ASSERT_EQ(0, Tool({"set", "HKCU", "Software\\T", "@", "--string", "default"}).code);
+
+  // The values are where the programs look for them.
+  Registry& reg = Registry::Default();
+  auto locked = reg.Query(Hive::CurrentUser, "Software\\Tenvora\\Flockview\\Flockview", "ShowRawData_Locked");
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(1u, locked->number);
+  EXPECT_EQ("/mnt/n", reg.Query(Hive::LocalMachine, "Software\\Tenvora\\Drives", "n:")->text);
+
+  EXPECT_EQ("4294967295\n", Tool({"query", "HKCU", "software\\t", "neg"}).out);
+  EXPECT_EQ("/mnt/n\n", Tool({"query", "HKLM", "Software\\Tenvora\\Drives", "N:"}).out);
+  EXPECT_EQ("\"Neg\"=dword:ffffffff\n\"Hex\"=dword:0000001e\n@=\"default\"\n", Tool({"query", "HKCU", "Software\\T"}).out);
+  EXPECT_EQ("[Flockview]\n", Tool({"query", "HKCU", "Software\\Tenvora"}).out);
+
+  EXPECT_EQ(0, Tool({"delete", "HKCU", "Software\\T", "Neg"}).code);
+  ToolRun gone = Tool({"query", "HKCU", "Software\\T", "Neg"});
+  EXPECT_EQ(1, gone.code);
+  EXPECT_NE(std::string::npos, gone.err.find("value not found: HKEY_CURRENT_USER\\Software\\T Neg"));
+  EXPECT_EQ(0, Tool({"delete", "HKCU", "Software\\T"}).code);
+  EXPECT_FALSE(reg.KeyExists(Hive::CurrentUser, "Software\\T"));
+  EXPECT_EQ(1, Tool({"delete", "HKCU", "Software\\T"}).code);
+}
+
+TEST(RegTool, ImportAndExport) {
+  std::string dir = testsupport::MakeTempDir("regfiles");
+  testsupport::WriteFile(dir + "/in.reg",
+                         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Imp]\r\n\"A\"=dword:00000002\r\n"
+                         "\"B\"=\"x\\\\y\"\r\n\"C\"=hex:01\r\n");
+  ToolRun imp = Tool({"import", dir + "/in.reg"});
+  ASSERT_EQ(0, imp.code) << imp.err;
+  EXPECT_NE(std::string::npos, imp.err.find("imported 2 values in 1 keys, skipped 1 lines"));
+
+  std::string expected = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Imp]\n\"A\"=dword:00000002\n\"B\"=\"x\\\\y\"\n\n";
+  EXPECT_EQ(expected, Tool({"export", "HKCU", "Software\\Imp"}).out);
+  ASSERT_EQ(0, Tool({"export", "HKCU", "Software\\Imp", dir + "/out.reg"}).code);
+  EXPECT_EQ(expected, testsupport::ReadFile(dir + "/out.reg"));
+
+  ToolRun fromStdin = Tool({"import", "-"}, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\FromPipe]\n\"V\"=\"1\"\n");
+  EXPECT_EQ(0, fromStdin.code) << fromStdin.err;
+  EXPECT_EQ("1\n", Tool({"query", "HKLM", "Software\\FromPipe", "V"}).out);
+}
+
+TEST(RegTool, ClearErrorsAndExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
+  std::string dir = testsupport::MakeTempDir("bad");
+  testsupport::WriteFile(dir + "/plain.txt", "not a registry file\n");
+  const Case cases[] = {
+      {{}, 2, "no command given"},
+      {{"frobnicate"}, 2, "unknown command: frobnicate"},
+      {{"query", "HKXX", "Software"}, 2, "unknown hive: HKXX"},
+      {{"query", "HKCU"}, 2, "query needs HIVE and KEY"},
+      {{"set", "HKCU", "K", "V", "--dword", "12x"}, 2, "not a 32-bit number: 12x"},
+      {{"set", "HKCU", "K", "V", "--dword", "4294967296"}, 2, "not a 32-bit number"},
+      {{"set", "HKCU", "K", "V", "--float", "1"}, 2, "set needs --dword N or --string TEXT"},
+      {{"set", "HKCU", "K", "V"}, 2, "set needs HIVE KEY NAME"},
+      {{"query", "HKCU", "Software\\Nowhere"}, 1, "key not found: HKEY_CURRENT_USER\\Software\\Nowhere"},
+      {{"export", "HKLM", "Software\\Nowhere"}, 1, "key not found"},
+      {{"delete", "HKCU", "Software\\Nowhere", "V"}, 1, "not found"},
+      {{"delete", "HKCU", "\\"}, 1, "root of a hive cannot be deleted"},
+      {{"import", dir + "/missing.reg"}, 1, "cannot read"},
+      {{"import", dir + "/plain.txt"}, 1, "is not a registry file"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = Tool(c.args);
+    EXPECT_EQ(c.code, r.code) << c.message;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ("", r.out);
+  }
+  ToolRun help = Tool({"--help"});
+  EXPECT_EQ(0, help.code);
+  for (const char* word : {"query", "set", "delete", "import", "export", "TENVORA_REGISTRY_DIR"})
+    EXPECT_NE(std::string::npos, help.out.find(word)) << word;
+}
