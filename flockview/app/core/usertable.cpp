@@ -1,0 +1,264 @@
+#include "flockview/app/core/usertable.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "common/fileutils.h"
+#include "common/settingsstore.h"
+#include "common/urlutil.h"
+#include "common/webclient.h"
+#include "flockview/app/core/accessrights.h"
+#include "flockview/app/core/hrdata.h"
+#include "platform/shell.h"
+#include "platform/userinteraction.h"
+#include "platform/winpath.h"
+
+namespace flockview {
+
+const char* const kUnknownText = "<Unknown>";
+
+namespace {
+
+std::string LowerCopy(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  size_t n = std::char_traits<char>::length(prefix);
+  return text.size() >= n && LowerCopy(text.substr(0, n)) == LowerCopy(prefix);
+}
+
+const char* const kLoadingText = "Loading User Database";
+const char* const kRightsFailedText =
+    "Warning: Access Control Database failed to load correctly. Please send error '%s' to Tenvora "
+    "Support for further assistance.";
+const char* const kHRLockedText =
+    "\n\nHR Data File exists, but could not be opened. Is it already open/being edited in another "
+    "application?\n\nIf not, report ";
+
+// The last-usage text and time of a user: the last write date of the user's data file.
+void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
+  row.SetColumn(1, kUnknownText);
+  row.lastUsage = 0;
+  const std::string& login = row.Login();
+  // A login names a file in the data folder, never a path elsewhere.
+  if (dataFolder.empty() || login.empty() || login.find('/') != std::string::npos || login == "." ||
+      login == "..")
+    return;
+  std::string path = platform::ToNativePath(dataFolder) + "/" + login + ".tid";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  std::time_t t = st.st_mtime;
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return;
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  row.SetColumn(1, buf);
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  row.lastUsage = static_cast<int32_t>(std::mktime(&tm));
+}
+
+std::string DefaultDownload(const std::string& url, const std::string& localPath, bool binary) {
+  return common::WebGet(url, localPath, nullptr, binary, false, "Flockview");
+}
+
+}  // namespace
+
+HeaderKind HeaderCellKind(const std::string& cell) {
+  if (StartsWithNoCase(cell, "PKey=")) return HeaderKind::PrimaryKey;
+  if (StartsWithNoCase(cell, "Key=")) return HeaderKind::GroupingKey;
+  return HeaderKind::Plain;
+}
+
+std::string HeaderCellName(const std::string& cell) {
+  switch (HeaderCellKind(cell)) {
+    case HeaderKind::PrimaryKey: return cell.substr(5);
+    case HeaderKind::GroupingKey: return cell.substr(4);
+    case HeaderKind::Plain: break;
+  }
+  return cell;
+}
+
+const std::string& CUserRow::Column(int index) const {
+  static const std::string kBad = "???";
+  if (index < 0 || index >= kColumns) return kBad;
+  return columns_[index];
+}
+
+void CUserRow::SetColumn(int index, std::string text) {
+  if (index >= 0 && index < kColumns) columns_[index] = std::move(text);
+}
+
+CUserTable::CUserTable() : header_(BuiltInHeader()) {}
+CUserTable::~CUserTable() = default;
+
+std::vector<std::string> CUserTable::BuiltInHeader() {
+  return {"PKey=Login", "Name", "UserEmail", "EmployeeID", "Key=Location", "Key=Department", "Script"};
+}
+
+void CUserTable::SetHeader(std::vector<std::string> header) {
+  if (header.size() > 16) header.resize(16);
+  header_ = std::move(header);
+}
+
+void CUserTable::SetRights(std::unique_ptr<CAccessRights> rights) { rights_ = std::move(rights); }
+
+void CUserTable::Reset() {
+  rows_.clear();
+  byLogin_.clear();
+  header_ = BuiltInHeader();
+  rights_.reset();
+  columnCount_ = visibleRows_ = rowsWithoutHR_ = 0;
+  loaded_ = false;
+}
+
+std::shared_ptr<CUserRow> CUserTable::Insert(std::shared_ptr<CUserRow> row) {
+  rows_.push_back(row);
+  byLogin_[LowerCopy(row->Login())] = row;  // the last added row of a login wins
+  return row;
+}
+
+std::shared_ptr<CUserRow> CUserTable::AddRow(const std::vector<std::string>& fields,
+                                             const std::string& blankValue,
+                                             const std::string& dataFolder) {
+  auto row = std::make_shared<CUserRow>(fields.empty() ? std::string() : fields[0]);
+  for (size_t i = 1; i < fields.size() && i + 1 < CUserRow::kColumns; ++i)
+    row->SetColumn(static_cast<int>(i) + 1, fields[i].empty() ? blankValue : fields[i]);
+  columnCount_ = std::max(columnCount_, static_cast<int>(fields.size()) + 1);
+  row->visible = rights_ && rights_->IsRowVisible(*row);
+  if (row->visible) {
+    ++visibleRows_;
+    SetLastUsage(*row, dataFolder);
+  } else {
+    row->SetColumn(1, "?");
+    row->lastUsage = 0;
+  }
+  return Insert(std::move(row));
+}
+
+std::shared_ptr<CUserRow> CUserTable::AddUnknownRow(const std::string& login,
+                                                    const std::string& dataFolder) {
+  auto row = std::make_shared<CUserRow>(login);
+  for (int i = 2; i < CUserRow::kColumns; ++i) row->SetColumn(i, kUnknownText);
+  row->withoutHRData = true;
+  row->visible = rights_ && rights_->unknownVisible;
+  if (row->visible) {
+    ++visibleRows_;
+    SetLastUsage(*row, dataFolder);
+  } else {
+    row->SetColumn(1, "?");
+  }
+  ++rowsWithoutHR_;
+  return Insert(std::move(row));
+}
+
+std::shared_ptr<CUserRow> CUserTable::FindRow(const std::string& login) const {
+  auto it = byLogin_.find(LowerCopy(login));
+  return it == byLogin_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<CUserRow> CUserTable::FindOrCreateRow(const std::string& login) {
+  if (auto row = FindRow(login)) return row;
+  auto row = std::make_shared<CUserRow>(login);
+  row->withoutHRData = true;
+  row->visible = rights_ && rights_->unknownVisible;
+  return Insert(std::move(row));
+}
+
+int CUserTable::ColumnIndex(const std::string& name) const {
+  for (size_t i = 0; i < header_.size(); ++i)
+    if (LowerCopy(HeaderCellName(header_[i])) == LowerCopy(name))
+      return i == 0 ? 0 : static_cast<int>(i) + 1;
+  return -1;
+}
+
+std::string CUserTable::ColumnText(const CUserRow* row, int index) {
+  if (!row) return {};
+  return row->Column(index);
+}
+
+UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::UserInteraction& ui) {
+  UserTableLoadResult result;
+  if (loaded_) {
+    result.ok = true;
+    return result;
+  }
+  UserTableConfig cfg = config;
+  if (!cfg.download) cfg.download = DefaultDownload;
+  const std::string operatorName = cfg.operatorName ? *cfg.operatorName : platform::UserName();
+
+  ui.ProgressText(kLoadingText);
+  const std::string rightsText =
+      CAccessRights::LoadText(cfg.demo ? std::string() : cfg.rightsFile, cfg.hrLocation, cfg.demo,
+                              operatorName, cfg.downloadFolder, cfg.download, ui, &result.diagnostic);
+
+  auto makeRights = [&]() {
+    if (!rights_) rights_ = std::make_unique<CAccessRights>(rightsText, header_);
+  };
+  header_ = BuiltInHeader();
+  if (cfg.hrLocation.empty()) {
+    header_ = {"PKey=Login"};
+    makeRights();
+    result.diagnostic += "Hn";
+  } else {
+    result.hrError = CHRData::Read(cfg, *this, makeRights, ui);
+    result.diagnostic += result.hrError.empty() ? "Hr" : "H:" + result.hrError;
+  }
+
+  if (!rights_) {
+    std::string diag = result.diagnostic;
+    if (result.hrError == kHROpenFailed && !common::IsWebAddress(cfg.hrLocation) &&
+        common::FileExists(platform::ToNativePath(cfg.hrLocation)))
+      diag = kHRLockedText + diag;
+    std::vector<char> text(diag.size() + 512);
+    std::snprintf(text.data(), text.size(), kRightsFailedText, diag.c_str());
+    ui.Message(text.data(), "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
+    ui.ProgressClose();
+    result.ok = false;
+    result.diagnostic = diag;
+    return result;
+  }
+
+  if (rights_->unknownVisible && !cfg.dataFolder.empty()) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(platform::ToNativePath(cfg.dataFolder), ec)) {
+      if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      std::optional<std::string> login = LoginOfDataFile(name);
+      if (login && !FindRow(*login)) AddUnknownRow(*login, cfg.dataFolder);
+    }
+  }
+
+  common::SettingsStore::Instance().WriteNumber(
+      platform::Hive::CurrentUser, std::string(common::kTenvoraSettingsKey) + "GeneralSetup",
+      "LastHRDataRecCount", RowCount());
+  ui.ProgressClose();
+  loaded_ = true;
+  result.ok = true;
+  return result;
+}
+
+std::optional<std::string> LoginOfDataFile(const std::string& fileName) {
+  const std::string ext = ".tid";
+  if (fileName.size() <= ext.size() || fileName.compare(fileName.size() - 4, 4, ext) != 0)
+    return std::nullopt;
+  const std::string merged = ".tid.merged.tid";
+  if (fileName.size() >= merged.size() &&
+      fileName.compare(fileName.size() - merged.size(), merged.size(), merged) == 0)
+    return std::nullopt;
+  if (fileName.size() >= 9 && fileName.compare(fileName.size() - 9, 3, "-20") == 0)
+    return std::nullopt;
+  return fileName.substr(0, fileName.size() - 4);
+}
+
+}  // namespace flockview

@@ -1,0 +1,574 @@
+#include "flockview/reports/core/hsrrecord.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+#include "common/dailyrecord.h"
+#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/recordwriter.h"
+
+namespace flockview {
+
+namespace {
+
+constexpr int C(const char (&s)[3]) { return FieldCode(std::string_view(s, 2)); }
+
+using Member = std::variant<std::string CHSRRecord::*, int32_t CHSRRecord::*, uint8_t CHSRRecord::*,
+                            bool CHSRRecord::*, float CHSRRecord::*, int /*body-area index*/>;
+
+struct FieldDef {
+  int code;
+  FieldKind kind;
+  const char* exportName;
+  Member member;
+};
+
+using R = CHSRRecord;
+
+std::vector<FieldDef> BuildFields() {
+  std::vector<FieldDef> f = {
+      {C("MC"), FieldKind::Text, "Manager Comments", &R::managerComments},
+      {C("MS"), FieldKind::Byte, "Report Status", &R::reportStatus},
+      {C("RN"), FieldKind::Int, "Record#", &R::recordNumber},
+      {C("MX"), FieldKind::Int, "Survey Included", &R::surveyIncluded},
+      {C("DV"), FieldKind::Text, nullptr, &R::dateText},
+      {C("DT"), FieldKind::Time, "EndOfPeriod", &R::endOfPeriod},
+      {C("RU"), FieldKind::Text, "Network Login", &R::networkLogin},
+      {C("EA"), FieldKind::Text, "Email Address", &R::emailAddress},
+      {C("RI"), FieldKind::Text, "Tenvora ID", &R::productUserId},
+      {C("RV"), FieldKind::Text, "Version", &R::version},
+      {C("WI"), FieldKind::Text, "Vitaline ID", &R::wellnessId},
+      {C("NM"), FieldKind::Text, "Name", &R::name},
+      {C("ID"), FieldKind::Text, "Employee ID", &R::employeeId},
+      {C("DE"), FieldKind::Text, "Department", &R::department},
+      {C("PH"), FieldKind::Text, nullptr, &R::phone},
+      {C("LO"), FieldKind::Text, "Location", &R::location},
+      {C("OR"), FieldKind::Text, "Organization", &R::organization},
+      {C("RE"), FieldKind::Byte, "Reason", &R::reason},
+      {C("CP"), FieldKind::Byte, "Current Discomfort", &R::currentDiscomfort},
+      {C("NP"), FieldKind::Byte, "Normal Discomfort Level", &R::normalDiscomfort},
+      {C("PF"), FieldKind::Byte, "Discomfort Frequency", &R::discomfortFrequency},
+      {C("MV"), FieldKind::Byte, "Treatment Status", &R::treatmentStatus},
+      {C("AI"), FieldKind::Flag, "HSRQuest1", &R::antiInflammatories},
+      {C("PK"), FieldKind::Flag, "HSRQuest2", &R::painKillers},
+      {C("WB"), FieldKind::Flag, "HSRQuest3", &R::wristBraces},
+      {C("CQ"), FieldKind::Flag, "HSRQuest4", &R::contactRequested},
+  };
+  for (int i = 0; i < kBodyAreaCount; ++i)
+    f.push_back({kBodyAreaCodes[i], FieldKind::Flag, nullptr, i});
+  const std::vector<FieldDef> rest = {
+      {C("OS"), FieldKind::Text, "Other Symptoms", &R::otherSymptoms},
+      {C("CO"), FieldKind::Text, "Comments", &R::comments},
+      {C("DA"), FieldKind::Int, "Days In Average", &R::daysInAverage},
+      {C("DS"), FieldKind::Int, "Days In Period", &R::daysInPeriod},
+      {C("IM"), FieldKind::Int, "Mouse Calib", &R::mouseCalibration},
+      {C("IK"), FieldKind::Int, "Kbd Calib", &R::keyboardCalibration},
+      {C("OK"), FieldKind::Real, "Desktop Risk", &R::desktopRisk},
+      {C("TM"), FieldKind::Real, "Mouse Strain", &R::mouseStrain},
+      {C("TK"), FieldKind::Real, "Kbd Strain", &R::keyboardStrain},
+      {C("HM"), FieldKind::Real, "Mouse Time (h)", &R::mouseHours},
+      {C("HK"), FieldKind::Real, "Kbd Time (h)", &R::keyboardHours},
+      {C("RW"), FieldKind::Int, "Word Rate", &R::wordRate},
+      {C("TH"), FieldKind::Real, "Active Time (h)", &R::activeHours},
+      {C("RT"), FieldKind::Real, "Rest (h)", &R::restHours},
+      {C("BK"), FieldKind::Real, "BT Breaks Taken", &R::timedBreaksTaken},
+      {C("BT"), FieldKind::Int, "Time In BT Breaks (s)", &R::timeInTimedBreaks},
+      {C("BS"), FieldKind::Real, "BT Breaks Skipped", &R::timedBreaksSkipped},
+      {C("PT"), FieldKind::Int, "Postpone Time (s)", &R::postponeTime},
+      {C("KI"), FieldKind::Int, "Keypress Intensity", &R::keypressIntensity},
+      {C("SV"), FieldKind::Real, "Stretches Viewed", &R::stretchesViewed},
+      {C("CC"), FieldKind::Int, "All Clicks", &R::allClicks},
+      {C("KC"), FieldKind::Int, "Keypresses", &R::keypresses},
+      {C("TC"), FieldKind::Int, "Typing Errors", &R::typingErrors},
+      {C("SC"), FieldKind::Int, "Mouse/Kbd Switches", &R::switches},
+      {C("MT"), FieldKind::Real, "MicroBreaks Taken", &R::microBreaksTaken},
+      {C("MN"), FieldKind::Real, "MicroBreaks Skipped", &R::microBreaksSkipped},
+      {C("MM"), FieldKind::Int, "Ptr Move (m)", &R::pointerTravel},
+      {C("DC"), FieldKind::Int, "DblClicks", &R::doubleClicks},
+      {C("LC"), FieldKind::Int, "Left Clicks", &R::leftClicks},
+      {C("IC"), FieldKind::Int, "Middle Clicks", &R::middleClicks},
+      {C("RC"), FieldKind::Int, "Right Clicks", &R::rightClicks},
+      {C("MW"), FieldKind::Int, "Mouse Scrolls", &R::mouseScrolls},
+      {C("AC"), FieldKind::Int, "ZodoDerevs", &R::automaticClicks},
+      {C("BE"), FieldKind::Int, "BTEnabled", &R::timedBreaksEnabled},
+      {C("BI"), FieldKind::Int, "AvgTimeBetweenBreaks", &R::avgTimeBetweenBreaks},
+      {C("BD"), FieldKind::Int, "AvgBreakLen", &R::avgBreakLength},
+      {C("WP"), FieldKind::Int, "WillpowerSetting", &R::willpowerSetting},
+      {C("FE"), FieldKind::Int, "NDGEnabled", &R::remindersEnabled},
+      {C("FF"), FieldKind::Int, "NDGFrequency", &R::reminderFrequency},
+      {C("ME"), FieldKind::Int, "MicroBreaksEnabled", &R::microBreaksEnabled},
+      {C("MD"), FieldKind::Int, "MicroBreaksLength", &R::microBreakLength},
+      {C("AE"), FieldKind::Int, "ACEnabled", &R::autoClickEnabled},
+      {C("KE"), FieldKind::Int, "RemapEnabled", &R::keyRemapEnabled},
+      {C("SE"), FieldKind::Int, "StretchesEnabled", &R::stretchesEnabled},
+      {C("WD"), FieldKind::Real, "WorkRestrictionLength", &R::workRestrictionLength},
+      {C("DD"), FieldKind::Int, "ManualDragDrops", &R::manualDragDrops},
+      {C("KD"), FieldKind::Int, "KCDragDrops", &R::keyboardDragDrops},
+      {C("NA"), FieldKind::Int, "NatBreaks 15s", &R::naturalBreaks15s},
+      {C("NB"), FieldKind::Int, "NatBreaks 60s", &R::naturalBreaks60s},
+      {C("NC"), FieldKind::Real, "NatBreaks 4m", &R::naturalBreaks4m},
+      {C("ND"), FieldKind::Real, "NatBreaks 16m", &R::naturalBreaks16m},
+      {C("PB"), FieldKind::Real, "Premptive Breaks", &R::preemptiveBreaks},
+      {C("WE"), FieldKind::Real, "WorkRestrictionExceededFactor", &R::workRestrictionExceeded},
+      {C("CB"), FieldKind::Real, "Basic Break Comp", &R::basicBreakCompliance},
+      {C("CD"), FieldKind::Real, "Overall Break Comp", &R::overallBreakCompliance},
+      {C("CE"), FieldKind::Real, "Overall Break Comp NoBT", &R::overallBreakComplianceNoBT},
+      {C("CI"), FieldKind::Real, "MicroBreak Comp", &R::microBreakCompliance},
+      {C("KH"), FieldKind::Int, "NumHotkeysUsed", &R::hotKeysUsed},
+      {C("SD"), FieldKind::Int, "StartOfDayMins", &R::startOfDay},
+      {C("ED"), FieldKind::Int, "EndOfDayMins", &R::endOfDay},
+      {C("TG"), FieldKind::Int, "DelayedBreaks(s)", &R::delayedBreaks},
+      {C("TA"), FieldKind::Int, "MinsOfActivity", &R::minutesActive},
+      {C("TB"), FieldKind::Int, "MinsOfActivityWithBT", &R::minutesActiveBT},
+      {C("TE"), FieldKind::Int, "MinsOfActivityWithNDG", &R::minutesActiveReminders},
+      {C("TF"), FieldKind::Int, "MinsOfActivityWithMB", &R::minutesActiveMB},
+      {C("YS"), FieldKind::Int, "BuiltInWork (s)", &R::builtInWork},
+      {C("YL"), FieldKind::Int, "BuiltInKbdWork (s)", &R::builtInKbdWork},
+      {C("YM"), FieldKind::Int, "BuiltInPtrWork (s)", &R::builtInPtrWork},
+      {C("YT"), FieldKind::Int, "TimeInPoliteMode (s)", &R::politeTime},
+      {C("KS"), FieldKind::Int, "KbdShortcuts", &R::keyboardShortcuts},
+      {C("YN"), FieldKind::Int, "NumKbds", &R::numKeyboards},
+      {C("YO"), FieldKind::Int, "NumPtrs", &R::numPointers},
+      {C("YP"), FieldKind::Int, "NumMonitors", &R::numMonitors},
+      {C("ZZ"), FieldKind::Int, "ChassisType", &R::chassisType},
+      {C("TI"), FieldKind::Int, "TouchHold", &R::touchHolds},
+      {C("TT"), FieldKind::Int, "TouchCnt", &R::touchCount},
+      {C("TN"), FieldKind::Int, nullptr, &R::touchThird},
+  };
+  f.insert(f.end(), rest.begin(), rest.end());
+  return f;
+}
+
+struct Tables {
+  std::vector<FieldDef> defs;
+  std::vector<HsrFieldInfo> infos;
+  std::array<int16_t, 676> index{};  // code -> position in defs, -1 when none
+  Tables() : defs(BuildFields()) {
+    index.fill(-1);
+    for (size_t i = 0; i < defs.size(); ++i) {
+      infos.push_back({defs[i].code, defs[i].kind, defs[i].exportName});
+      index[defs[i].code] = static_cast<int16_t>(i);
+    }
+  }
+};
+
+const Tables& T() {
+  static const Tables tables;
+  return tables;
+}
+
+const FieldDef* Def(int code) {
+  if (code < 0 || code >= 676) return nullptr;
+  int i = T().index[code];
+  return i < 0 ? nullptr : &T().defs[i];
+}
+
+int32_t Sat32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+float SatFloat(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+// Whole part of a number, limited to +-2^62 so sums of it with 32-bit values never overflow.
+int64_t Whole(double v) {
+  constexpr double kLimit = 4611686018427387904.0;  // 2^62
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int64_t>(std::clamp(std::trunc(v), -kLimit, kLimit));
+}
+
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+// "%" followed by at least two more characters becomes the byte of those two hexadecimal digits.
+std::string PercentDecode(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  size_t n = in.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (in[i] == '%' && i + 2 < n) {
+      out += static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
+      i += 2;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+std::string FormatLocal(int32_t time, const char* format) {
+  std::time_t t = time;
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return {};
+  char buf[64];
+  size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
+// The cumulative form of a real: the text whose value, less the base already written, reads back
+// as exactly the member's value.
+std::string FormatCumulative(float member, double base) {
+  double v = static_cast<double>(member) + base;
+  if (v == 0 || !std::isfinite(v)) return {};
+  char buf[400];
+  for (int decimals = std::fabs(v) < 0.01 || v < 0 ? 4 : 2; decimals <= 60; ++decimals) {
+    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (n <= 0 || n >= static_cast<int>(sizeof buf)) break;
+    std::string_view text(buf, n);
+    if (SatFloat(CRecordWriter::ReadDouble(text) - base) == member) return std::string(text);
+  }
+  int n = std::snprintf(buf, sizeof buf, "%.17g", v);
+  return std::string(buf, n > 0 ? n : 0);
+}
+
+}  // namespace
+
+const std::array<int, kBodyAreaCount> kBodyAreaCodes = {
+    C("BR"), C("BL"), C("BC"), C("CR"), C("CL"), C("ER"), C("EL"), C("FR"), C("FL"), C("IR"),
+    C("IL"), C("GR"), C("GL"), C("LR"), C("LL"), C("NR"), C("NL"), C("PR"), C("PL"), C("SR"),
+    C("SL"), C("TR"), C("TL"), C("UR"), C("UL"), C("WR"), C("WL"), C("NE"), C("HE")};
+
+int BodyAreaIndex(int code) {
+  for (int i = 0; i < kBodyAreaCount; ++i)
+    if (kBodyAreaCodes[i] == code) return i;
+  return -1;
+}
+
+std::string FieldCodeText(int code) {
+  if (code < 0 || code >= 676) return "??";
+  return {static_cast<char>('A' + code / 26), static_cast<char>('A' + code % 26)};
+}
+
+const std::vector<HsrFieldInfo>& HsrFields() { return T().infos; }
+
+const HsrFieldInfo* FindHsrField(int code) {
+  if (code < 0 || code >= 676) return nullptr;
+  int i = T().index[code];
+  return i < 0 ? nullptr : &T().infos[i];
+}
+
+const char* StatusName(int status) {
+  static const char* const kNames[] = {"Never Viewed", "No action yet", "Work In Progress",
+                                       "Monitoring", "Resolved"};
+  return status >= 0 && status <= 4 ? kNames[status] : nullptr;
+}
+
+CHSRRecord::CHSRRecord() = default;
+
+CHSRRecord::CHSRRecord(std::string_view encoded) { Decode(encoded); }
+
+void CHSRRecord::Clear() { *this = CHSRRecord(); }
+
+void CHSRRecord::Decode(std::string_view encoded) {
+  Clear();
+  const std::string run = PercentDecode(encoded);
+
+  // Natural breaks arrive cumulatively; keep the file values until every field is read.
+  int64_t fileNA = 0, fileNB = 0;
+  double fileNC = 0, fileND = 0;
+
+  size_t start = 0;
+  for (size_t end = run.find(kFieldEnd); end != std::string::npos;
+       start = end + 1, end = run.find(kFieldEnd, start)) {
+    std::string_view piece(run.data() + start, end - start);
+    if (piece.size() < 2) continue;
+    const FieldDef* def = Def(FieldCode(piece.substr(0, 2)));
+    if (!def) continue;
+    std::string_view value = piece.substr(2);
+    const int code = def->code;
+    if (code == C("NA")) { fileNA = CRecordWriter::ReadInteger(value); continue; }
+    if (code == C("NB")) { fileNB = CRecordWriter::ReadInteger(value); continue; }
+    if (code == C("NC")) { fileNC = CRecordWriter::ReadDouble(value); continue; }
+    if (code == C("ND")) { fileND = CRecordWriter::ReadDouble(value); continue; }
+    if (code == C("TM")) { mouseStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 100.0); continue; }
+    if (code == C("TK")) { keyboardStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 10.0); continue; }
+    if (code == C("MM")) { pointerTravel = Sat32(CRecordWriter::ReadInteger(value) / 2835); continue; }
+    if (code == C("BI")) {
+      int64_t v = CRecordWriter::ReadInteger(value);
+      avgTimeBetweenBreaks = Sat32(v > 239 ? v / 60 : v);
+      continue;
+    }
+    switch (def->kind) {
+      case FieldKind::Text:
+        this->*std::get<std::string CHSRRecord::*>(def->member) = std::string(value);
+        break;
+      case FieldKind::Int:
+      case FieldKind::Time:
+        this->*std::get<int32_t CHSRRecord::*>(def->member) = Sat32(CRecordWriter::ReadInteger(value));
+        break;
+      case FieldKind::Byte:
+        this->*std::get<uint8_t CHSRRecord::*>(def->member) =
+            static_cast<uint8_t>(CRecordWriter::ReadInteger(value));
+        break;
+      case FieldKind::Flag: {
+        bool set = CRecordWriter::ReadInteger(value) == 1;
+        if (auto* idx = std::get_if<int>(&def->member)) bodyAreas[*idx] = set;
+        else this->*std::get<bool CHSRRecord::*>(def->member) = set;
+        break;
+      }
+      case FieldKind::Real:
+        this->*std::get<float CHSRRecord::*>(def->member) = CRecordWriter::ReadReal(value);
+        break;
+    }
+  }
+
+  // Cumulative counts into bands.
+  naturalBreaks15s = Sat32(fileNA - fileNB);
+  naturalBreaks60s = Sat32(fileNB - Whole(fileNC));
+  naturalBreaks4m = SatFloat(fileNC - fileND);
+  naturalBreaks16m = SatFloat(fileND);
+
+  // Compliances that were not supplied are derived from the usage summary.
+  double enabled;
+  if (minutesActive != 0) {
+    enabled = static_cast<double>(minutesActiveBT) / minutesActive;
+  } else {
+    // The timer switch is 0/1 in a report and a percentage of days in a period record.
+    enabled = timedBreaksEnabled > 1 ? std::min(1.0, timedBreaksEnabled / 100.0)
+                                     : std::max(0, timedBreaksEnabled);
+  }
+  if (basicBreakCompliance < 0) {
+    double taken = timedBreaksTaken, skipped = timedBreaksSkipped;
+    double ratio = taken + skipped == 0 ? 1.0 : taken / (taken + skipped);
+    basicBreakCompliance = SatFloat(enabled * ratio);
+  }
+  if (overallBreakCompliance < 0) {
+    common::BreakComplianceInputs in;
+    in.enabled = enabled;
+    in.completed = timedBreaksTaken;
+    in.skipped = timedBreaksSkipped;
+    in.preemptive = preemptiveBreaks;
+    in.natural4min = static_cast<double>(naturalBreaks4m) + naturalBreaks16m;
+    in.workSecs = static_cast<double>(activeHours) * 3600.0;
+    in.avgBreakLen = avgBreakLength;
+    in.delaySecs = delayedBreaks;
+    in.avgBetween = avgTimeBetweenBreaks;
+    overallBreakCompliance = SatFloat(common::OverallBreakComplianceOf(in));
+  }
+  if (microBreakCompliance < 0) {
+    int64_t workSecs = std::max<int64_t>(0, Whole(static_cast<double>(activeHours) * 3600.0));
+    double total = minutesActive != 0 ? minutesActive : std::max<int64_t>(1, workSecs / 60);
+    double taken = std::round(microBreaksTaken), skipped = std::round(microBreaksSkipped);
+    double fraction;
+    if (minutesActive != 0) fraction = minutesActiveMB / total;
+    else if (microBreaksEnabled != 0) fraction = 1;
+    else fraction = std::min(total, (taken + skipped) * reminderFrequency) / total;
+    double compliance = taken + skipped == 0 ? fraction : fraction * taken / (taken + skipped);
+    microBreakCompliance = SatFloat(compliance);
+  }
+}
+
+void CHSRRecord::Write(CRecordWriter& w) const {
+  for (const FieldDef& def : T().defs) {
+    const int code = def.code;
+    if (code == C("DV")) {
+      w.WriteText(code, FormatLocal(endOfPeriod, "%m-%d-%Y"));
+    } else if (code == C("TM")) {
+      if (std::isfinite(mouseStrain)) w.WriteInt(code, Whole(std::round(mouseStrain * 100.0)));
+    } else if (code == C("TK")) {
+      if (std::isfinite(keyboardStrain)) w.WriteInt(code, Whole(std::round(keyboardStrain * 10.0)));
+    } else if (code == C("MM")) {
+      w.WriteInt(code, static_cast<int64_t>(pointerTravel) * 2835);
+    } else if (code == C("BI")) {
+      w.WriteInt(code, avgTimeBetweenBreaks <= 239 ? avgTimeBetweenBreaks
+                                                   : static_cast<int64_t>(avgTimeBetweenBreaks) * 60);
+    } else if (code == C("NA") || code == C("NB") || code == C("NC")) {
+      continue;  // written with ND below, cumulatively
+    } else if (code == C("ND")) {
+      std::string textND = CRecordWriter::FormatReal(naturalBreaks16m);
+      std::string textNC = FormatCumulative(naturalBreaks4m, CRecordWriter::ReadDouble(textND));
+      int64_t nb = naturalBreaks60s + Whole(CRecordWriter::ReadDouble(textNC));
+      int64_t na = naturalBreaks15s + nb;
+      w.WriteInt(C("NA"), na);
+      w.WriteInt(C("NB"), nb);
+      w.WriteText(C("NC"), textNC);
+      w.WriteText(C("ND"), textND);
+    } else if (code == C("CB") || code == C("CD") || code == C("CI")) {
+      // A supplied compliance is written even when it is 0, so it is not derived again on reading.
+      float v = this->*std::get<float CHSRRecord::*>(def.member);
+      if (v == 0) w.WriteField(code, "0.0000");
+      else if (v > 0) w.WriteReal(code, v);
+    } else {
+      switch (def.kind) {
+        case FieldKind::Text:
+          w.WriteText(code, this->*std::get<std::string CHSRRecord::*>(def.member));
+          break;
+        case FieldKind::Int:
+        case FieldKind::Time:
+          w.WriteInt(code, this->*std::get<int32_t CHSRRecord::*>(def.member));
+          break;
+        case FieldKind::Byte:
+          w.WriteInt(code, this->*std::get<uint8_t CHSRRecord::*>(def.member));
+          break;
+        case FieldKind::Flag:
+          if (auto* idx = std::get_if<int>(&def.member)) w.WriteFlag(code, bodyAreas[*idx]);
+          else w.WriteFlag(code, this->*std::get<bool CHSRRecord::*>(def.member));
+          break;
+        case FieldKind::Real:
+          w.WriteReal(code, this->*std::get<float CHSRRecord::*>(def.member));
+          break;
+      }
+    }
+  }
+  w.EndRecord();
+}
+
+std::string CHSRRecord::Encode() const {
+  std::string text;
+  CRecordWriter w;
+  w.AttachText(&text);
+  Write(w);
+  return text;
+}
+
+bool CHSRRecord::IsVisible(bool hideResolved) const {
+  if (!inFoundSet) return false;
+  return !(hideResolved && reportStatus == kResolved);
+}
+
+std::string CHSRRecord::CellText(int code) const {
+  if (code == 1) return userRow ? userRow->Column(1) : std::string(kUnknownText);
+  if (code == 0 || (code >= 2 && code <= 29)) return userRow ? userRow->Column(code) : std::string();
+  if (code == C("MS")) {
+    const char* name = StatusName(reportStatus);
+    return name ? name : "";
+  }
+  if (code == C("ID") || code == C("DE") || code == C("LO") || code == C("NM") || code == C("PH") ||
+      code == C("RI") || code == C("RU"))
+    return *TextField(code);
+  if (code == C("DT")) return FormatLocal(endOfPeriod, "%d-%m-%Y %H:%M");
+  if (code == C("RN")) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%05d", recordNumber);
+    return buf;
+  }
+  return {};
+}
+
+const std::string* CHSRRecord::TextField(int code) const {
+  return const_cast<CHSRRecord*>(this)->TextField(code);
+}
+
+std::string* CHSRRecord::TextField(int code) {
+  const FieldDef* def = Def(code);
+  if (!def || def->kind != FieldKind::Text) return nullptr;
+  return &(this->*std::get<std::string CHSRRecord::*>(def->member));
+}
+
+std::optional<double> CHSRRecord::NumberField(int code) const {
+  const FieldDef* def = Def(code);
+  if (!def) return std::nullopt;
+  switch (def->kind) {
+    case FieldKind::Text: return std::nullopt;
+    case FieldKind::Int:
+    case FieldKind::Time: return this->*std::get<int32_t CHSRRecord::*>(def->member);
+    case FieldKind::Byte: return this->*std::get<uint8_t CHSRRecord::*>(def->member);
+    case FieldKind::Flag:
+      if (auto* idx = std::get_if<int>(&def->member)) return bodyAreas[*idx] ? 1.0 : 0.0;
+      return (this->*std::get<bool CHSRRecord::*>(def->member)) ? 1.0 : 0.0;
+    case FieldKind::Real: return this->*std::get<float CHSRRecord::*>(def->member);
+  }
+  return std::nullopt;
+}
+
+bool CHSRRecord::SetNumberField(int code, double value) {
+  const FieldDef* def = Def(code);
+  if (!def) return false;
+  switch (def->kind) {
+    case FieldKind::Text: return false;
+    case FieldKind::Int:
+    case FieldKind::Time:
+      this->*std::get<int32_t CHSRRecord::*>(def->member) = Sat32(Whole(value));
+      return true;
+    case FieldKind::Byte:
+      this->*std::get<uint8_t CHSRRecord::*>(def->member) =
+          static_cast<uint8_t>(std::clamp<int64_t>(Whole(value), 0, 255));
+      return true;
+    case FieldKind::Flag:
+      if (auto* idx = std::get_if<int>(&def->member)) bodyAreas[*idx] = value != 0;
+      else this->*std::get<bool CHSRRecord::*>(def->member) = value != 0;
+      return true;
+    case FieldKind::Real:
+      this->*std::get<float CHSRRecord::*>(def->member) = SatFloat(value);
+      return true;
+  }
+  return false;
+}
+
+bool CHSRRecord::SameFields(const CHSRRecord& other) const {
+  for (const FieldDef& def : T().defs) {
+    if (def.kind == FieldKind::Text) {
+      if (*TextField(def.code) != *other.TextField(def.code)) return false;
+    } else if (NumberField(def.code) != other.NumberField(def.code)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NumberRecords(HsrRecordList& records, std::vector<std::pair<int32_t, int32_t>>* renumbered) {
+  bool modified = false;
+  uint32_t largest = 0;
+  std::unordered_set<uint32_t> used;
+  std::unordered_map<uint32_t, std::vector<size_t>> holders;  // number -> later positions holding it
+  used.reserve(records.size() * 2);
+  for (size_t i = 0; i < records.size(); ++i) {
+    uint32_t n = static_cast<uint32_t>(records[i]->recordNumber);
+    largest = std::max(largest, n);
+    if (n != 0) {
+      used.insert(n);
+      holders[n].push_back(i);
+    }
+  }
+  // The next free number: the largest + 1, or (when that wraps or is taken) the smallest free one.
+  uint32_t smallestFree = 1;
+  auto next = [&]() -> uint32_t {
+    uint32_t candidate = largest + 1;
+    if (candidate == 0 || used.count(candidate)) {
+      while (used.count(smallestFree)) ++smallestFree;
+      candidate = smallestFree;
+    }
+    used.insert(candidate);
+    largest = std::max(largest, candidate);
+    return candidate;
+  };
+  std::vector<bool> fresh(records.size(), false);  // given a new, unique number already
+  for (size_t i = 0; i < records.size(); ++i) {
+    CHSRRecord& r = *records[i];
+    if (r.recordNumber == 0) {
+      int32_t n = static_cast<int32_t>(next());
+      if (renumbered) renumbered->push_back({0, n});
+      r.recordNumber = n;
+      modified = true;
+      continue;
+    }
+    if (fresh[i]) continue;
+    auto it = holders.find(static_cast<uint32_t>(r.recordNumber));
+    if (it == holders.end()) continue;
+    for (size_t j : it->second) {
+      if (j == i) continue;
+      int32_t n = static_cast<int32_t>(next());
+      if (renumbered) renumbered->push_back({records[j]->recordNumber, n});
+      records[j]->recordNumber = n;
+      fresh[j] = true;
+    }
+    holders.erase(it);
+  }
+  return modified;
+}
+
+}  // namespace flockview

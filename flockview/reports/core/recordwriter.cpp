@@ -1,0 +1,173 @@
+#include "flockview/reports/core/recordwriter.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "flockview/reports/core/hsrrecord.h"
+
+namespace flockview {
+
+void CRecordWriter::AttachFile(std::FILE* file) {
+  file_ = file;
+  text_ = nullptr;
+  line_.clear();
+  failed_ = false;
+}
+
+void CRecordWriter::AttachText(std::string* text) {
+  file_ = nullptr;
+  text_ = text;
+  line_.clear();
+  if (text_) text_->clear();
+}
+
+void CRecordWriter::Detach() {
+  file_ = nullptr;
+  text_ = nullptr;
+  line_.clear();
+}
+
+std::string* CRecordWriter::Target() {
+  if (file_) return &line_;
+  return text_;
+}
+
+void CRecordWriter::AppendEscaped(std::string& out, std::string_view value) {
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned char c : value) {
+    switch (c) {
+      case 0xFF: out += ' '; break;
+      case ' ': case '#': case '%': case '+': case '[': case ']':
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        break;
+      case '"': out += '\''; break;
+      case '&': out += "and"; break;
+      case ';': out += ','; break;
+      case '<': out += '{'; break;
+      case '>': out += '}'; break;
+      default:
+        if (c < 0x20 || c >= 0x80) out += '_';
+        else out += static_cast<char>(c);
+    }
+  }
+}
+
+std::string CRecordWriter::Escape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 8);
+  AppendEscaped(out, value);
+  return out;
+}
+
+void CRecordWriter::WriteField(int code, std::string_view value) {
+  std::string* out = Target();
+  if (!out) return;
+  std::string letters = FieldCodeText(code);
+  *out += letters;
+  AppendEscaped(*out, value);
+  *out += kFieldEnd;
+}
+
+void CRecordWriter::WriteText(int code, std::string_view text) {
+  if (!text.empty()) WriteField(code, text);
+}
+
+void CRecordWriter::WriteInt(int code, int64_t value) {
+  if (value == 0) return;
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  WriteField(code, std::string_view(buf, r.ptr - buf));
+}
+
+void CRecordWriter::WriteFlag(int code, bool value) {
+  if (value) WriteField(code, "1");
+}
+
+void CRecordWriter::WriteReal(int code, float value) {
+  std::string text = FormatReal(value);
+  if (!text.empty()) WriteField(code, text);
+}
+
+std::string CRecordWriter::FormatReal(float value) {
+  if (value == 0 || !std::isfinite(value)) return {};
+  // The usual forms are two decimals, or four below 0.01; a value those cannot hold (a value read
+  // from another writer with more digits) gets as many decimals as it needs to read back unchanged.
+  int decimals = value < 0.01f ? 4 : 2;
+  char buf[128];
+  for (; decimals <= 60; ++decimals) {
+    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
+    if (n <= 0 || n >= static_cast<int>(sizeof buf)) break;
+    if (ReadReal(std::string_view(buf, n)) == value) return std::string(buf, n);
+  }
+  int n = std::snprintf(buf, sizeof buf, "%.9e", static_cast<double>(value));
+  return std::string(buf, n > 0 ? n : 0);
+}
+
+double CRecordWriter::ReadDouble(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Only decimal forms: digits, a point, digits, an optional exponent.
+  if (i >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+    return 0;
+  double value = 0;
+  auto r = std::from_chars(text.data() + i, text.data() + text.size(), value,
+                           std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: decide by the exponent's sign.
+    std::string_view rest(text.data() + i, text.size() - i);
+    size_t e = rest.find_first_of("eE");
+    bool tiny = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-';
+    value = tiny ? 0 : std::numeric_limits<double>::max();
+  } else if (r.ec != std::errc()) {
+    value = 0;
+  }
+  if (!std::isfinite(value)) value = 0;
+  return negative ? -value : value;
+}
+
+float CRecordWriter::ReadReal(std::string_view text) {
+  double v = ReadDouble(text);
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(v);
+}
+
+int64_t CRecordWriter::ReadInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    int d = text[i] - '0';
+    if (value > (kMax - d) / 10) {
+      value = kMax;
+      break;
+    }
+    value = value * 10 + d;
+  }
+  return negative ? -value : value;
+}
+
+void CRecordWriter::EndRecord() {
+  if (!file_) return;
+  line_ += '\n';
+  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) failed_ = true;
+  line_.clear();
+}
+
+}  // namespace flockview
