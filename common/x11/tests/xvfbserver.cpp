@@ -36,8 +36,8 @@ int StartXvfb(int n) {
     dup2(devnull, 2);
   }
   std::string display = ":" + std::to_string(n);
-  execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-         static_cast<char*>(nullptr));
+  execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+         "640x480x24", static_cast<char*>(nullptr));
   _exit(127);
 }
 

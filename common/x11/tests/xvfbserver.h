@@ -10,8 +10,9 @@ typedef struct _XDisplay Display;
 namespace testsupport {
 
 /// A private virtual X server for one test process. Starts Xvfb on the first free display of
-/// :91 to :99 (no TCP), waits until it accepts connections and points DISPLAY at it. The server
-/// is stopped (and DISPLAY restored) when the object goes, or when the test process dies.
+/// :91 to :99 (no TCP, no reset when the last client leaves), waits until it accepts connections
+/// and points DISPLAY at it. The server is stopped (and DISPLAY restored) when the object goes,
+/// or when the test process dies.
 class XvfbServer {
  public:
   XvfbServer();
