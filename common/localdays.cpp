@@ -58,9 +58,7 @@ int YearFromDays(int64_t z) {
   return static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
-void EnsureFresh(Cache& c) {
-  if (!c.tzKnown) LocalDays::Refresh();
-}
+int32_t OffsetInBatch(int64_t t);
 
 }  // namespace
 
@@ -85,8 +83,25 @@ void LocalDays::ResetCache() {
 }
 
 int32_t LocalDays::UtcOffset(int64_t t) {
+  Refresh();
+  return OffsetInBatch(t);
+}
+
+int64_t LocalDays::Midnight(int64_t t, int* year) {
+  Refresh();
+  return MidnightInBatch(t, year);
+}
+
+int LocalDays::Year(int64_t t) {
+  Refresh();
+  return YearFromDays(FloorDiv(t + OffsetInBatch(t), kDay));
+}
+
+namespace {
+
+int32_t OffsetInBatch(int64_t t) {
   Cache& c = TheCache();
-  EnsureFresh(c);
+  if (!c.tzKnown) LocalDays::Refresh();
   auto& segs = c.segments;
   if (c.last < segs.size() && segs[c.last].lo <= t && t <= segs[c.last].hi) return segs[c.last].off;
   for (size_t i = 0; i < segs.size(); ++i) {
@@ -101,12 +116,12 @@ int32_t LocalDays::UtcOffset(int64_t t) {
   for (size_t i = 0; i < segs.size(); ++i) {
     Segment& s = segs[i];
     if (s.off != off) continue;
-    if (t > s.hi && t - s.hi <= kProbeStep) {
+    if (t > s.hi && t - s.hi <= LocalDays::kProbeStep) {
       s.hi = t;
       index = i;
       break;
     }
-    if (t < s.lo && s.lo - t <= kProbeStep) {
+    if (t < s.lo && s.lo - t <= LocalDays::kProbeStep) {
       s.lo = t;
       index = i;
       break;
@@ -118,20 +133,22 @@ int32_t LocalDays::UtcOffset(int64_t t) {
     index = segs.size() - 1;
   }
   // Look one step ahead: days are usually visited in increasing order.
-  const int64_t ahead = segs[index].hi + kProbeStep;
+  const int64_t ahead = segs[index].hi + LocalDays::kProbeStep;
   if (Probe(ahead) == off) segs[index].hi = ahead;
   c.last = index;
   return off;
 }
 
-int64_t LocalDays::Midnight(int64_t t, int* year) {
-  const int32_t off = UtcOffset(t);
+}  // namespace
+
+int64_t LocalDays::MidnightInBatch(int64_t t, int* year) {
+  const int32_t off = OffsetInBatch(t);
   const int64_t day = FloorDiv(t + off, kDay);
   if (year) *year = YearFromDays(day);
   const int64_t midnight = day * kDay - off;
   // The same offset at midnight and at t: no change lies between them, so the wall clock read
   // 00:00:00 at that instant.
-  if (UtcOffset(midnight) == off && UtcOffset(midnight - 1) == off) return midnight;
+  if (OffsetInBatch(midnight) == off && OffsetInBatch(midnight - 1) == off) return midnight;
   // A change of offset near midnight: let the platform decide.
   const time_t tt = static_cast<time_t>(t);
   std::tm tm{};
@@ -144,8 +161,5 @@ int64_t LocalDays::Midnight(int64_t t, int* year) {
   return result == static_cast<time_t>(-1) ? midnight : static_cast<int64_t>(result);
 }
 
-int LocalDays::Year(int64_t t) {
-  return YearFromDays(FloorDiv(t + UtcOffset(t), kDay));
-}
 
 }  // namespace common

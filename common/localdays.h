@@ -7,7 +7,8 @@
 // offset was found constant (probed with localtime_r at most kProbeStep apart) and answers from them.
 // Where a stretch cannot prove the answer (a daylight-saving change between midnight and the instant)
 // it asks mktime, so results equal the platform's. The cache belongs to the calling thread and is
-// dropped when the TZ environment variable changes.
+// dropped when the TZ environment variable changes: UtcOffset, Midnight and Year check it on every
+// call; the ...InBatch forms skip that check for loops that called Refresh once before.
 #include <cstdint>
 
 namespace common {
@@ -24,8 +25,9 @@ class LocalDays {
   static int64_t Midnight(int64_t t, int* year = nullptr);
   /// Local calendar year of t.
   static int Year(int64_t t);
+  /// Midnight without the check of the time zone (call Refresh before the batch).
+  static int64_t MidnightInBatch(int64_t t, int* year = nullptr);
   /// Checks the TZ environment variable and drops the cache when it changed (calls tzset then).
-  /// Cheap; bulk users call it once before a batch.
   static void Refresh();
   /// Forgets everything learnt (tests, benchmarks).
   static void ResetCache();

@@ -302,7 +302,7 @@ std::string UserDataFile::LoadImpl(FILE* f, std::optional<uint32_t> from, std::o
         continue;
       }
       int year = 0;
-      const int64_t midnight = LocalDays::Midnight(r.Date, &year);
+      const int64_t midnight = LocalDays::MidnightInBatch(r.Date, &year);
       if (year < static_cast<int>(kFirstAcceptedYear)) continue;
       r.Date = static_cast<uint32_t>(midnight);
       if (from && r.Date < *from) {
