@@ -1,0 +1,362 @@
+#include "flockview/reports/core/hsrrecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "common/dailyrecord.h"
+#include "common/vocabulary.h"
+#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/recordwriter.h"
+
+using namespace flockview;
+
+namespace {
+
+const std::string kEnd(1, '\xFF');
+
+// A field as stored: code letters, value, 0xFF.
+std::string F(const char* code, const std::string& value) { return code + value + kEnd; }
+
+class HsrRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+};
+
+// A record with every stored field set to a value unlike its default.
+CHSRRecord FullRecord() {
+  CHSRRecord r;
+  int n = 1;
+  for (const HsrFieldInfo& f : HsrFields()) {
+    ++n;
+    if (f.kind == FieldKind::Text) {
+      if (f.code != FieldCode("DV")) *r.TextField(f.code) = "text " + std::to_string(n) + " 50%";
+    } else if (f.kind == FieldKind::Flag) {
+      r.SetNumberField(f.code, n % 3 != 0);
+    } else if (f.kind == FieldKind::Real) {
+      r.SetNumberField(f.code, n * 1.25 + 0.123456);
+    } else if (f.kind == FieldKind::Byte) {
+      r.SetNumberField(f.code, n % 200 + 1);
+    } else {
+      r.SetNumberField(f.code, n * 1000 + 7);
+    }
+  }
+  r.reportStatus = 3;
+  r.endOfPeriod = 1710460800;  // 2024-03-15 00:00 UTC
+  r.dateText = "03-15-2024";
+  r.mouseStrain = 12.34f;      // file form: hundredths
+  r.keyboardStrain = 5.7f;     // file form: tenths
+  r.avgTimeBetweenBreaks = 300;  // written in seconds
+  r.naturalBreaks4m = 0.33f;
+  r.naturalBreaks16m = 0.17f;
+  r.basicBreakCompliance = 0;  // supplied as 0: kept
+  r.overallBreakCompliance = 0.8571428f;
+  r.microBreakCompliance = 0.5f;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(HsrRecordTest, FieldCodesAreLetterPairs) {
+  EXPECT_EQ(FieldCode("MC"), 314);
+  EXPECT_EQ(FieldCode("AC"), 2);
+  EXPECT_EQ(FieldCode("ZZ"), 675);
+  EXPECT_EQ(FieldCode("M"), -1);
+  EXPECT_EQ(FieldCode("mc"), -1);
+  EXPECT_EQ(FieldCodeText(455), "RN");
+  EXPECT_EQ(FieldCodeText(676), "??");
+  for (const HsrFieldInfo& f : HsrFields()) {
+    EXPECT_EQ(FieldCode(FieldCodeText(f.code)), f.code);
+    EXPECT_EQ(FindHsrField(f.code), &f);
+  }
+  EXPECT_EQ(FindHsrField(FieldCode("QQ")), nullptr);
+  // The body-area codes are those of the vocabulary, in its order.
+  for (int i = 0; i < kBodyAreaCount; ++i) {
+    EXPECT_EQ(FieldCodeText(kBodyAreaCodes[i]), common::kBodyAreas[i].code) << i;
+    EXPECT_EQ(BodyAreaIndex(kBodyAreaCodes[i]), i);
+  }
+}
+
+TEST_F(HsrRecordTest, RunWithoutFieldEndGivesDefaultsAndDerivedCompliances) {
+  CHSRRecord r("MCsome text without an end");
+  EXPECT_EQ(r.managerComments, "");
+  EXPECT_EQ(r.workRestrictionLength, 24.0f);
+  EXPECT_EQ(r.recordNumber, 0);
+  // From zeros: no break timer (0), expected breaks below 1 (1), no micro-breaks (0).
+  EXPECT_EQ(r.basicBreakCompliance, 0.0f);
+  EXPECT_EQ(r.overallBreakCompliance, 1.0f);
+  EXPECT_EQ(r.microBreakCompliance, 0.0f);
+  CHSRRecord fresh;
+  EXPECT_EQ(fresh.basicBreakCompliance, -1.0f);
+  EXPECT_EQ(fresh.overallBreakCompliance, -1.0f);
+  EXPECT_EQ(fresh.microBreakCompliance, -1.0f);
+}
+
+TEST_F(HsrRecordTest, EscapingTable) {
+  struct Case { std::string in, out; } cases[] = {
+      {"50% & more", "50%25%20and%20more"},
+      {"\xFF", " "},
+      {"#+[]", "%23%2b%5b%5d"},
+      {"say \"hi\"; <b>", "say%20'hi',%20{b}"},
+      {std::string("a\x01\x1f\x80\xFE" "z"), "a____z"},
+      {"plain-text_1.2", "plain-text_1.2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CRecordWriter::Escape(c.in), c.out) << c.in;
+  // Reading undoes only the percent escapes.
+  CHSRRecord r(F("MC", CRecordWriter::Escape("50% & more")));
+  EXPECT_EQ(r.managerComments, "50% and more");
+}
+
+TEST_F(HsrRecordTest, DecodingRules) {
+  struct Case {
+    std::string run;
+    std::function<bool(const CHSRRecord&)> check;
+    const char* what;
+  } cases[] = {
+      {F("BI", "240"), [](auto& r) { return r.avgTimeBetweenBreaks == 4; }, "BI 240 is seconds"},
+      {F("BI", "239"), [](auto& r) { return r.avgTimeBetweenBreaks == 239; }, "BI 239 is minutes"},
+      {F("TM", "1234.9"), [](auto& r) { return r.mouseStrain == 12.34f; }, "TM hundredths"},
+      {F("TK", "57"), [](auto& r) { return r.keyboardStrain == 5.7f; }, "TK tenths"},
+      {F("MM", "5670") , [](auto& r) { return r.pointerTravel == 2; }, "MM pixels"},
+      {F("MM", "5669"), [](auto& r) { return r.pointerTravel == 1; }, "MM integer division"},
+      {F("AI", "1") + F("PK", "2") + F("WB", "01"),
+       [](auto& r) { return r.antiInflammatories && !r.painKillers && r.wristBraces; }, "flags"},
+      {F("RN", "12abc") + F("DA", "abc") + F("DS", "-5"),
+       [](auto& r) { return r.recordNumber == 12 && r.daysInAverage == 0 && r.daysInPeriod == -5; },
+       "leading digits"},
+      {F("RN", "99999999999"), [](auto& r) { return r.recordNumber == INT32_MAX; }, "saturates"},
+      {F("OK", "0.25") + F("HM", "x"), [](auto& r) { return r.desktopRisk == 0.25f && r.mouseHours == 0; },
+       "reals"},
+      {F("HM", "1e999") + F("HK", "nan"),
+       [](auto& r) { return r.mouseHours > 1e38f && r.keyboardHours == 0; }, "huge and nan"},
+      {F("MC", "first") + F("MC", "last"), [](auto& r) { return r.managerComments == "last"; },
+       "the last value wins"},
+      {F("QQ", "x") + F("q", "") + F("RU", "jdoe"), [](auto& r) { return r.networkLogin == "jdoe"; },
+       "unknown codes skipped"},
+      {F("MC", "50%"), [](auto& r) { return r.managerComments == "50%"; },
+       "percent with one character after it"},
+      {F("MC", "%zz%41"), [](auto& r) { return r.managerComments == std::string("\0A", 2); },
+       "bad hex digits count as 0"},
+      {F("NA", "10") + F("NB", "6") + F("NC", "2.5") + F("ND", "1"),
+       [](auto& r) {
+         return r.naturalBreaks15s == 4 && r.naturalBreaks60s == 4 && r.naturalBreaks4m == 1.5f &&
+                r.naturalBreaks16m == 1.0f;
+       },
+       "cumulative natural breaks into bands"},
+      {F("CB", "0") + F("TA", "100") + F("TB", "50") + F("BK", "3") + F("BS", "1"),
+       [](auto& r) { return r.basicBreakCompliance == 0.0f; }, "a stored 0 stays 0"},
+      {F("TA", "100") + F("TB", "50") + F("BK", "3") + F("BS", "1"),
+       [](auto& r) { return r.basicBreakCompliance == 0.375f; }, "absent CB is derived"},
+      {F("TA", "100") + F("TF", "50") + F("MT", "3.4") + F("MN", "1.2"),
+       [](auto& r) { return r.microBreakCompliance == 0.375f; }, "absent CI is derived"},
+      {F("BE", "100") + F("BK", "1") + F("BS", "1"),
+       [](auto& r) { return r.basicBreakCompliance == 0.5f; },
+       "a percentage switch counts as a fraction"},
+  };
+  for (const Case& c : cases) {
+    CHSRRecord r(c.run);
+    EXPECT_TRUE(c.check(r)) << c.what;
+  }
+}
+
+TEST_F(HsrRecordTest, OverallComplianceIsDerivedFromTheSummary) {
+  std::string run = F("BE", "1") + F("BK", "2") + F("BS", "1") + F("PB", "1") + F("NC", "3") +
+                    F("ND", "1") + F("TH", "6") + F("BD", "300") + F("TG", "120") + F("BI", "45");
+  CHSRRecord r(run);
+  common::BreakComplianceInputs in;
+  in.enabled = 1;
+  in.completed = 2;
+  in.skipped = 1;
+  in.preemptive = 1;
+  in.natural4min = 3;  // NC + ND as bands: (3 - 1) + 1
+  in.workSecs = 6 * 3600;
+  in.avgBreakLen = 300;
+  in.delaySecs = 120;
+  in.avgBetween = 45;
+  EXPECT_FLOAT_EQ(r.overallBreakCompliance, static_cast<float>(common::OverallBreakComplianceOf(in)));
+  EXPECT_GT(r.overallBreakCompliance, 0.0f);
+  EXPECT_LT(r.overallBreakCompliance, 1.0f);
+}
+
+TEST_F(HsrRecordTest, WritesFieldsInOrderAndForms) {
+  CHSRRecord r;
+  r.managerComments = "call back";
+  r.reportStatus = 2;
+  r.recordNumber = 7;
+  r.endOfPeriod = 1710460800;
+  r.networkLogin = "jdoe";
+  r.antiInflammatories = true;
+  r.bodyAreas[0] = true;  // BR
+  r.bodyAreas[28] = true; // HE
+  r.desktopRisk = 0.005f;
+  r.mouseStrain = 12.34f;
+  r.keyboardStrain = 5.7f;
+  r.mouseHours = 1.5f;
+  r.pointerTravel = 3;
+  r.avgTimeBetweenBreaks = 300;
+  r.naturalBreaks15s = 1;
+  r.naturalBreaks60s = 2;
+  r.naturalBreaks4m = 1.5f;
+  r.naturalBreaks16m = 0.25f;
+  r.basicBreakCompliance = 0;
+  r.microBreakCompliance = 0.75f;
+  r.touchThird = -3;
+  std::string expected = F("MC", "call%20back") + F("MS", "2") + F("RN", "7") +
+                         F("DV", "03-15-2024") + F("DT", "1710460800") + F("RU", "jdoe") +
+                         F("AI", "1") + F("BR", "1") + F("HE", "1") + F("OK", "0.0050") +
+                         F("TM", "1234") + F("TK", "57") + F("HM", "1.50") + F("MM", "8505") +
+                         F("BI", "18000") + F("WD", "24.00") + F("NA", "4") + F("NB", "3") +
+                         F("NC", "1.75") + F("ND", "0.25") + F("CB", "0.0000") + F("CI", "0.75") +
+                         F("TN", "-3");
+  EXPECT_EQ(r.Encode(), expected);
+
+  // Through a file the record ends with a line end.
+  std::string text;
+  CRecordWriter w;
+  w.AttachText(&text);
+  w.WriteText(FieldCode("RU"), "");  // empty text: nothing
+  w.WriteInt(FieldCode("RN"), 0);    // zero: nothing
+  w.WriteReal(FieldCode("OK"), -2.5f);
+  EXPECT_EQ(text, F("OK", "-2.5000"));
+  w.AttachText(&text);
+  EXPECT_EQ(text, "");  // attaching empties the caller's text
+}
+
+TEST_F(HsrRecordTest, RoundTripKeepsEveryField) {
+  const CHSRRecord original = FullRecord();
+  const std::string once = original.Encode();
+  CHSRRecord read(once);
+  EXPECT_TRUE(read.SameFields(original));
+  for (const HsrFieldInfo& f : HsrFields()) {
+    if (f.kind == FieldKind::Text)
+      EXPECT_EQ(*read.TextField(f.code), *original.TextField(f.code)) << FieldCodeText(f.code);
+    else
+      EXPECT_EQ(read.NumberField(f.code), original.NumberField(f.code)) << FieldCodeText(f.code);
+  }
+  // Read, saved and read again: the same values and the same bytes.
+  CHSRRecord again(read.Encode());
+  EXPECT_TRUE(again.SameFields(read));
+  EXPECT_EQ(again.Encode(), once);
+}
+
+TEST_F(HsrRecordTest, RoundTripOfValuesWithManyDecimals) {
+  // Values written by another program with more digits than the usual two survive a save.
+  // (DV is always written from DT, so the run carries both.)
+  std::string run = F("DV", "03-15-2024") + F("DT", "1710460800") + F("OK", "0.123456") + F("CD", "0.857142") + F("NC", "2.999") + F("ND", "0.001") +
+                    F("NB", "5") + F("NA", "9") + F("WE", "-0.000123");
+  CHSRRecord read(run);
+  EXPECT_FLOAT_EQ(read.desktopRisk, 0.123456f);
+  EXPECT_EQ(read.naturalBreaks60s, 3);
+  EXPECT_EQ(read.naturalBreaks15s, 4);
+  CHSRRecord again(read.Encode());
+  EXPECT_TRUE(again.SameFields(read));
+  EXPECT_EQ(again.naturalBreaks60s, 3);
+  EXPECT_EQ(again.naturalBreaks4m, read.naturalBreaks4m);
+}
+
+TEST_F(HsrRecordTest, CellTextsAndStatus) {
+  CHSRRecord r;
+  r.reportStatus = 4;
+  r.recordNumber = 42;
+  r.endOfPeriod = 1710510300;  // 2024-03-15 13:45 UTC
+  r.name = "Jane";
+  r.treatmentStatus = 2;
+  EXPECT_EQ(r.CellText(FieldCode("MS")), "Resolved");
+  EXPECT_EQ(r.CellText(FieldCode("RN")), "00042");
+  EXPECT_EQ(r.CellText(FieldCode("DT")), "15-03-2024 13:45");
+  EXPECT_EQ(r.CellText(FieldCode("NM")), "Jane");
+  EXPECT_EQ(r.CellText(FieldCode("MV")), "");
+  EXPECT_EQ(r.CellText(FieldCode("OS")), "");
+  EXPECT_EQ(r.CellText(1), "<Unknown>");
+  EXPECT_EQ(r.CellText(3), "");
+  auto row = std::make_shared<CUserRow>("jdoe");
+  row->SetColumn(1, "2024-03-01");
+  row->SetColumn(3, "Boston");
+  r.userRow = row;
+  EXPECT_EQ(r.CellText(0), "jdoe");
+  EXPECT_EQ(r.CellText(1), "2024-03-01");
+  EXPECT_EQ(r.CellText(3), "Boston");
+  EXPECT_TRUE(CHSRRecord::IsSummaryColumn(53));
+
+  EXPECT_STREQ(StatusName(0), "Never Viewed");
+  EXPECT_STREQ(StatusName(2), "Work In Progress");
+  EXPECT_EQ(StatusName(5), nullptr);
+  EXPECT_EQ(StatusName(-1), nullptr);
+  r.reportStatus = 5;
+  EXPECT_EQ(r.CellText(FieldCode("MS")), "");
+
+  r.reportStatus = kResolved;
+  EXPECT_FALSE(r.IsVisible(false));  // not in the found set
+  r.inFoundSet = true;
+  EXPECT_TRUE(r.IsVisible(false));
+  EXPECT_FALSE(r.IsVisible(true));
+  r.reportStatus = kMonitoring;
+  EXPECT_TRUE(r.IsVisible(true));
+}
+
+TEST_F(HsrRecordTest, NumbersAreMadeUnique) {
+  auto list = [](std::initializer_list<int32_t> numbers) {
+    HsrRecordList records;
+    for (int32_t n : numbers) {
+      records.push_back(std::make_unique<CHSRRecord>());
+      records.back()->recordNumber = n;
+    }
+    return records;
+  };
+  auto numbers = [](const HsrRecordList& records) {
+    std::vector<int32_t> out;
+    for (auto& r : records) out.push_back(r->recordNumber);
+    return out;
+  };
+  {
+    HsrRecordList r = list({7, 3, 7, 7});
+    std::vector<std::pair<int32_t, int32_t>> changed;
+    EXPECT_FALSE(NumberRecords(r, &changed));  // duplicates do not mark the database modified
+    EXPECT_EQ(numbers(r), (std::vector<int32_t>{7, 3, 8, 9}));
+    EXPECT_EQ(changed.size(), 2u);
+  }
+  {
+    HsrRecordList r = list({0, 5, 0});
+    EXPECT_TRUE(NumberRecords(r));
+    EXPECT_EQ(numbers(r), (std::vector<int32_t>{6, 5, 7}));
+  }
+  {
+    // The largest compared unsigned is -1: a new number never wraps to 0 or repeats one.
+    HsrRecordList r = list({-1, 1, 1, 0});
+    NumberRecords(r);
+    std::vector<int32_t> n = numbers(r);
+    std::set<int32_t> unique(n.begin(), n.end());
+    EXPECT_EQ(unique.size(), n.size());
+    EXPECT_EQ(unique.count(0), 0u);
+    EXPECT_EQ(n[0], -1);
+    EXPECT_EQ(n[1], 1);
+  }
+}
+
+TEST_F(HsrRecordTest, HostileRunsNeverCrash) {
+  std::mt19937 rng(12345);
+  const char alphabet[] = {'%', '\xFF', 'A', 'M', 'C', 'N', 'B', '1', '9', '.', '-', 'e', 'f', '\0', '\n'};
+  for (int i = 0; i < 2000; ++i) {
+    std::string run;
+    size_t len = rng() % 300;
+    for (size_t j = 0; j < len; ++j)
+      run += (rng() % 4 == 0) ? static_cast<char>(rng()) : alphabet[rng() % sizeof alphabet];
+    CHSRRecord r(run);
+    // One save makes every value writable; after it, saving changes nothing.
+    CHSRRecord again(r.Encode());
+    EXPECT_EQ(again.Encode(), r.Encode()) << i;
+  }
+  std::string huge = "MC" + std::string(1 << 20, 'x') + kEnd + F("NB", "99999999999999999999") +
+                     F("NC", "1e300") + F("MM", "-99999999999999999999") + F("OS", std::string(5000, '%'));
+  CHSRRecord r(huge);
+  EXPECT_EQ(r.managerComments.size(), 1u << 20);
+  EXPECT_EQ(r.naturalBreaks4m, 3.4028235e38f);
+  EXPECT_EQ(r.pointerTravel, INT32_MIN);
+}
