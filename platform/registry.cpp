@@ -593,7 +593,7 @@ int Registry::SetString(Hive hive, const std::string& keyPath, const std::string
                         const std::string& text) {
   RegValue v;
   v.type = ValueType::String;
-  v.text = text;
+  v.text = text.substr(0, text.find('\0'));  // a string ends at its first zero byte
   return impl_->SetValue(hive, keyPath, name, v);
 }
 

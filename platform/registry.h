@@ -22,7 +22,8 @@ enum class ValueType : int { None = 0, String = 1, Number = 4 };
 struct RegValue {
   ValueType type = ValueType::None;
   uint32_t number = 0;  ///< valid when type == Number
-  std::string text;     ///< valid when type == String (8-bit text, no terminating zero)
+  std::string text;     ///< valid when type == String (8-bit text, no terminating zero; a string
+                        ///< stored with a zero byte ends there)
 };
 
 /// What an import did: keys met, values stored, keys and values deleted, lines skipped (unparsable

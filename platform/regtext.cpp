@@ -171,6 +171,8 @@ void ParseValueLine(const std::string& trimmed, Entry& e, bool unicodeFile) {
     size_t p = 0;
     std::string text;
     if (!ParseQuoted(data, p, text) || !Trim(data.substr(p)).empty()) return;
+    size_t zero = text.find('\0');  // a string ends at its first zero byte
+    if (zero != std::string::npos) text.resize(zero);
     e.kind = Entry::SetValue;
     e.value.type = ValueType::String;
     e.value.text = text;

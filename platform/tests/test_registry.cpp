@@ -71,6 +71,9 @@ TEST(Registry, StringsWithLineBreaksSurviveTheFile) {
   EXPECT_NE(std::string::npos, testsupport::ReadFile(h.user).find("\"Multi\"=hex(1):6c,69,6e,65"));
   Registry reg(h.user, h.machine);
   EXPECT_EQ(text, Str(reg.Query(Hive::CurrentUser, "K", "Multi")));
+  // A string ends at its first zero byte, as it reads back from the file.
+  reg.SetString(Hive::CurrentUser, "K", "Zero", "ab\0cd"s);
+  EXPECT_EQ("ab", Str(Registry(h.user, h.machine).Query(Hive::CurrentUser, "K", "Zero")));
 }
 
 TEST(Registry, RejectsNamesTheFileCannotHold) {
