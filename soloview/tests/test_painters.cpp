@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "common/recordingcanvas.h"
+#include "soloview/core/catalogue.h"
+#include "soloview/core/graphpainter.h"
+#include "soloview/core/reportpainter.h"
+#include "soloview/tests/tztest.h"
+
+using namespace soloview;
+using common::RecordingCanvas;
+using soloview_test::Day;
+using Kind = RecordingCanvas::Kind;
+
+namespace {
+
+struct Built {
+  std::vector<CGraph> graphs;
+  ReportWindow window;
+  std::vector<bool> hasRecord;
+};
+
+// Seven days (1..7 March 2024) with work every day but the 4th; "KP" keypresses 1000 × day.
+Built Build() {
+  Built b;
+  b.graphs = BuildCatalogue(false, true, "/help/");
+  std::vector<DayFields> days;
+  for (int d = 1; d <= 7; ++d) {
+    DayFields f;
+    f.date = Day(2024, 3, d);
+    f.workSecs = d == 4 ? 0 : 3600 * 4;
+    f.keyClicks = 1000 * d;
+    days.push_back(f);
+  }
+  b.window = ReportWindow::Compute(Day(2024, 3, 7), Day(2024, 3, 20), 7, 0);
+  b.hasRecord = BuildSeries(b.graphs, days, b.window, false);
+  return b;
+}
+
+CGraph& Graph(Built& b, const std::string& code) {
+  for (CGraph& g : b.graphs)
+    if (g.code == code) {
+      g.rect = PageRect{100, 250, 1900, 716};
+      return g;
+    }
+  throw std::runtime_error(code);
+}
+
+GraphContext Context(const Built& b, bool raw, bool trend, int opacity, bool printing) {
+  GraphContext c;
+  c.window = &b.window;
+  c.hasRecord = b.hasRecord;
+  c.reportDates = {Day(2024, 3, 3)};
+  c.options.showRaw = raw;
+  c.options.showSmooth = trend;
+  c.options.regionOpacity = opacity;
+  c.options.printing = printing;
+  return c;
+}
+
+}  // namespace
+
+TEST(GraphPainter, DrawsFrameTitleCaptionsAndTicks) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  CGraph& kp = Graph(b, "KP");
+  RecordingCanvas c;
+  DrawGraph(c, kp, Context(b, true, false, 20, false));
+  auto rects = c.OfKind(Kind::Rectangle);
+  ASSERT_FALSE(rects.empty());
+  EXPECT_EQ(rects[0].rect, (common::Rect{100, -250, 2000, -966}));
+  const auto* title = c.FindText("Keypresses");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->points[0], (common::Point{125, -260}));
+  EXPECT_EQ(title->color, (common::Color{0, 64, 32}));
+  EXPECT_TRUE(c.FindText("Date (days)"));
+  EXPECT_TRUE(c.FindText("(keys)"));
+  EXPECT_TRUE(c.FindText("03/01/24"));
+  EXPECT_TRUE(c.FindText("03/07"));
+  // The y labels run from the rounded maximum down to 0 in whole numbers.
+  EXPECT_TRUE(c.FindText("0"));
+  EXPECT_TRUE(c.FindText("7000"));
+}
+
+TEST(GraphPainter, LevelRegionsOnScreenBlendAndOnPaperTint) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  CGraph& kp = Graph(b, "KP");
+  kp.rangeMax = 30000;  // thresholds 18000 / 12300 inside the plot
+  RecordingCanvas screen;
+  DrawGraph(screen, kp, Context(b, true, false, 60, false));
+  auto fills = screen.OfKind(Kind::FillRect);
+  ASSERT_EQ(fills.size(), 3u);
+  EXPECT_EQ(fills[0].color, (common::Color{255, 0, 0}));
+  EXPECT_EQ(fills[1].color, (common::Color{255, 255, 0}));
+  EXPECT_EQ(fills[2].color, (common::Color{0, 255, 0}));
+  for (const auto& f : fills) EXPECT_EQ(f.alpha, 60);
+  // Red from the plot top (120 below the graph top) down to the high threshold.
+  EXPECT_EQ(fills[0].rect.top, -(250 + 120));
+  EXPECT_EQ(fills[2].rect.bottom, -(250 + 616));
+  EXPECT_EQ(fills[0].rect.bottom, fills[1].rect.top);
+
+  RecordingCanvas paper;
+  DrawGraph(paper, kp, Context(b, true, false, 20, true));
+  auto tints = paper.OfKind(Kind::FillRect);
+  ASSERT_EQ(tints.size(), 3u);
+  EXPECT_EQ(tints[0].color, (common::Color{255, 236, 236}));
+  EXPECT_EQ(tints[1].color, (common::Color{255, 255, 236}));
+  EXPECT_EQ(tints[2].color, (common::Color{236, 255, 236}));
+  EXPECT_EQ(tints[0].alpha, 255);
+
+  RecordingCanvas none;
+  DrawGraph(none, kp, Context(b, true, false, 0, false));
+  EXPECT_TRUE(none.OfKind(Kind::FillRect).empty());
+  RecordingCanvas noPaper;
+  DrawGraph(noPaper, kp, Context(b, true, false, 0, true));
+  EXPECT_TRUE(noPaper.OfKind(Kind::FillRect).empty());
+}
+
+TEST(GraphPainter, ReportDateMarkerSitsAtItsDate) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  CGraph& kp = Graph(b, "KP");
+  RecordingCanvas c;
+  DrawGraph(c, kp, Context(b, true, false, 0, false));
+  // 3 March is day 2 of 6 intervals across the plot 200..1850: x = 200 + 1650 × 2 / 6 = 750.
+  int markers = 0;
+  for (const auto& op : c.OfKind(Kind::Line))
+    if (op.pen.color == common::Color{255, 0, 0}) {
+      ++markers;
+      EXPECT_EQ(op.points[0].x, 100 + 750);
+      EXPECT_EQ(op.points[0].y, -(250 + 616));
+      EXPECT_EQ(op.points[1].y, -(250 + 120));
+    }
+  EXPECT_EQ(markers, 1);
+}
+
+TEST(GraphPainter, RawLinesBreakAtMissingDaysAndTrendUsesBeziers) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  CGraph& kp = Graph(b, "KP");
+  RecordingCanvas raw;
+  DrawGraph(raw, kp, Context(b, true, false, 0, false));
+  auto lines = raw.OfKind(Kind::Polyline);
+  // The axes, then the two runs of days 1..3 and 5..7.
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].points.size(), 3u);
+  EXPECT_EQ(lines[2].points.size(), 3u);
+  EXPECT_EQ(lines[1].pen, (common::Pen{{0, 0, 192}, 3, common::PenStyle::Solid}));
+  EXPECT_EQ(lines[1].points[0].x, 100 + 200 + 1);
+  EXPECT_TRUE(raw.OfKind(Kind::Bezier).empty());
+  EXPECT_TRUE(raw.FindText("Keypresses"));
+
+  RecordingCanvas both;
+  DrawGraph(both, kp, Context(b, true, true, 0, false));
+  auto curves = both.OfKind(Kind::Bezier);
+  ASSERT_EQ(curves.size(), 2u);  // one per segment
+  EXPECT_EQ(curves[0].points.size(), 7u);
+  EXPECT_EQ(curves[0].pen.width, 5);  // the heavy blue pen
+  // Raw values under a trend curve are grey with dots; the legend starts with "Raw Data".
+  EXPECT_EQ(both.OfKind(Kind::Polyline)[1].pen.color, (common::Color{200, 200, 200}));
+  EXPECT_EQ(both.OfKind(Kind::Ellipse).size(), 6u + 2u + 1u);  // six days, two legend dots, help icon
+  const auto* rawLegend = both.FindText("Raw Data");
+  const auto* seriesLegend = both.FindText("Keypresses");
+  ASSERT_TRUE(rawLegend && seriesLegend);
+  // Two entries: the series (last) takes row 0 of the right column, "Raw Data" row 1.
+  EXPECT_GT(rawLegend->points[0].y, -(250 + 200));
+  EXPECT_LT(rawLegend->points[0].y, seriesLegend->points[0].y);
+  // The dotted line joins the two segments over the missing day.
+  int dotted = 0;
+  for (const auto& op : both.OfKind(Kind::Line)) dotted += op.pen.style == common::PenStyle::Dotted;
+  EXPECT_EQ(dotted, 1);
+}
+
+TEST(ReportPainter, HeaderLinesAndPageMessages) {
+  ReportHeader h{"Pat", "pexample", "E1", "Finance", "Leeds", "Example Works"};
+  EXPECT_EQ(ReportTitleLine(h, "ignored", false, 0, 0), "Soloview Report for Pat");
+  EXPECT_EQ(ReportTitleLine(h, "", true, 2, 5), "Soloview Report for Pat       Page 2 of 5");
+  EXPECT_EQ(ReportTitleLine(ReportHeader{}, "pat.tid - Soloview", false, 0, 0),
+            "Report name:pat.tid - Soloview");
+  EXPECT_EQ(ReportSecondLine(h),
+            "Example Works:  Username: pexample  -  ID#: E1  -  Dept.: Finance  -  Site: Leeds");
+  ReportHeader deptOnly;
+  deptOnly.department = "Sales";
+  EXPECT_EQ(ReportSecondLine(deptOnly), "Dept.: Sales");
+
+  std::vector<CGraph> graphs(2);
+  std::vector<CKbd> maps = BuildKeyboardMaps();
+  ReportScene scene;
+  scene.graphs = &graphs;
+  scene.maps = &maps;
+  LayoutResult layout;
+  RecordingCanvas empty;
+  DrawReport(empty, scene, layout, 0);
+  ASSERT_EQ(empty.Texts().size(), 1u);
+  EXPECT_EQ(empty.Texts()[0], kNoFileMessage);
+  EXPECT_EQ(empty.ops[0].color, (common::Color{0, 80, 0}));
+  for (auto& g : graphs) g.visible = false;
+  for (auto& m : maps) m.visible = false;
+  scene.dataLoaded = true;
+  RecordingCanvas hidden;
+  DrawReport(hidden, scene, layout, 0);
+  EXPECT_EQ(hidden.Texts(), std::vector<std::string>{kHiddenAllMessage});
+}
+
+TEST(ReportPainter, PaperPagesDrawOnlyTheirGraphs) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  std::vector<CKbd> maps = BuildKeyboardMaps();
+  ReportScene scene;
+  scene.graphs = &b.graphs;
+  scene.maps = &maps;
+  scene.dataLoaded = true;
+  scene.header.profileName = "Pat";
+  scene.context.window = &b.window;
+  scene.context.hasRecord = b.hasRecord;
+  scene.context.options.printing = true;
+  LayoutInput in;
+  in.pageWidth = 2100;
+  in.pageHeight = 2970;
+  in.printing = true;
+  in.visibleGraphs = static_cast<int>(b.graphs.size());
+  LayoutResult layout = LayoutPage(in);
+  ApplyLayout(b.graphs, maps, layout, false);
+  EXPECT_EQ(layout.pages, 8);  // 24 medium graphs, three to an A4 page
+  RecordingCanvas page2;
+  DrawReport(page2, scene, layout, 2);
+  EXPECT_TRUE(page2.FindText("Soloview Report for Pat       Page 2 of 8"));
+  EXPECT_TRUE(page2.FindText(b.graphs[3].title));
+  EXPECT_TRUE(page2.FindText(b.graphs[5].title));
+  EXPECT_FALSE(page2.FindText(b.graphs[2].title));
+  EXPECT_FALSE(page2.FindText(b.graphs[6].title));
+}
