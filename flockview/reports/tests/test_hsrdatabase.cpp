@@ -1,0 +1,321 @@
+#include "flockview/reports/core/hsrdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/recordwriter.h"
+#include "platform/userinteraction.h"
+#include "testsupport/testenv.h"
+
+using namespace flockview;
+using platform::Answer;
+using platform::ScriptedUserInteraction;
+
+namespace {
+
+const std::string kEnd(1, '\xFF');
+std::string F(const char* code, const std::string& value) { return code + value + kEnd; }
+
+// One encoded record line.
+std::string Line(int number, const std::string& login, int32_t end = 1710460800, int mx = 0) {
+  CHSRRecord r;
+  r.recordNumber = number;
+  r.networkLogin = login;
+  r.endOfPeriod = end;
+  r.surveyIncluded = mx;
+  r.managerComments = "note " + login;
+  return r.Encode() + "\n";
+}
+
+int32_t Utc(int y, int mo, int d, int h = 0, int mi = 0) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  return static_cast<int32_t>(timegm(&tm));
+}
+
+std::vector<std::string> Logins(const HsrRecordList& records) {
+  std::vector<std::string> out;
+  for (auto& r : records) out.push_back(r->networkLogin);
+  return out;
+}
+
+size_t FilesIn(const std::string& dir) {
+  size_t n = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++n;
+  return n;
+}
+
+class HsrDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    dir = testsupport::MakeTempDir("hsr");
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::string path = dir + "/" + name;
+    EXPECT_TRUE(testsupport::WriteFile(path, bytes));
+    return path;
+  }
+  HsrRecordList LoadFile(const std::string& path, HsrLoadOptions options = {}) {
+    HsrRecordList records;
+    HsrLoadResult result = CHSRDatabase::Load(path, records, options, ui);
+    EXPECT_EQ(result.error, "");
+    return records;
+  }
+  std::string dir;
+  ScriptedUserInteraction ui;
+};
+
+}  // namespace
+
+TEST_F(HsrDatabaseTest, LoadsLinesBlankLinesAndLineEnds) {
+  std::string bytes = Line(1, "ann") + "\n" + "\r\n" + "x\n" +
+                      Line(2, "bob").substr(0, Line(2, "bob").size() - 1) + "\r\n" + Line(3, "cid");
+  bytes.pop_back();  // the last line without a line end
+  HsrRecordList records = LoadFile(Write("a.hsr", bytes));
+  EXPECT_EQ(Logins(records), (std::vector<std::string>{"ann", "bob", "cid"}));
+  EXPECT_EQ(records[1]->managerComments, "note bob");
+  EXPECT_EQ(ui.progressLog.front(), "open:Reading User Data");
+  EXPECT_EQ(ui.progressLog.back(), "close");
+}
+
+TEST_F(HsrDatabaseTest, LongLinesAndSeveralRecordsPerLine) {
+  const std::string longValue(6000, 'v');
+  // One record of 6000+ characters; two records on one line that both begin with MC; a line of
+  // exactly 2998 characters and its line end, followed by an ordinary record.
+  std::string first = F("MC", longValue) + F("RU", "long");
+  std::string twoOnOne = F("MC", "a") + F("RU", "one") + F("MC", "b") + F("RU", "two");
+  std::string exact = F("MC", std::string(2998 - 8, 'e')) + F("RU", "ex");
+  ASSERT_EQ(exact.size(), 2998u);
+  std::string bytes = first + "\n" + twoOnOne + "\n" + exact + "\n" + Line(0, "after");
+  HsrRecordList records = LoadFile(Write("b.hsr", bytes));
+  EXPECT_EQ(Logins(records), (std::vector<std::string>{"long", "one", "two", "ex", "after"}));
+  EXPECT_EQ(records[0]->managerComments, longValue);
+  EXPECT_EQ(records[2]->managerComments, "b");
+
+  // The same from bytes in memory.
+  HsrRecordList fromBytes;
+  CHSRDatabase::LoadBytes(bytes, fromBytes, {});
+  EXPECT_EQ(Logins(fromBytes), Logins(records));
+}
+
+TEST_F(HsrDatabaseTest, DateRangeAndSkipIncluded) {
+  std::string bytes = Line(1, "in-last-minute", Utc(2024, 3, 31, 23, 59)) +
+                      Line(2, "in-first", Utc(2024, 3, 1, 0, 0)) +
+                      Line(3, "after", Utc(2024, 4, 1, 0, 0)) +
+                      Line(4, "before", Utc(2024, 2, 29, 23, 59)) +
+                      Line(5, "included", Utc(2024, 3, 10), 1) + Line(6, "negative", -86400 * 3);
+  std::string path = Write("c.hsr", bytes);
+  HsrLoadOptions range;
+  range.from = Utc(2024, 3, 1);
+  range.to = Utc(2024, 3, 31);
+  HsrRecordList records;
+  HsrLoadResult result = CHSRDatabase::Load(path, records, range, ui);
+  EXPECT_EQ(Logins(records), (std::vector<std::string>{"in-last-minute", "in-first", "included"}));
+  EXPECT_EQ(result.added, 3);
+  EXPECT_EQ(result.dropped, 3);
+
+  range.skipIncluded = true;
+  EXPECT_EQ(Logins(LoadFile(path, range)), (std::vector<std::string>{"in-last-minute", "in-first"}));
+  // No range: everything, the record before 1970 included.
+  EXPECT_EQ(LoadFile(path).size(), 6u);
+}
+
+TEST_F(HsrDatabaseTest, LoadLinksRecordsToUserRows) {
+  CUserTable users;
+  auto jdoe = users.AddRow({"jdoe", "Jane"}, "---", "");
+  HsrLoadOptions options;
+  options.users = &users;
+  HsrRecordList records = LoadFile(Write("d.hsr", Line(1, "JDOE") + Line(2, "newbie")), options);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]->userRow, jdoe);
+  ASSERT_TRUE(records[1]->userRow);
+  EXPECT_EQ(records[1]->userRow->Login(), "newbie");
+  EXPECT_EQ(users.FindRow("newbie"), records[1]->userRow);
+  EXPECT_EQ(records[1]->userRow->Column(2), "");
+}
+
+TEST_F(HsrDatabaseTest, MissingFileIsReported) {
+  HsrRecordList records;
+  HsrLoadResult result = CHSRDatabase::Load(dir + "/none.hsr", records, {}, ui);
+  EXPECT_NE(result.error, "");
+  EXPECT_TRUE(records.empty());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Unable to open HSR database");
+  EXPECT_EQ(ui.messages[0].caption, "File error");
+}
+
+TEST_F(HsrDatabaseTest, OpenNumbersAndSaveKeepsOneBackup) {
+  const std::string v1 = Line(7, "ann") + Line(7, "bob") + Line(0, "cid");
+  std::string path = Write("e.hsr", v1);
+  CHSRDatabase db(ui);
+  ASSERT_TRUE(db.Open(path, true));
+  EXPECT_TRUE(db.Loaded());
+  EXPECT_TRUE(db.Modified());  // a record numbered 0 was numbered
+  ASSERT_EQ(db.Records().size(), 3u);
+  EXPECT_EQ(db.Records()[0]->recordNumber, 7);
+  EXPECT_EQ(db.Records()[1]->recordNumber, 8);
+  EXPECT_EQ(db.Records()[2]->recordNumber, 9);
+  EXPECT_EQ(db.Renumbered().size(), 2u);
+  EXPECT_TRUE(db.Records()[2]->inFoundSet);
+
+  ASSERT_FALSE(db.Save(false));
+  EXPECT_FALSE(db.Modified());
+  EXPECT_EQ(testsupport::ReadFile(path + ".bak"), v1);
+  const std::string v2 = testsupport::ReadFile(path);
+  db.Records()[0]->managerComments = "changed";
+  ASSERT_FALSE(db.Save(false));
+  EXPECT_EQ(testsupport::ReadFile(path + ".bak"), v2);  // only the latest previous version
+  EXPECT_EQ(FilesIn(dir), 2u);                           // no temporary file left behind
+
+  // Read, saved, read again: every field the same.
+  CHSRDatabase again(ui);
+  ASSERT_TRUE(again.Open(path, false));
+  ASSERT_EQ(again.Records().size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(again.Records()[i]->SameFields(*db.Records()[i])) << i;
+  EXPECT_FALSE(again.Modified());
+}
+
+TEST_F(HsrDatabaseTest, SaveFoundSetOnlyAndWithoutPath) {
+  std::string path = Write("f.hsr", Line(1, "ann") + Line(2, "bob") + Line(3, "cid"));
+  CHSRDatabase db(ui);
+  ASSERT_TRUE(db.Open(path, false));
+  db.Records()[1]->inFoundSet = false;
+  db.Records()[2]->reportStatus = kResolved;
+  ASSERT_FALSE(db.Save(true, /*hideResolved=*/true));
+  EXPECT_EQ(Logins(LoadFile(path)), (std::vector<std::string>{"ann"}));
+  EXPECT_EQ(db.Records().size(), 3u);  // still in memory
+
+  CHSRDatabase none(ui);
+  ui.messages.clear();
+  EXPECT_TRUE(none.Save(false));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Invalid database filename. Try 'Save As' with a valid filename.");
+  EXPECT_EQ(ui.messages[0].caption, "File Error");
+}
+
+TEST_F(HsrDatabaseTest, FailedSaveLeavesTheDatabase) {
+  std::string path = Write("g.hsr", Line(1, "ann"));
+  CHSRDatabase db(ui);
+  ASSERT_TRUE(db.Open(path, false));
+  db.Records()[0]->managerComments = "edited";
+  db.SetModified(true);
+  // The backup cannot be made (a folder with something in it stands in its place).
+  testsupport::WriteFile(path + ".bak/inside", "x");
+  EXPECT_TRUE(db.Save(false));
+  EXPECT_NE(db.LastError(), "");
+  EXPECT_TRUE(db.Modified());
+  EXPECT_EQ(testsupport::ReadFile(path), Line(1, "ann"));
+  EXPECT_EQ(FilesIn(dir), 2u);  // no temporary file left behind
+  // Nor can a file be written into a folder that is missing.
+  db.SetPath(dir + "/no/such/folder/x.hsr");
+  EXPECT_TRUE(db.Save(false));
+}
+
+TEST_F(HsrDatabaseTest, CloseAsksWhenModified) {
+  std::string path = Write("h.hsr", Line(1, "ann"));
+  int refreshed = 0;
+  std::vector<std::string> titles;
+  CHSRDatabase db(ui);
+  db.GetHooks().refreshList = [&] { ++refreshed; };
+  db.GetHooks().setTitle = [&](const std::string& t) { titles.push_back(t); };
+  ASSERT_TRUE(db.Open(path, true));
+  EXPECT_EQ(titles.back(), path);
+  db.Records()[0]->managerComments = "edited";
+  db.SetModified(true);
+
+  ui.answers = {Answer::Cancel};
+  EXPECT_FALSE(db.Close());
+  EXPECT_TRUE(db.Loaded());
+  EXPECT_EQ(ui.messages.back().caption, "Save open database?");
+  EXPECT_EQ(ui.messages.back().buttons, platform::Buttons::YesNoCancel);
+
+  ui.answers = {Answer::Yes};
+  EXPECT_TRUE(db.Close());
+  EXPECT_FALSE(db.Loaded());
+  EXPECT_TRUE(db.Records().empty());
+  EXPECT_EQ(titles.back(), "");
+  EXPECT_EQ(LoadFile(path)[0]->managerComments, "edited");
+
+  // Not asked in data files mode; not asked when unmodified.
+  ASSERT_TRUE(db.Open(path, false));
+  db.SetModified(true);
+  size_t shown = ui.messages.size();
+  EXPECT_TRUE(db.Close(/*dataFilesMode=*/true));
+  EXPECT_EQ(ui.messages.size(), shown);
+  EXPECT_GE(refreshed, 3);
+}
+
+TEST_F(HsrDatabaseTest, OpenOfAnUnreadableFileLoadsNothing) {
+  CHSRDatabase db(ui);
+  EXPECT_FALSE(db.Open(dir + "/missing.hsr", false));
+  EXPECT_FALSE(db.Loaded());
+  EXPECT_EQ(db.Path(), "");
+  EXPECT_TRUE(db.Save(false));  // nothing to overwrite the file with
+  EXPECT_FALSE(db.Open("", false));
+}
+
+TEST_F(HsrDatabaseTest, AppendBatchToMaster) {
+  std::string master = Write("Master Database.hsr", Line(1, "old").substr(0, Line(1, "old").size() - 1));
+  // 3999 characters and a line end: read in 2000-byte pieces, its last piece would look like a
+  // short line.
+  const std::string longLine = F("MC", std::string(3989, 'x')) + F("RU", "long");
+  ASSERT_EQ(longLine.size(), 3999u);
+  std::string batch = Write("batch.hsr", Line(2, "new") + longLine + "\n" + Line(3, "later") + "x\n" +
+                                             Line(4, "never"));
+  EXPECT_FALSE(AppendBatchToMaster(batch, master, true, ui));
+  EXPECT_FALSE(std::filesystem::exists(batch));
+  EXPECT_EQ(Logins(LoadFile(master)), (std::vector<std::string>{"old", "new", "long", "later"}));
+
+  // An error page appends nothing but is still deleted.
+  batch = Write("batch.hsr", "<html>error</html>\n" + Line(5, "hidden"));
+  EXPECT_FALSE(AppendBatchToMaster(batch, master, true, ui));
+  EXPECT_FALSE(std::filesystem::exists(batch));
+  EXPECT_EQ(LoadFile(master).size(), 4u);
+
+  // No batch: told only when asked.
+  ui.messages.clear();
+  EXPECT_TRUE(AppendBatchToMaster(dir + "/none.hsr", master, false, ui));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(AppendBatchToMaster(dir + "/none.hsr", master, true, ui));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "No new Health Status Reports were found during synchronization with filing location.");
+
+  // A master that cannot be opened keeps the batch and says where it is.
+  batch = Write("batch.hsr", Line(6, "kept"));
+  std::string folderAsMaster = dir + "/folder";
+  std::filesystem::create_directories(folderAsMaster);
+  EXPECT_TRUE(AppendBatchToMaster(batch, folderAsMaster, false, ui));
+  EXPECT_TRUE(std::filesystem::exists(batch));
+  EXPECT_NE(ui.messages.back().text.find("Critical error. Unable to open master database file."),
+            std::string::npos);
+  EXPECT_NE(ui.messages.back().text.find(batch), std::string::npos);
+}
+
+TEST_F(HsrDatabaseTest, HostileFileNeverCrashes) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += std::string(100000, '\xFF') + "\n" + std::string(50000, '%') + "\n" + "MC" +
+           std::string(70000, 'y') + "\n\xFF\xFF\n";
+  HsrRecordList records = LoadFile(Write("bad.hsr", bytes));
+  EXPECT_FALSE(records.empty());
+  CHSRDatabase db(ui);
+  std::string path = Write("bad2.hsr", bytes);
+  ASSERT_TRUE(db.Open(path, false));
+  EXPECT_FALSE(db.Save(false));
+  CHSRDatabase again(ui);
+  ASSERT_TRUE(again.Open(path, false));
+  EXPECT_EQ(again.Records().size(), db.Records().size());
+}
