@@ -1,0 +1,199 @@
+#include "soloview/cli/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "common/dailycsv.h"
+#include "common/userdatafile.h"
+#include "testsupport/testenv.h"
+
+using common::DailyRecord;
+using common::UserDataFile;
+
+namespace {
+
+constexpr uint32_t kMarch1 = 1614556800;  // 2021-03-01 00:00 UTC
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    dir_ = testsupport::MakeTempDir("cli");
+  }
+
+  struct Result {
+    std::optional<int> code;
+    std::string out, err;
+  };
+  Result Run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Result r;
+    r.code = soloview::RunHeadless(args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+
+  // A file of `days` days from 1 March 2021 for Ann.
+  std::string MakeFile(const std::string& name, int days, uint8_t chassis = 0) {
+    UserDataFile file;
+    file.SetProfileName("Ann Smith");
+    file.SetWindowsUserName("asmith");
+    file.SetEmployeeId("E7");
+    file.SetDepartment("Finance");
+    file.SetLocation("Leeds");
+    file.SetOrganization("Demo Inc.");
+    file.SetVersionText("v5.0.17");
+    file.MutableHeader().ChassisType = chassis;
+    for (int i = 0; i < days; ++i) {
+      DailyRecord r = DailyRecord::Fresh();
+      r.Date = r.StartOfDay = r.EndOfDay = kMarch1 + i * 86400;
+      r.WorkSecs = 1000 + i;
+      file.AppendRecord(r);
+    }
+    const std::string path = dir_ + "/" + name;
+    EXPECT_EQ(file.Save(path), "");
+    return path;
+  }
+
+  std::string dir_;
+};
+
+bool OneLine(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+}  // namespace
+
+TEST_F(HeadlessTest, WindowCommandLinesAreLeftToTheViewer) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"ann.tid"}, {"TENVORA", "ann.tid"}, {"Z:\\ChooseReportToView"}}) {
+    EXPECT_FALSE(Run(args).code.has_value());
+  }
+  char program[] = "soloview";
+  char* argv[] = {program, nullptr};
+  EXPECT_FALSE(soloview::RunHeadless(1, argv).has_value());
+}
+
+TEST_F(HeadlessTest, HelpAndUsageErrors) {
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* mode : {"--export-csv IN.tid OUT.csv", "--info IN.tid", "--repair IN.tid", "--help"})
+    EXPECT_NE(help.out.find(mode), std::string::npos) << mode;
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--export-csv", "a.tid"}, "--export-csv takes IN.tid OUT.csv"},
+      {{"--info"}, "--info takes IN.tid"},
+      {{"--repair", "a", "b"}, "--repair takes IN.tid"},
+      {{"--help", "x"}, "--help takes no operands"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+  }
+}
+
+TEST_F(HeadlessTest, ExportCsvWritesHeaderAndEveryRecord) {
+  const std::string in = MakeFile("ann.tid", 3);
+  const std::string out = dir_ + "/ann.csv";
+  Result r = Run({"--export-csv", in, out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  UserDataFile file;
+  ASSERT_EQ(file.Load(in), "");
+  std::string expected = common::DailyCsv::Header(common::DailyCsv::kDailyMode) + "\n";
+  for (const DailyRecord& rec : file.Records())
+    expected += common::DailyCsv::Line(rec, common::DailyCsv::kDailyMode) + "\n";
+  const std::string csv = testsupport::ReadFile(out);
+  EXPECT_EQ(csv, expected);
+  EXPECT_NE(csv.find("\n2021/03/03,1002,"), std::string::npos);
+
+  // Exporting again replaces the file.
+  ASSERT_EQ(Run({"--export-csv", MakeFile("one.tid", 1), out}).code, 0);
+  const std::string replaced = testsupport::ReadFile(out);
+  EXPECT_EQ(std::count(replaced.begin(), replaced.end(), '\n'), 2);
+}
+
+TEST_F(HeadlessTest, ExportCsvFailures) {
+  const std::string bad = dir_ + "/bad.tid";
+  ASSERT_TRUE(testsupport::WriteFile(bad, "not a data file"));
+  struct Case {
+    std::string in, out;
+    std::string says;
+  };
+  const Case cases[] = {
+      {bad, dir_ + "/bad.csv", "cannot read '" + bad + "': Bad header block"},
+      {dir_ + "/none.tid", dir_ + "/none.csv", "No file found"},
+      {MakeFile("empty.tid", 0), dir_ + "/empty.csv", "There are no records loaded to export."},
+      {MakeFile("ok.tid", 2), dir_ + "/no/such/folder/x.csv",
+       "Failed to create '" + dir_ + "/no/such/folder/x.csv' while trying to export data."},
+  };
+  for (const Case& c : cases) {
+    Result r = Run({"--export-csv", c.in, c.out});
+    EXPECT_EQ(r.code, 1) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(c.out)) << c.out;
+  }
+}
+
+TEST_F(HeadlessTest, InfoShowsNameValueLines) {
+  Result r = Run({"--info", MakeFile("ann.tid", 3, 9)});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Profile name: Ann Smith\n"
+            "Windows user name: asmith\n"
+            "Employee ID: E7\n"
+            "Department: Finance\n"
+            "Location: Leeds\n"
+            "Organization: Demo Inc.\n"
+            "Version: v5.0.17\n"
+            "Records: 3\n"
+            "First date: 2021/03/01\n"
+            "Last date: 2021/03/03\n"
+            "Portable: yes\n"
+            "Damaged records: no\n");
+
+  Result empty = Run({"--info", MakeFile("empty.tid", 0)});
+  EXPECT_NE(empty.out.find("Records: 0\nFirst date: none\nLast date: none\nPortable: no\n"),
+            std::string::npos);
+
+  Result missing = Run({"--info", dir_ + "/gone.tid"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(OneLine(missing.err));
+  EXPECT_NE(missing.err.find("No file found"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, RepairRewritesADamagedFile) {
+  const std::string path = MakeFile("ann.tid", 4);
+  std::string bytes = testsupport::ReadFile(path);
+  bytes[2048 + 512] ^= 0x55;  // the second record's magic
+  ASSERT_TRUE(testsupport::WriteFile(path, bytes));
+
+  Result r = Run({"--repair", path});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Repaired " + path + ": damaged records removed, 3 records kept\n");
+  EXPECT_EQ(testsupport::ReadFile(path).size(), 2048u + 3 * 512);
+
+  Result again = Run({"--repair", path});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.out, "No damaged records in " + path + " (3 records)\n");
+
+  Result old = Run({"--repair", dir_ + "/gone.tid"});
+  EXPECT_EQ(old.code, 1);
+  EXPECT_NE(old.err.find("cannot repair"), std::string::npos);
+}

@@ -1,0 +1,17 @@
+// Soloview: the headless modes when the command line asks for one, else the viewer window.
+#include <cstdio>
+
+#include "soloview/cli/headless.h"
+#ifdef TENVORA_HAVE_UI
+#include "soloview/ui/soloviewapp.h"
+#endif
+
+int main(int argc, char** argv) {
+  if (const auto code = soloview::RunHeadless(argc, argv)) return *code;
+#ifdef TENVORA_HAVE_UI
+  return soloview::RunWindowed(argc, argv);
+#else
+  std::fprintf(stderr, "soloview: this build has no viewer window; see soloview --help for the headless modes\n");
+  return 2;
+#endif
+}
