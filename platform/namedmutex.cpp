@@ -18,19 +18,23 @@ namespace {
 
 // The folder that holds the lock files: private to the user ($XDG_RUNTIME_DIR/tenvora, else
 // <temp>/tenvora-<uid>, made 0700 and refused when someone else owns it).
-std::string LockFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir;
-  if (runtime && runtime[0] == '/') {
-    dir = std::string(runtime) + "/tenvora";
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tenvora-" + std::to_string(geteuid());
-  }
+// Makes (or accepts) a folder that only this user can use; empty when that is not possible.
+std::string PrivateFolder(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st;
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return {};
   return dir;
+}
+
+std::string LockFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    std::string dir = PrivateFolder(std::string(runtime) + "/tenvora");
+    if (!dir.empty()) return dir;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  return PrivateFolder(std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tenvora-" + std::to_string(geteuid()));
 }
 
 // Encodes the name so that it is one harmless file name: letters, digits, '-', '_' and '.' stay,

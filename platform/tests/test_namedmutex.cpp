@@ -79,3 +79,18 @@ TEST(NamedMutex, NamesCannotLeaveTheLockFolder) {
   EXPECT_NE(NamedMutex::LockPath("a/b"), NamedMutex::LockPath("a_b"));
   EXPECT_NE(NamedMutex::LockPath("a/b"), NamedMutex::LockPath("a%2Fb"));
 }
+
+TEST(NamedMutex, FallsBackToThePrivateTemporaryFolder) {
+  std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string tmp = runtime + "/tmpdir";
+  fs::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (runtime + "/does-not-exist/run").c_str(), 1);
+  std::string expected = tmp + "/tenvora-" + std::to_string(geteuid());
+  EXPECT_EQ(expected, fs::path(NamedMutex::LockPath("m")).parent_path().string());
+  EXPECT_EQ(fs::perms::owner_all, fs::status(expected).permissions() & fs::perms::all);
+  NamedMutex m("m");
+  EXPECT_TRUE(m.TryLock());
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  unsetenv("TMPDIR");
+}
