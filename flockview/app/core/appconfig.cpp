@@ -1,0 +1,215 @@
+#include "flockview/app/core/appconfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#include "common/fileutils.h"
+#include "platform/specialfolders.h"
+#include "platform/userinteraction.h"
+#include "platform/winpath.h"
+
+namespace flockview {
+
+const char* const kFlockviewKey = "Software\\Tenvora\\Flockview\\Flockview";
+const char* const kGeneralSetupKey = "Software\\Tenvora\\Settings\\GeneralSetup";
+const char* const kTenvoraMachineKey = "Software\\Tenvora\\Settings\\Tenvora";
+const char* const kSharedSettingsFileName = "MiscSettings.ini";
+const char* const kMasterDatabaseFileName = "Master Database.hsr";
+
+namespace {
+
+// Marks a registry value that is not there (a text no folder can be named).
+const char* const kUndefined = "**UndefinedStr19381-x**)(Undef138271d9";
+
+using platform::Hive;
+
+// Reads a text file's lines without their line ends ("\r\n" or "\n").
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string NativeFolder(const std::string& path) {
+  if (path.empty()) return {};
+  std::string out = platform::ToNativePath(path);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+CAppConfig::CAppConfig(common::SettingsStore& store, bool demo) : store_(store), demo_(demo) {}
+
+int32_t CAppConfig::ReadNumber(const std::string& name, int32_t def) {
+  return store_.ReadNumber(Hive::CurrentUser, kFlockviewKey, name, def);
+}
+std::string CAppConfig::ReadString(const std::string& name, const std::string& def) {
+  return store_.ReadString(Hive::CurrentUser, kFlockviewKey, name, def);
+}
+int CAppConfig::WriteNumber(const std::string& name, int32_t value) {
+  return store_.WriteNumber(Hive::CurrentUser, kFlockviewKey, name, value);
+}
+int CAppConfig::WriteString(const std::string& name, const std::string& text) {
+  return store_.WriteString(Hive::CurrentUser, kFlockviewKey, name, text);
+}
+
+std::string CAppConfig::LmsFolder() {
+  std::string folder = store_.ReadString(Hive::LocalMachine, kTenvoraMachineKey, "LMSFolder", kUndefined);
+  if (folder == kUndefined)
+    folder = store_.ReadString(Hive::CurrentUser, kGeneralSetupKey, "LMSFolder", kUndefined);
+  if (folder == kUndefined) return common::SharedDataFolder();
+  return NativeFolder(folder);
+}
+
+std::string CAppConfig::SharedSettingsPath() {
+  return LmsFolder() + "/" + kSharedSettingsFileName;
+}
+
+bool CAppConfig::LoadSharedSettings(platform::UserInteraction& ui) {
+  const std::string path = SharedSettingsPath();
+  std::vector<std::string> lines;
+  if (!common::FileExists(path) || !ReadLines(path, &lines)) {
+    ui.Message("The shared settings file: '" + path +
+                   "' does not exist. You will only be able to run Flockview in demo mode.",
+               "Contact Tenvora Support", platform::Buttons::Ok, platform::Icon::Warning);
+    store_.SetOverrideList(std::nullopt);
+    return false;
+  }
+  for (std::string& line : lines) std::replace(line.begin(), line.end(), '/', '\\');
+  store_.SetOverrideList(std::move(lines));
+  return true;
+}
+
+std::string CAppConfig::TenvoraDataFolder() {
+  std::string folder = store_.MachineReadString("Tenvora", "RemDataFolder", "");
+  if (folder.empty()) folder = store_.MachineReadString("Tenvora", "DataFolder", "");
+  return NativeFolder(folder);
+}
+
+std::string CAppConfig::WorkFolder() {
+  std::string folder = workFolderOverride_.empty() ? ReadString("WorkFolder", "") : workFolderOverride_;
+  if (folder.empty()) {
+    folder = platform::GetSpecialFolder(platform::SpecialFolder::Temp);
+    if (folder.empty()) folder = "/tmp";
+    folder += "/Flockview";
+  }
+  folder = NativeFolder(folder);
+  common::CreateFolder(folder);
+  return folder;
+}
+
+std::string CAppConfig::DataFolder() {
+  if (!dataFolderOverride_.empty()) return NativeFolder(dataFolderOverride_);
+  if (demo_) return WorkFolder();
+  std::string folder = ReadString("DataFolderOverride", "");
+  if (folder.empty()) return TenvoraDataFolder();
+  return NativeFolder(folder);
+}
+
+std::string CAppConfig::InstallationFolder() {
+  std::string programs = platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles);
+  return programs + "/Tenvora";
+}
+
+std::string CAppConfig::MasterDatabaseFolder() {
+  std::string folder = ReadString("MasterDatabasePath", "");
+  if (folder.empty()) return InstallationFolder();
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (folder.empty()) return "/";
+  return NativeFolder(folder);
+}
+
+std::string CAppConfig::MasterDatabaseFile() {
+  return MasterDatabaseFolder() + "/" + kMasterDatabaseFileName;
+}
+
+std::string CAppConfig::HRDataFile() {
+  std::string file = hrFileOverride_.empty() ? ReadString("HRDataFile", "") : hrFileOverride_;
+  if (file.empty()) file = store_.MachineReadString("Tenvora", "HRDataFile", "");
+  if (file.empty()) return {};
+  std::string lower = file;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return file;
+  return platform::ToNativePath(file);
+}
+
+bool CAppConfig::DataFilesEnabled() {
+  if (demo_) return true;
+  return ReadNumber("DataFilesEnabled", 1) == 1;
+}
+bool CAppConfig::ReportsEnabled() { return ReadNumber("ReportsEnabled", 0) == 1; }
+bool CAppConfig::ReportAgingEnabled() { return ReadNumber("ReportAgingEnabled", 1) != 0; }
+bool CAppConfig::PasswordRequired() { return ReadNumber("ReqPass", 1) != 0; }
+bool CAppConfig::CheckStatusReports() { return ReadNumber("CheckStatusReports", 0) != 0; }
+
+int CAppConfig::SharedFileNumber(const std::string& section, const std::string& name) {
+  std::vector<std::string> lines;
+  if (!ReadLines(SharedSettingsPath(), &lines)) return 0;
+  // The file may have been written with "/" for "\"; it is read the same way as the override list.
+  const std::string key = section + "\\" + name + "|";
+  for (std::string line : lines) {
+    std::replace(line.begin(), line.end(), '/', '\\');
+    if (line.compare(0, key.size(), key) != 0) continue;
+    return std::atoi(line.c_str() + key.size());
+  }
+  return 0;
+}
+
+std::optional<std::string> CAppConfig::SharedFileText(const std::string& section,
+                                                      const std::string& name) {
+  std::vector<std::string> lines;
+  if (!ReadLines(SharedSettingsPath(), &lines)) return std::nullopt;
+  for (const std::string& line : lines) {
+    const size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    std::string key = line.substr(0, bar);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    const size_t cut = key.rfind('\\');
+    if (cut == std::string::npos || key.substr(cut + 1) != name) continue;
+    if (!section.empty() && key.substr(0, cut) != section) continue;
+    return line.substr(bar + 1);
+  }
+  return std::nullopt;
+}
+
+int CAppConfig::DefaultSearchPeriod() {
+  const int32_t stored = ReadNumber("DefaultAgingPeriod", -1);
+  if (stored != -1) return stored;
+
+  int result = -1;
+  const std::string profile = store_.ReadString(Hive::CurrentUser, kGeneralSetupKey, "CurProfile", "");
+  if (!profile.empty()) {
+    auto period = [&](const char* scheduleName, const char* periodName) {
+      int32_t schedule = store_.ReadNumber(Hive::CurrentUser, kGeneralSetupKey, scheduleName,
+                                           store_.MachineReadNumber("Reports", scheduleName, 0));
+      if (schedule == 0) return -1;
+      if (schedule == 1)
+        return static_cast<int>(store_.ReadNumber(Hive::CurrentUser, kGeneralSetupKey, periodName,
+                                                  store_.MachineReadNumber("Reports", periodName, 30)));
+      if (schedule == 2) return 7;
+      return 0;
+    };
+    result = std::max(period("ReportSchedule", "SchedulePeriod"),
+                      period("DSRReportSchedule", "DSRSchedulePeriod"));
+  }
+  if (result == -1) {
+    result = std::max(SharedFileNumber("Reports", "SchedulePeriod"),
+                      SharedFileNumber("Reports", "DSRSchedulePeriod"));
+    if (result == 0 || result == -1) {
+      WriteNumber("ReportAgingEnabled", 0);
+      return 30;
+    }
+  }
+  WriteNumber("DefaultAgingPeriod", result);
+  return result;
+}
+
+}  // namespace flockview

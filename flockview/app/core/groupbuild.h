@@ -1,0 +1,116 @@
+#pragma once
+// The group database build: from the folder of user data files, the HR data and the access rights,
+// one period record per visible user is written into a period file in the work folder ("Data From
+// 03-01-2024 to 03-30-2024.hsr"), with the health status reports of the period merged in. The period
+// file is a cache: a later build of the same period reuses it until the cache is cleaned, the rights
+// file changes or a build is forced.
+//
+// The file is written to a temporary file beside it and renamed only when complete, so an interrupted
+// or failed build never leaves a period file that a later build would take as complete. User data
+// files are read on every core; records are written in the order the folder lists the files (by name).
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "flockview/app/core/periodsummary.h"
+#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/hsrrecord.h"
+
+namespace platform {
+class UserInteraction;
+}
+
+namespace flockview {
+
+class CAppConfig;
+
+/// The build result when the HR data or the rights could not be loaded.
+extern const char* const kLoadFailed;  // "loadfailed"
+/// File name of the demo company's HR library in the work folder.
+extern const char* const kDemoLibraryName;  // "demouserlib.txt"
+
+class CGroupBuild {
+ public:
+  /// Hooks into the rest of the program; every hook is optional.
+  struct Hooks {
+    /// Synchronises the reports of the filing location into the master database before they are
+    /// merged (default: the report synchronisation with the configuration's settings).
+    std::function<void()> synchronise;
+    /// The path the main window watches for new reports (Clean cache keeps young period files while
+    /// it exists); default: none.
+    std::function<std::string()> watchedReportPath;
+    /// Prepares the demo company in the work folder before the user table is loaded in demo mode
+    /// (default: the demo generator, asking its questions through the interaction).
+    std::function<void()> prepareDemo;
+  };
+
+  /// A build over a configuration and an interaction (neither owned; both must outlive the build).
+  CGroupBuild(CAppConfig& config, platform::UserInteraction& ui);
+  ~CGroupBuild();
+
+  Hooks& GetHooks() { return hooks_; }
+
+  /// Builds (or reuses) the period file of the days from..to (times inside the first and last day).
+  /// Returns the period file path, "loadfailed" when the HR data or rights could not be loaded, or ""
+  /// when the period file could not be written (the operator was told).
+  std::string Build(int64_t from, int64_t to, bool force);
+  /// Builds the default period (see DefaultPeriod) without force; the result becomes the database
+  /// path.
+  std::string BuildDefaultPeriod(int64_t now = std::time(nullptr));
+  /// The default period: the `days` whole days that end with yesterday (days below 1 count as 1).
+  static BuildPeriod DefaultPeriod(int64_t now, int days);
+  /// The period file of a period: work folder + "/Data From %m-%d-%Y to %m-%d-%Y[-DEMO].hsr".
+  std::string PeriodFilePath(const BuildPeriod& period);
+
+  /// Frees the HR data and access rights (the next build loads them again).
+  void Reset();
+  /// Deletes period files of the work folder: all of them when refresh is set, else those older than
+  /// 14 days, and those younger than 2 days while the watched report path exists.
+  void CleanCache(bool refresh);
+  /// Deletes the files this program put in the work folder: period files (and their unfinished
+  /// temporary files), the demo company's library and data files, and downloaded copies. Nothing else
+  /// of that folder is touched.
+  void ClearWorkFolder();
+
+  /// Path of the last built or reused period file, or "loadfailed".
+  const std::string& DatabasePath() const { return databasePath_; }
+  CUserTable& Users() { return *users_; }
+  /// The application's report list, consumed by the build.
+  HsrRecordList& Reports() { return reports_; }
+
+  bool ReportsMerged() const { return reportsMerged_; }
+  int InactiveUsersSkipped() const { return inactiveSkipped_; }
+  int UsersOmitted() const { return usersOmitted_; }
+  int FilesCounted() const { return filesCounted_; }
+  int UsersWritten() const { return usersWritten_; }
+  /// User data files read by the last build (0 when the period file was reused).
+  int FilesRead() const { return filesRead_; }
+
+  /// Threads that read user data files (0: one per core).
+  int threads = 0;
+  /// "Now" for the inactive-user rule (0: the clock).
+  int64_t clock = 0;
+
+ private:
+  bool LoadUserTable();
+  bool CanReuse(const std::string& periodFile);
+  void LoadReports(const BuildPeriod& period);
+  std::string WritePeriodFile(const BuildPeriod& period, const std::string& path);
+
+  CAppConfig& config_;
+  platform::UserInteraction& ui_;
+  Hooks hooks_;
+  std::unique_ptr<CUserTable> users_;
+  HsrRecordList reports_;
+  std::string databasePath_;
+  bool reportsMerged_ = false;
+  int inactiveSkipped_ = 0;
+  int usersOmitted_ = 0;
+  int filesCounted_ = 0;
+  int usersWritten_ = 0;
+  int filesRead_ = 0;
+};
+
+}  // namespace flockview

@@ -1,0 +1,400 @@
+#include "flockview/app/core/periodsummary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/userdatafile.h"
+#include "flockview/reports/core/hsrrecord.h"
+#include "flockview/reports/core/recordwriter.h"
+
+namespace flockview {
+
+namespace {
+
+constexpr size_t kFileHeaderBytes = 8 + common::UserDataFile::kHeaderLength;  // 2048
+constexpr size_t kRecordBytes = sizeof(common::DailyRecord);                   // 512
+
+uint32_t ReadU32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+std::string FieldText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+UserDataIdentity IdentityOf(const common::UserDataHeader& h) {
+  UserDataIdentity id;
+  id.name = FieldText(h.ProfileName, sizeof h.ProfileName);
+  id.employeeId = FieldText(h.EmployeeId, sizeof h.EmployeeId);
+  id.department = FieldText(h.Department, sizeof h.Department);
+  id.location = FieldText(h.Location, sizeof h.Location);
+  id.version = FieldText(h.VersionText, sizeof h.VersionText);
+  return id;
+}
+
+// Reads the whole file into buf; errno-style failure as a load error text.
+std::string ReadWhole(const std::string& path, std::vector<char>& buf, size_t* size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno == ENOENT ? common::UserDataFile::kErrNoFile : common::UserDataFile::kErrOpenFailed;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return common::UserDataFile::kErrOpenFailed;
+  }
+  size_t want = static_cast<size_t>(st.st_size);
+  if (buf.size() < want) buf.resize(want);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = ::read(fd, buf.data() + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a file that shrank: take what is there
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  *size = got;
+  return {};
+}
+
+void Put(CRecordWriter& w, const char* code, const std::string& value) {
+  w.WriteField(FieldCode(code), value);
+}
+void PutInt(CRecordWriter& w, const char* code, int64_t value) {
+  if (value != 0) Put(w, code, std::to_string(value));
+}
+void PutText(CRecordWriter& w, const char* code, const std::string& text) {
+  if (!text.empty()) Put(w, code, text);
+}
+void PutReal(CRecordWriter& w, const char* code, double value) {
+  if (value != 0) Put(w, code, FormatPeriodReal(value));
+}
+void PutReal2(CRecordWriter& w, const char* code, double value) {
+  if (value != 0) Put(w, code, FormatPeriodReal2(value));
+}
+
+}  // namespace
+
+std::string FormatPeriodReal(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, value >= 0.01 ? "%0.4f" : "%0.6f", value);
+  return buf;
+}
+
+std::string FormatPeriodReal2(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, value >= 0.01 ? "%0.2f" : "%0.4f", value);
+  return buf;
+}
+
+int BuildPeriod::Days() const {
+  int64_t days = (to - from) / 86400 + 1;
+  return days < 1 ? 1 : static_cast<int>(days);
+}
+
+void PeriodSummary::AddDay(const common::DailyRecord& d, const CLocalDayTable& dayTable,
+                           int64_t middle) {
+  ++daysWithData;
+  const double overall = d.OverallBreakCompliance();
+  risk += d.Risk();
+  breakTimerEnabled += d.BreakTimerEnabledFraction();
+  microBreakEnabled += d.MicroBreakEnabledFraction();
+  overallCompliance += overall;
+  microCompliance += d.MicroBreakCompliance();
+
+  // The same day judged without its timed breaks: every timed break counts as skipped, and the
+  // natural breaks of 4 minutes or more are those that were not timed breaks.
+  common::BreakComplianceInputs noBT;
+  noBT.enabled = 1;
+  noBT.completed = 0;
+  noBT.skipped = static_cast<double>(d.BreaksCompleted) + d.BreaksSkipped;
+  noBT.preemptive = 0;
+  noBT.natural4min = static_cast<double>(d.NatBreaks4min) - d.BreaksCompleted;
+  noBT.workSecs = d.WorkSecs;
+  noBT.avgBreakLen = d.AvgBrkLen;
+  noBT.delaySecs = d.SecsDelayBreak;
+  noBT.avgBetween = d.AvgTimeBetwnBrks;
+  overallComplianceMin += std::min(common::OverallBreakComplianceOf(noBT), overall);
+
+  // Running totals and the devices of the last day.
+  totKbdSamples = d.TotKbdSamples;
+  totMseSamples = d.TotMseSamples;
+  totKbdStrain = d.TotKbdStrain;
+  totMseStrain = d.TotMseStrain;
+  versEnc = d.VersEnc;
+  numKbds = d.NumKbds;
+  numPtrs = d.NumPtrs;
+  numMonitors = d.NumMonitors;
+  chassisType = d.ChassisType;
+  touchHold = d.TouchHold;
+  touchCount = d.TouchCnt;
+  touchThird = d.TouchThird;
+
+  auto add = [](uint32_t& sum, auto value) { sum += static_cast<uint32_t>(value); };
+  add(workSecs, d.WorkSecs);
+  add(restSecs, d.RestSecs);
+  add(kbdWorkSecs, d.KbdWorkSecs);
+  add(ptrWorkSecs, d.PtrWorkSecs);
+  add(wordCount, d.WordCount);
+  add(kbdStrain, d.KbdStrain);
+  add(ptrStrain, d.PtrStrain);
+  add(keypressIntensity, d.KeypressIntensity);
+  add(stretchesViewed, d.StretchesViewed);
+  add(keyClicks, d.KeyClicks);
+  add(ptrClicks, d.PtrClicks);
+  add(ptrKbdSwitches, d.PtrKbdSwitches);
+  add(kbdErrors, d.KbdErrors);
+  add(microBreaksTaken, d.NumMicroBreaksTaken);
+  add(microBreaksSkipped, d.NumMicroBreaksSkipped);
+  add(mouseDistance, d.TotMseDistance);
+  add(dblClicks, d.MseDblClicks);
+  add(leftClicks, d.MseLeftClicks);
+  add(middleClicks, d.MseMiddleClicks);
+  add(rightClicks, d.MseRightClicks);
+  add(scrolls, d.PtrScroll);
+  add(autoClicks, d.NumZodoDerevs);
+  add(manDragDrops, d.ManDragDrops);
+  add(hotkeyDragDrops, d.HotkeyDragDrops);
+  add(natBreaks15s, d.NatBreaks15sec);
+  add(natBreaks60s, d.NatBreaks60sec);
+  add(natBreaks4m, d.NatBreaks4min);
+  add(natBreaks16m, d.NatBreaks16min);
+  add(preemptiveBreaks, d.PreemptiveBreaks);
+  add(hotkeysUsed, d.HotkeysUsed);
+  add(builtinWorkSecs, d.BuiltinWorkSecs);
+  add(builtinKbdSecs, d.BuiltinKbdSecs);
+  add(builtinPtrSecs, d.BuiltinPtrSecs);
+  add(secsDelayBreak, d.SecsDelayBreak);
+  add(kbdShortcuts, d.KbdShortcuts);
+  add(politeTime, d.PoliteTime);
+  add(minsActive, d.MinsActive);
+  add(minsActiveBT, d.MinsActiveWithBT);
+  add(minsActiveNDG, d.MinsActiveWithNDG);
+  add(minsActiveMB, d.MinsActiveWithMB);
+  if (d.WRExceeded >= 5) add(wrExceeded, d.WRExceeded - 5);
+  add(brkTimerOn, d.BrkTimerOn);
+  add(avgBrkLen, d.AvgBrkLen);
+  add(willpower, d.WillpowerLevel);
+  add(ndgOn, d.NDGOn);
+  add(ndgInterval, d.NDGInterval);
+  add(microBrksOn, d.MicroBrksOn);
+  add(microBrksLen, d.MicroBrksLen);
+  add(autoClickOn, d.ZodoDerevOn);
+  add(kbdRemapOn, d.KbdRemapOn);
+  add(stretchOn, d.StretchOn);
+  add(workRestrictLen, d.WorkRestrictLen);
+  add(avgTimeBetweenBreaks, d.AvgTimeBetwnBrks);
+  add(breakTime, d.BreakTime);
+  add(postponementTime, d.PostponementTime);
+  add(breaksCompleted, d.BreaksCompleted);
+  add(breaksSkipped, d.BreaksSkipped);
+
+  const int half = static_cast<int64_t>(d.Date) <= middle ? 0 : 1;
+  ++halfDays[half];
+  halfKbdErrors[half] += d.KbdErrors;
+  halfKeypressIntensity[half] += d.KeypressIntensity;
+
+  startMinutes += dayTable.MinuteOfDay(d.StartOfDay);
+  endMinutes += dayTable.MinuteOfDay(d.EndOfDay);
+}
+
+CPeriodReader::CPeriodReader(const BuildPeriod& period)
+    : period_(period), days_(period.from, period.to) {
+  firstDay_ = 0;
+  lastDay_ = days_.DayCount() - 1;
+  from1999_ = LocalDate(1999, 1, 1);
+}
+
+PeriodReadResult CPeriodReader::ReadWithLoader(const std::string& path) {
+  PeriodReadResult result;
+  common::UserDataFile file;
+  result.error = file.Load(path, false, static_cast<uint32_t>(days_.Begin()),
+                           static_cast<uint32_t>(days_.Midnight(lastDay_)));
+  if (!result.error.empty()) return result;
+  result.identity = IdentityOf(file.Header());
+  const int64_t middle = period_.Middle();
+  for (const common::DailyRecord& day : file.Records()) {
+    if (day.WorkSecs != 0) result.summary.AddDay(day, days_, middle);
+  }
+  return result;
+}
+
+PeriodReadResult CPeriodReader::Read(const std::string& path) {
+  PeriodReadResult result;
+  size_t size = 0;
+  result.error = ReadWhole(path, buffer_, &size);
+  if (!result.error.empty()) return result;
+  const char* data = buffer_.data();
+  if (size < 4) {
+    result.error = common::UserDataFile::kErrBadHeader;
+    return result;
+  }
+  // Only the current format with its usual header is read here; anything else goes to the loader.
+  if (ReadU32(data) != common::UserDataFile::kFileMagic || size < 8 ||
+      ReadU32(data + 4) != common::UserDataFile::kHeaderLength) {
+    return ReadWithLoader(path);
+  }
+  if (size < kFileHeaderBytes) {
+    result.error = common::UserDataFile::kErrBadHeader;
+    return result;
+  }
+  common::UserDataHeader header;
+  std::memcpy(&header, data + 8, sizeof header);
+  result.identity = IdentityOf(header);
+
+  // Keep the records of the period as loading would: one per day, a later record replacing those of
+  // its own day and of later days, the oldest dropped when too many are held.
+  kept_.clear();
+  bool corrupt = false;
+  const int64_t begin = days_.Begin(), end = days_.End();
+  for (size_t off = kFileHeaderBytes; off + kRecordBytes <= size; off += kRecordBytes) {
+    const char* rec = data + off;
+    if (ReadU32(rec) != common::DailyRecord::kRecordMagic) {
+      corrupt = true;
+      continue;
+    }
+    const int64_t date = ReadU32(rec + 32);
+    if (date < from1999_ || date < begin || date >= end) continue;
+    const int day = days_.DayIndex(date);
+    while (!kept_.empty() && kept_.back().day >= day) kept_.pop_back();
+    if (kept_.size() == common::UserDataFile::kMaxRecords) {
+      kept_.erase(kept_.begin(), kept_.begin() + common::UserDataFile::kRecordsDroppedWhenFull);
+    }
+    kept_.push_back({static_cast<uint32_t>(off), day});
+  }
+  if (corrupt && kept_.empty()) {
+    result.error = common::UserDataFile::kErrCorrupt;
+    return result;
+  }
+  const int64_t middle = period_.Middle();
+  common::DailyRecord day;
+  for (const Kept& k : kept_) {
+    std::memcpy(&day, data + k.offset, sizeof day);
+    if (day.WorkSecs == 0) continue;
+    day.Date = static_cast<uint32_t>(days_.Midnight(k.day));
+    result.summary.AddDay(day, days_, middle);
+  }
+  return result;
+}
+
+void WritePeriodRecord(CRecordWriter& w, const PeriodSummary& s, const PeriodIdentity& id,
+                       int daysInPeriod, int64_t to) {
+  char date[32] = "";
+  std::time_t tt = static_cast<std::time_t>(to);
+  std::tm tm{};
+  if (localtime_r(&tt, &tm)) std::strftime(date, sizeof date, "%m-%d-%Y", &tm);
+  PutText(w, "DV", date);
+  PutInt(w, "DT", static_cast<int32_t>(to));
+  PutText(w, "RU", id.login);
+  PutText(w, "EA", id.email);
+  PutText(w, "RV", id.version);
+  PutText(w, "NM", id.name);
+  PutText(w, "ID", id.employeeId);
+  PutText(w, "DE", id.department);
+  PutText(w, "LO", id.location);
+  PutText(w, "OR", id.organization);
+  PutInt(w, "RE", 9);
+  PutInt(w, "MX", 1);
+  const int n = s.daysWithData;
+  PutInt(w, "DA", n);
+  PutInt(w, "DS", daysInPeriod);
+
+  // Calibrations from the running totals of the last day (a fresh record adds nothing).
+  common::DailyRecord totals{}, fresh{};
+  totals.TotKbdSamples = s.totKbdSamples;
+  totals.TotMseSamples = s.totMseSamples;
+  totals.TotKbdStrain = s.totKbdStrain;
+  totals.TotMseStrain = s.totMseStrain;
+  PutInt(w, "IM", common::DailyRecord::AveragePtrStrain(totals, fresh));
+  PutInt(w, "IK", common::DailyRecord::AverageKbdStrain(totals, fresh));
+  if (n == 0) return;
+
+  const double dn = n;
+  const uint32_t un = static_cast<uint32_t>(n);
+  auto sdiv = [n](uint32_t sum) { return static_cast<int64_t>(static_cast<int32_t>(sum) / n); };
+  auto udiv = [un](uint32_t sum) { return static_cast<int64_t>(sum / un); };
+  auto pct = [dn](uint32_t sum) { return static_cast<int64_t>(sum / dn * 100 + 0.5); };
+  auto sreal = [dn](uint32_t sum) { return static_cast<int32_t>(sum) / dn; };
+
+  PutReal(w, "OK", s.risk / dn);
+  PutInt(w, "TM", sdiv(s.ptrStrain));
+  PutInt(w, "TK", sdiv(s.kbdStrain));
+  PutReal(w, "HM", sreal(s.ptrWorkSecs) / 3600);
+  PutReal(w, "HK", sreal(s.kbdWorkSecs) / 3600);
+  PutReal(w, "TH", sreal(s.workSecs) / 3600);
+  PutReal2(w, "RT", sreal(s.restSecs) / 3600);
+  PutInt(w, "RW", sdiv(s.wordCount));
+  PutInt(w, "KI", udiv(s.keypressIntensity));
+  PutReal2(w, "BK", s.breaksCompleted / dn);
+  PutReal2(w, "BS", s.breaksSkipped / dn);
+  PutInt(w, "BT", sdiv(s.breakTime));
+  PutInt(w, "PT", sdiv(s.postponementTime));
+  PutReal2(w, "SV", sreal(s.stretchesViewed));
+  PutReal2(w, "MT", sreal(s.microBreaksTaken));
+  PutReal2(w, "MN", sreal(s.microBreaksSkipped));
+  PutInt(w, "KC", udiv(s.keyClicks));
+  PutInt(w, "CC", udiv(s.ptrClicks));
+  PutInt(w, "TC", udiv(s.kbdErrors));
+  PutInt(w, "SC", udiv(s.ptrKbdSwitches));
+  PutInt(w, "MM", udiv(s.mouseDistance));
+  PutInt(w, "DC", udiv(s.dblClicks));
+  PutInt(w, "LC", udiv(s.leftClicks));
+  PutInt(w, "IC", udiv(s.middleClicks));
+  PutInt(w, "RC", udiv(s.rightClicks));
+  PutInt(w, "MW", udiv(s.scrolls));
+  PutInt(w, "AC", udiv(s.autoClicks));
+  PutInt(w, "BE", pct(s.brkTimerOn));
+  PutInt(w, "FE", pct(s.ndgOn));
+  PutInt(w, "ME", pct(s.microBrksOn));
+  PutInt(w, "AE", pct(s.autoClickOn));
+  PutInt(w, "KE", pct(s.kbdRemapOn));
+  PutInt(w, "SE", pct(s.stretchOn));
+  PutInt(w, "BI", udiv(s.avgTimeBetweenBreaks));
+  PutInt(w, "BD", udiv(s.avgBrkLen));
+  PutInt(w, "WP", udiv(s.willpower));
+  PutInt(w, "FF", udiv(s.ndgInterval));
+  PutInt(w, "MD", udiv(s.microBrksLen));
+  PutReal2(w, "WD", s.workRestrictLen / dn / 10);
+  PutInt(w, "DD", udiv(s.manDragDrops));
+  PutInt(w, "KD", udiv(s.hotkeyDragDrops));
+  PutInt(w, "NA", udiv(s.natBreaks15s));
+  PutInt(w, "NB", udiv(s.natBreaks60s));
+  PutReal2(w, "NC", sreal(s.natBreaks4m));
+  PutReal2(w, "ND", s.natBreaks16m / dn);
+  PutReal2(w, "PB", sreal(s.preemptiveBreaks));
+  PutInt(w, "WE", udiv(s.wrExceeded));
+  PutReal(w, "CD", s.overallCompliance / dn);
+  PutReal(w, "CE", s.overallComplianceMin / dn);
+  PutReal(w, "CI", s.microCompliance / dn);
+  PutInt(w, "KH", udiv(s.hotkeysUsed));
+  PutInt(w, "YS", udiv(s.builtinWorkSecs));
+  PutInt(w, "YL", udiv(s.builtinKbdSecs));
+  PutInt(w, "YM", udiv(s.builtinPtrSecs));
+  PutInt(w, "TG", udiv(s.secsDelayBreak));
+  PutInt(w, "KS", udiv(s.kbdShortcuts));
+  PutInt(w, "YT", udiv(s.politeTime));
+  PutInt(w, "YN", s.numKbds);
+  PutInt(w, "YO", s.numPtrs);
+  PutInt(w, "YP", s.numMonitors);
+  PutInt(w, "ZZ", s.chassisType);
+  PutInt(w, "TI", s.touchHold);
+  PutInt(w, "TT", s.touchCount);
+  PutInt(w, "TN", s.touchThird);
+  PutInt(w, "TA", udiv(s.minsActive));
+  PutInt(w, "TB", udiv(s.minsActiveBT));
+  PutInt(w, "TE", udiv(s.minsActiveNDG));
+  PutInt(w, "TF", udiv(s.minsActiveMB));
+  PutInt(w, "SD", s.startMinutes / n);
+  PutInt(w, "ED", s.endMinutes / n);
+}
+
+}  // namespace flockview

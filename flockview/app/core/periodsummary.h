@@ -1,0 +1,133 @@
+#pragma once
+// One user's period summary: the daily records of a user data file that fall in a period, summed and
+// averaged into the period record of the group database.
+//
+// CPeriodReader reads a user data file in one pass into a buffer it keeps for the next file, applies
+// the loading rules of the user data file (dates placed on their local day, later records replacing
+// earlier ones of the same or a later day, damaged records skipped, records before 1999 ignored) to
+// the records of the period only, and sums them. One reader per thread; readers share nothing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/dailyrecord.h"
+#include "flockview/app/core/localdaytable.h"
+
+namespace flockview {
+
+class CRecordWriter;
+
+/// Sums of one user's days with data in a period. Counters are summed without wrapping (a counter
+/// that is 16 bits wide in the daily record is summed in 32 bits, so long periods stay right).
+struct PeriodSummary {
+  int daysWithData = 0;  ///< records in the period whose WorkSecs is not 0
+
+  // Sums of the daily metrics.
+  double risk = 0, breakTimerEnabled = 0, microBreakEnabled = 0;
+  double overallCompliance = 0, microCompliance = 0;
+  double overallComplianceMin = 0;  ///< smaller of overall compliance and the same without timed breaks
+
+  // Sums of counters (as 32-bit two's complement, like the daily record's own fields).
+  uint32_t workSecs = 0, restSecs = 0, kbdWorkSecs = 0, ptrWorkSecs = 0, wordCount = 0;
+  uint32_t kbdStrain = 0, ptrStrain = 0, keypressIntensity = 0, stretchesViewed = 0;
+  uint32_t keyClicks = 0, ptrClicks = 0, ptrKbdSwitches = 0, kbdErrors = 0;
+  uint32_t microBreaksTaken = 0, microBreaksSkipped = 0, mouseDistance = 0;
+  uint32_t dblClicks = 0, leftClicks = 0, middleClicks = 0, rightClicks = 0, scrolls = 0;
+  uint32_t autoClicks = 0, manDragDrops = 0, hotkeyDragDrops = 0;
+  uint32_t natBreaks15s = 0, natBreaks60s = 0, natBreaks4m = 0, natBreaks16m = 0;
+  uint32_t preemptiveBreaks = 0, hotkeysUsed = 0;
+  uint32_t builtinWorkSecs = 0, builtinKbdSecs = 0, builtinPtrSecs = 0;
+  uint32_t secsDelayBreak = 0, kbdShortcuts = 0, politeTime = 0;
+  uint32_t minsActive = 0, minsActiveBT = 0, minsActiveNDG = 0, minsActiveMB = 0;
+  uint32_t wrExceeded = 0;  ///< sum of (WRExceeded - 5) over days where it is 5 or more
+  // The day's settings, summed (averages of the period).
+  uint32_t brkTimerOn = 0, avgBrkLen = 0, willpower = 0, ndgOn = 0, ndgInterval = 0;
+  uint32_t microBrksOn = 0, microBrksLen = 0, autoClickOn = 0, kbdRemapOn = 0, stretchOn = 0;
+  uint32_t workRestrictLen = 0;
+  // The separate 32-bit sums.
+  uint32_t avgTimeBetweenBreaks = 0, breakTime = 0, postponementTime = 0;
+  uint32_t breaksCompleted = 0, breaksSkipped = 0;
+
+  // Values of the last day with data.
+  int32_t totKbdSamples = 0, totMseSamples = 0, totKbdStrain = 0, totMseStrain = 0;
+  uint32_t versEnc = 0;
+  uint8_t numKbds = 0, numPtrs = 0, numMonitors = 0, chassisType = 0;
+  uint32_t touchHold = 0, touchCount = 0, touchThird = 0;
+
+  // First and second half of the period (days up to the middle, and after it).
+  int halfDays[2] = {0, 0};
+  int64_t halfKbdErrors[2] = {0, 0};
+  int64_t halfKeypressIntensity[2] = {0, 0};
+
+  // Sums of the local clock minute (hour x 60 + minute) of StartOfDay and EndOfDay.
+  int64_t startMinutes = 0, endMinutes = 0;
+
+  /// Adds one day with data; dayTable places the day's times on the clock, middle is the time that
+  /// splits the period into halves.
+  void AddDay(const common::DailyRecord& day, const CLocalDayTable& dayTable, int64_t middle);
+};
+
+/// Identity of a user as read from the data file's header.
+struct UserDataIdentity {
+  std::string name, employeeId, department, location, version;
+};
+
+/// What reading one user data file gives.
+struct PeriodReadResult {
+  std::string error;          ///< empty when the file loaded (a damaged file with good records loads)
+  UserDataIdentity identity;  ///< from the header (empty when the header could not be read)
+  PeriodSummary summary;      ///< empty after an error
+};
+
+/// The period of a build: from and to are local midnights (to = the last day, included).
+struct BuildPeriod {
+  int64_t from = 0;
+  int64_t to = 0;
+  /// Days in the period: (to - from) / 86400 + 1, at least 1.
+  int Days() const;
+  /// The time that splits the period into its halves: from + (days / 2) x 24 h.
+  int64_t Middle() const { return from + static_cast<int64_t>(Days() / 2) * 86400; }
+};
+
+class CPeriodReader {
+ public:
+  explicit CPeriodReader(const BuildPeriod& period);
+
+  /// Reads one user data file and sums its days with data in the period.
+  PeriodReadResult Read(const std::string& path);
+
+  const BuildPeriod& Period() const { return period_; }
+  const CLocalDayTable& DayTable() const { return days_; }
+
+ private:
+  PeriodReadResult ReadWithLoader(const std::string& path);
+
+  BuildPeriod period_;
+  CLocalDayTable days_;      // the period's days plus one on either side
+  int firstDay_ = 0;         // index of the period's first day in days_
+  int lastDay_ = 0;          // index of its last day
+  int64_t from1999_ = 0;     // records before this local time are ignored
+  std::vector<char> buffer_;
+  struct Kept {
+    uint32_t offset;
+    int day;
+  };
+  std::vector<Kept> kept_;
+};
+
+/// Identity texts written into a period record (after the HR data replaced the header's).
+struct PeriodIdentity {
+  std::string login, email, version, name, employeeId, department, location, organization;
+};
+
+/// Writes the period record's fields (DV, DT, identity, RE 9, MX 1, DA, DS, IM, IK and, when there
+/// are days with data, the averages) through the writer, without ending the record.
+void WritePeriodRecord(CRecordWriter& writer, const PeriodSummary& summary,
+                       const PeriodIdentity& identity, int daysInPeriod, int64_t to);
+
+/// "%0.4f" for values of 0.01 and more, "%0.6f" below.
+std::string FormatPeriodReal(double value);
+/// "%0.2f" for values of 0.01 and more, "%0.4f" below.
+std::string FormatPeriodReal2(double value);
+
+}  // namespace flockview

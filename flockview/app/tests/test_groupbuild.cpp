@@ -1,0 +1,435 @@
+#include "flockview/app/core/groupbuild.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "common/settingsstore.h"
+#include "common/userdatafile.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/localdaytable.h"
+#include "flockview/reports/core/csvexport.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/reports/core/recordwriter.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/userinteraction.h"
+#include "testsupport/testenv.h"
+
+namespace flockview {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Hive;
+
+// ---- Fixture helpers ----
+
+// A daily record at 10:00 on a day of March 2024.
+common::DailyRecord Day(int day) {
+  common::DailyRecord r = common::DailyRecord::Fresh();
+  const int64_t midnight = LocalDate(2024, 3, day);
+  r.Date = static_cast<uint32_t>(midnight + 10 * 3600);
+  r.StartOfDay = static_cast<uint32_t>(midnight + 9 * 3600);
+  r.EndOfDay = static_cast<uint32_t>(midnight + 17 * 3600);
+  return r;
+}
+
+struct DataFile {
+  std::string name, employeeId, department, location;
+  std::vector<common::DailyRecord> days;
+};
+
+void WriteDataFile(const std::string& path, const DataFile& d) {
+  common::UserDataFile file;
+  file.SetProfileName(d.name);
+  file.SetEmployeeId(d.employeeId);
+  file.SetDepartment(d.department);
+  file.SetLocation(d.location);
+  file.SetVersionText("v5.0.17");
+  for (const common::DailyRecord& r : d.days) file.AppendRecord(r);
+  ASSERT_EQ(file.Save(path), "");
+}
+
+// The fields of one encoded period line, by code.
+std::map<std::string, std::string> Fields(const std::string& line) {
+  std::map<std::string, std::string> fields;
+  std::stringstream in(line);
+  std::string piece;
+  while (std::getline(in, piece, kFieldEnd)) {
+    if (piece.size() >= 2) fields[piece.substr(0, 2)] = piece.substr(2);
+  }
+  return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> SplitCsv(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+class GroupBuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reg_ = &platform::Registry::Default();
+    reg_->DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
+    reg_->DeleteKey(Hive::LocalMachine, "Software\\Tenvora\\Settings");
+    root_ = testsupport::MakeTempDir("build");
+    for (const char* sub : {"lms", "data", "work", "hr", "filing", "master"})
+      fs::create_directories(root_ + "/" + sub);
+    reg_->SetString(Hive::LocalMachine, kTenvoraMachineKey, "LMSFolder", root_ + "/lms");
+    ASSERT_TRUE(testsupport::WriteFile(root_ + "/lms/MiscSettings.ini", "Tenvora\\OrganizationName|Acme\n"));
+    SetFlockview("WorkFolder", root_ + "/work");
+    SetFlockview("DataFolderOverride", root_ + "/data");
+    SetFlockview("HRDataFile", root_ + "/hr/people.csv");
+    SetFlockview("MasterDatabasePath", root_ + "/master");
+    SetFlockview("ReportFilingLocation", "*N:" + root_ + "/filing");
+    reg_->SetNumber(Hive::CurrentUser, kFlockviewKey, "ReportsEnabled", 1);
+    config_ = std::make_unique<CAppConfig>(store_);
+    config_->LoadSharedSettings(ui_);
+  }
+  void SetFlockview(const std::string& name, const std::string& value) {
+    reg_->SetString(Hive::CurrentUser, kFlockviewKey, name, value);
+  }
+  std::string Data(const std::string& name) { return root_ + "/data/" + name; }
+
+  // HR file, rights, data files and submitted reports of a small company.
+  void MakeCompany() {
+    testsupport::WriteFile(root_ + "/hr/people.csv",
+                           "PKey=Login,Name,Email,EmployeeID,Key=Location,Key=Department\n"
+                           "ann,Ann Smith,ann@acme.example,E1,<Unknown>,Sales\n"
+                           "bob,Bob Jones,bob@acme.example,E2,Boston,Hidden\n"
+                           "eve,Eve Lee,eve@acme.example,E3,Boston,Sales\n");
+    testsupport::WriteFile(root_ + "/hr/UMAccess.txt",
+                           "someone,-\n" + platform::UserName() + ",+,-Department=Hidden\n");
+
+    // ann: three days with data in the period; days outside it and an earlier copy of 5 March that
+    // a later record replaces must not count.
+    DataFile ann{"Header Ann", "H1", "HDept", "HLoc", {}};
+    const int work[3] = {7200, 10800, 3600}, words[3] = {100, 200, 301}, kbd[3] = {30, 60, 90};
+    const int ptr[3] = {100, 200, 301}, intensity[3] = {10, 20, 30}, done[3] = {2, 2, 1};
+    const int skipped[3] = {1, 0, 0}, breakTime[3] = {60, 60, 30}, postpone[3] = {30, 0, 0};
+    const int timer[3] = {1, 1, 0}, nat16[3] = {1, 0, 0}, wr[3] = {7, 2, 9}, mins[3] = {120, 180, 60};
+    const int kbds[3] = {1, 1, 2}, start[3] = {9, 8, 10}, end[3] = {17, 18, 16};
+    ann.days.push_back(Day(3));
+    ann.days.back().WorkSecs = 99999;  // before the period
+    for (int i = 0; i < 3; ++i) {
+      common::DailyRecord r = Day(4 + i);
+      const int64_t midnight = LocalDate(2024, 3, 4 + i);
+      r.WorkSecs = work[i];
+      r.KbdWorkSecs = 3600;
+      r.PtrWorkSecs = 1800;
+      r.RestSecs = 900;
+      r.WordCount = words[i];
+      r.KbdStrain = kbd[i];
+      r.PtrStrain = ptr[i];
+      r.KeypressIntensity = intensity[i];
+      r.BreaksCompleted = static_cast<uint16_t>(done[i]);
+      r.BreaksSkipped = static_cast<uint16_t>(skipped[i]);
+      r.BreakTime = breakTime[i];
+      r.PostponementTime = postpone[i];
+      r.BrkTimerOn = static_cast<uint16_t>(timer[i]);
+      r.AvgTimeBetwnBrks = 30;
+      r.AvgBrkLen = 300;
+      r.WorkRestrictLen = 80;
+      r.NatBreaks4min = 3;
+      r.NatBreaks16min = static_cast<uint16_t>(nat16[i]);
+      r.WRExceeded = static_cast<uint8_t>(wr[i]);
+      r.MinsActive = static_cast<uint16_t>(mins[i]);
+      r.NumKbds = static_cast<uint8_t>(kbds[i]);
+      r.ChassisType = 3;
+      r.TotKbdSamples = 100;
+      r.TotKbdStrain = 50;
+      r.TouchHold = 5;
+      r.TouchCnt = 6;
+      r.TouchThird = 7;
+      r.StartOfDay = static_cast<uint32_t>(midnight + start[i] * 3600);
+      r.EndOfDay = static_cast<uint32_t>(midnight + end[i] * 3600);
+      if (i == 1) {  // an earlier copy of the same day, replaced by the record that follows
+        common::DailyRecord early = r;
+        early.WorkSecs = 50000;
+        ann.days.push_back(early);
+      }
+      ann.days.push_back(r);
+      annDays_.push_back(r);
+    }
+    ann.days.push_back(Day(11));
+    ann.days.back().WorkSecs = 99999;  // after the period
+    WriteDataFile(Data("ann.tid"), ann);
+    WriteDataFile(Data("ann-2019.tid"), ann);          // yearly archive
+    WriteDataFile(Data("bob.tid.merged.tid"), ann);    // merged copy
+    WriteDataFile(Data("bob.tid"), ann);               // hidden by the rights
+
+    DataFile dan{"Dan Header", "D9", "Ops", "Leeds", {Day(5)}};  // no HR row
+    dan.days[0].WorkSecs = 3600;
+    WriteDataFile(Data("dan.tid"), dan);
+    DataFile eve{"Eve", "", "", "", {Day(5)}};  // 2 minutes of work: too little activity
+    eve.days[0].WorkSecs = 120;
+    WriteDataFile(Data("eve.tid"), eve);
+    testsupport::WriteFile(Data("broken.tid"), "xyz");  // damaged: no day with data
+    WriteDataFile(Data("old.tid"), dan);                 // not written for 200 days
+    struct utimbuf old {};
+    old.actime = old.modtime = std::time(nullptr) - 200 * 86400;
+    utime(Data("old.tid").c_str(), &old);
+
+    // Submitted reports: two of ANN's (the first gives its survey), one of a user without data.
+    auto report = [](const std::string& login, int reason, int discomfort, const std::string& text) {
+      CHSRRecord r;
+      r.networkLogin = login;
+      r.endOfPeriod = static_cast<int32_t>(LocalDate(2024, 3, 8) + 12 * 3600);
+      r.reason = static_cast<uint8_t>(reason);
+      r.currentDiscomfort = static_cast<uint8_t>(discomfort);
+      r.painKillers = true;
+      r.bodyAreas[0] = true;
+      r.comments = text;
+      return r.Encode() + "\n";
+    };
+    testsupport::WriteFile(root_ + "/filing/SubmittedHSRs.hsr",
+                           report("ANN", 2, 3, "Sore wrist") + report("ann", 4, 1, "Second") +
+                               report("zed", 1, 2, "No data"));
+  }
+
+  platform::Registry* reg_ = nullptr;
+  std::string root_;
+  common::SettingsStore store_;
+  platform::ScriptedUserInteraction ui_;
+  std::unique_ptr<CAppConfig> config_;
+  std::vector<common::DailyRecord> annDays_;
+};
+
+TEST_F(GroupBuildTest, BuildsThePeriodFileFieldByFieldAndExportsIt) {
+  MakeCompany();
+  CGroupBuild build(*config_, ui_);
+  const std::string path = build.Build(LocalDate(2024, 3, 4) + 5000, LocalDate(2024, 3, 10), false);
+  ASSERT_EQ(path, root_ + "/work/Data From 03-04-2024 to 03-10-2024.hsr");
+  EXPECT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
+  const std::vector<std::string> lines = Lines(testsupport::ReadFile(path));
+  ASSERT_EQ(lines.size(), 3u);  // ann, dan, and zed's report
+
+  std::map<std::string, std::string> ann = Fields(lines[0]);
+  double risk = 0, overall = 0, micro = 0, overallMin = 0;
+  for (const common::DailyRecord& d : annDays_) {
+    risk += d.Risk();
+    overall += d.OverallBreakCompliance();
+    micro += d.MicroBreakCompliance();
+    common::BreakComplianceInputs in = d.OverallBreakInputs();
+    in.enabled = 1;
+    in.completed = 0;
+    in.skipped = d.BreaksCompleted + d.BreaksSkipped;
+    in.preemptive = 0;
+    in.natural4min = static_cast<double>(d.NatBreaks4min) - d.BreaksCompleted;
+    overallMin += std::min(common::OverallBreakComplianceOf(in), d.OverallBreakCompliance());
+  }
+  char endTime[16];
+  std::snprintf(endTime, sizeof endTime, "%d", static_cast<int32_t>(LocalDate(2024, 3, 10)));
+  const std::map<std::string, std::string> expected = {
+      {"DV", "03-10-2024"}, {"DT", endTime}, {"RU", "ann"}, {"EA", "ann@acme.example"},
+      {"RV", "v5.0.17"}, {"NM", "Ann%20Smith"}, {"ID", "E1"}, {"DE", "Sales"},
+      {"LO", "HLoc"},  // "<Unknown>" in the HR data keeps the header's location
+      {"OR", "Acme"}, {"DA", "3"}, {"DS", "7"},
+      {"IM", "1875"}, {"IK", "300"},  // pointer and keyboard calibration of the last running totals
+      {"OK", FormatPeriodReal(risk / 3)}, {"TM", "200"}, {"TK", "60"}, {"HM", "0.5000"},
+      {"HK", "1.0000"}, {"TH", "2.0000"}, {"RT", "0.25"}, {"RW", "200"}, {"KI", "20"},
+      {"BK", "1.67"}, {"BS", "0.33"}, {"BT", "50"}, {"PT", "10"}, {"BE", "67"}, {"BI", "30"},
+      {"BD", "300"}, {"WD", "8.00"}, {"NC", "3.00"}, {"ND", "0.33"}, {"WE", "2"},
+      {"CD", FormatPeriodReal(overall / 3)}, {"CE", FormatPeriodReal(overallMin / 3)},
+      {"YN", "2"}, {"ZZ", "3"}, {"TI", "5"}, {"TT", "6"}, {"TN", "7"}, {"TA", "120"},
+      {"SD", "540"}, {"ED", "1020"},
+      // merged survey of the first submitted report
+      {"MX", "0"}, {"RE", "2"}, {"CP", "3"}, {"PK", "1"}, {"BR", "1"}, {"CO", "Sore%20wrist"},
+  };
+  for (const auto& [code, value] : expected) EXPECT_EQ(ann[code], value) << code;
+  if (micro != 0) {
+    EXPECT_EQ(ann["CI"], FormatPeriodReal(micro / 3));
+  } else {
+    EXPECT_EQ(ann.count("CI"), 0u);
+  }
+  for (const char* absent : {"FE", "MT", "KC", "NA", "YO"}) EXPECT_EQ(ann.count(absent), 0u) << absent;
+
+  std::map<std::string, std::string> dan = Fields(lines[1]);
+  EXPECT_EQ(dan["RU"], "dan");
+  EXPECT_EQ(dan["NM"], "Dan%20Header");
+  EXPECT_EQ(dan["LO"], "Leeds");
+  EXPECT_EQ(dan.count("EA"), 0u);
+  EXPECT_EQ(dan["RE"], "9");
+  EXPECT_EQ(dan["MX"], "1");
+
+  CHSRRecord zed(lines[2]);
+  EXPECT_EQ(zed.networkLogin, "zed");
+  EXPECT_EQ(zed.comments, "No data");
+
+  EXPECT_EQ(build.UsersWritten(), 2);
+  EXPECT_EQ(build.UsersOmitted(), 2);        // eve and the broken file
+  EXPECT_EQ(build.InactiveUsersSkipped(), 1);  // old.tid
+  EXPECT_EQ(reg_->Query(Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount")->number, 7u);
+  EXPECT_TRUE(build.Reports().empty());
+  EXPECT_FALSE(fs::exists(root_ + "/filing/SubmittedHSRs.hsr"));  // taken into the master
+
+  // Its CSV export: titles and values line up, HR columns first.
+  HsrRecordList records;
+  HsrLoadOptions options;
+  options.users = &build.Users();
+  options.showProgress = false;
+  ASSERT_EQ(CHSRDatabase::Load(path, records, options, ui_).error, "");
+  NumberRecords(records);
+  const std::string csv = root_ + "/out.csv";
+  ASSERT_EQ(CCsvExport::WriteFile(csv, records, build.Users().Header()), "");
+  const std::vector<std::string> csvLines = Lines(testsupport::ReadFile(csv));
+  ASSERT_EQ(csvLines.size(), 4u);
+  const std::vector<std::string> titles = SplitCsv(csvLines[0]);
+  const std::vector<std::string> values = SplitCsv(csvLines[1]);
+  ASSERT_EQ(titles.size(), values.size());
+  std::map<std::string, std::string> row;
+  for (size_t i = 0; i < titles.size(); ++i) row[titles[i]] = values[i];
+  EXPECT_EQ(titles[0], "Record ID");
+  EXPECT_EQ(titles[1], "HR-Login");
+  EXPECT_EQ(titles[2], "LastUsage");
+  EXPECT_EQ(titles[3], "HR-Name");
+  EXPECT_EQ(row["HR-Login"], "ann");
+  EXPECT_EQ(row["HR-Department"], "Sales");
+  EXPECT_EQ(row["Network Login"], "\"ann\"");
+  EXPECT_EQ(row["Name"], "\"Ann Smith\"");
+  EXPECT_EQ(row["EndOfPeriod"], "\"2024-03-10\"");
+  EXPECT_EQ(row["Days In Average"], "3");
+  EXPECT_EQ(row["BTEnabled"], "67");
+  EXPECT_EQ(row["TouchCnt"], "6");
+  EXPECT_EQ(row["TouchThird"], "7");
+  EXPECT_EQ(row["Kbd Calib"], "300");
+  EXPECT_EQ(row["Active Time (h)"], "2.00");
+  EXPECT_EQ(row["Current Discomfort"], "3");
+  EXPECT_EQ(row["HSRQuest2"], "1");
+  EXPECT_EQ(row["Lower Back Right"], "1");
+  EXPECT_EQ(row["Comments"], "\"Sore wrist\"");
+  EXPECT_EQ(row["StartOfDayMins"], "540");
+  EXPECT_EQ(row["EndOfDayMins"], "1020");
+}
+
+TEST_F(GroupBuildTest, ReusesThePeriodFileUntilForcedOrTheRightsChange) {
+  MakeCompany();
+  CGroupBuild build(*config_, ui_);
+  const int64_t from = LocalDate(2024, 3, 4), to = LocalDate(2024, 3, 10);
+  const std::string path = build.Build(from, to, false);
+  ASSERT_FALSE(path.empty());
+  EXPECT_GT(build.FilesRead(), 0);
+  const std::string first = testsupport::ReadFile(path);
+
+  EXPECT_EQ(build.Build(from, to, false), path);
+  EXPECT_EQ(build.FilesRead(), 0);  // reused without reading a data file
+
+  // Rights changed after the period file was written: rebuilt.
+  struct utimbuf later {};
+  later.actime = later.modtime = std::time(nullptr) + 100;
+  utime((root_ + "/hr/UMAccess.txt").c_str(), &later);
+  EXPECT_EQ(build.Build(from, to, false), path);
+  EXPECT_GT(build.FilesRead(), 0);
+
+  EXPECT_EQ(build.Build(from, to, true), path);
+  EXPECT_GT(build.FilesRead(), 0);
+  // The reports now come from the master database: the rebuilt file is the same.
+  EXPECT_EQ(testsupport::ReadFile(path), first);
+}
+
+TEST_F(GroupBuildTest, MissingHRFileFailsTheLoadAndWritesNothing) {
+  MakeCompany();
+  fs::remove(root_ + "/hr/people.csv");
+  CGroupBuild build(*config_, ui_);
+  EXPECT_EQ(build.Build(LocalDate(2024, 3, 4), LocalDate(2024, 3, 10), false), kLoadFailed);
+  EXPECT_FALSE(ui_.messages.empty());
+  EXPECT_TRUE(fs::is_empty(root_ + "/work"));
+}
+
+TEST_F(GroupBuildTest, UnwritableWorkFolderIsReportedWithoutAPeriodFile) {
+  if (::geteuid() == 0) {
+    // root writes everywhere: stand a file where the work folder should be instead.
+    SetFlockview("WorkFolder", root_ + "/work/blocked/inner");
+    testsupport::WriteFile(root_ + "/work/blocked", "not a folder");
+  } else {
+    chmod((root_ + "/work").c_str(), 0500);
+  }
+  MakeCompany();
+  CGroupBuild build(*config_, ui_);
+  EXPECT_EQ(build.Build(LocalDate(2024, 3, 4), LocalDate(2024, 3, 10), false), "");
+  ASSERT_FALSE(ui_.messages.empty());
+  EXPECT_EQ(ui_.messages.back().text,
+            "Unable to create database file! Contact Tenvora support for assistance.");
+  EXPECT_EQ(ui_.messages.back().caption, "Error");
+  chmod((root_ + "/work").c_str(), 0700);
+}
+
+TEST_F(GroupBuildTest, RelativeInactivityKeepsThreeActiveDaysOfThirty) {
+  testsupport::WriteFile(root_ + "/hr/people.csv", "PKey=Login,Name\nann,Ann\n");
+  testsupport::WriteFile(root_ + "/hr/UMAccess.txt", platform::UserName() + ",+\n");
+  DataFile ann{"Ann", "", "", "", {}};
+  for (int d : {4, 12, 20}) {
+    ann.days.push_back(Day(d));
+    ann.days.back().WorkSecs = 300;  // exactly 5 minutes a day
+  }
+  WriteDataFile(Data("ann.tid"), ann);
+  CGroupBuild build(*config_, ui_);
+  const std::string path = build.Build(LocalDate(2024, 3, 1), LocalDate(2024, 3, 30), false);
+  const std::vector<std::string> lines = Lines(testsupport::ReadFile(path));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Fields(lines[0])["DA"], "3");
+  EXPECT_EQ(Fields(lines[0])["DS"], "30");
+}
+
+TEST_F(GroupBuildTest, DefaultPeriodEndsYesterday) {
+  const int64_t now = LocalDate(2024, 3, 31) + 15 * 3600;
+  BuildPeriod p = CGroupBuild::DefaultPeriod(now, 30);
+  EXPECT_EQ(p.to, LocalDate(2024, 3, 30));
+  EXPECT_EQ(p.from, LocalDate(2024, 3, 1));
+  EXPECT_EQ(p.Days(), 30);
+  reg_->SetNumber(Hive::CurrentUser, kFlockviewKey, "DefaultAgingPeriod", 7);
+  config_->SetDemo(true);
+  CGroupBuild build(*config_, ui_);
+  EXPECT_EQ(build.PeriodFilePath(CGroupBuild::DefaultPeriod(now, 7)),
+            root_ + "/work/Data From 03-24-2024 to 03-30-2024-DEMO.hsr");
+}
+
+TEST_F(GroupBuildTest, CleanCacheAndClearWorkFolderTouchOnlyTheProgramsFiles) {
+  const std::string work = root_ + "/work/";
+  for (const char* name : {"Data From 01-01-2024 to 01-30-2024.hsr", "Data From x.hsr.~tmp1-0",
+                           "mine.hsr", "notes.txt", "demouserlib.txt", "asmith.tid", "keep.tid",
+                           "HSRDL.tmp"})
+    testsupport::WriteFile(work + name, "x");
+  testsupport::WriteFile(work + "demouserlib.txt", "PKey=Login,Name\nasmith,Ann Smith\n");
+  CGroupBuild build(*config_, ui_);
+  build.CleanCache(false);  // young files stay
+  EXPECT_TRUE(fs::exists(work + "Data From 01-01-2024 to 01-30-2024.hsr"));
+  build.clock = std::time(nullptr) + 15 * 86400;
+  build.CleanCache(false);  // older than 14 days
+  EXPECT_FALSE(fs::exists(work + "Data From 01-01-2024 to 01-30-2024.hsr"));
+  EXPECT_TRUE(fs::exists(work + "mine.hsr"));
+
+  build.ClearWorkFolder();
+  for (const char* gone : {"Data From x.hsr.~tmp1-0", "demouserlib.txt", "asmith.tid", "HSRDL.tmp"})
+    EXPECT_FALSE(fs::exists(work + gone)) << gone;
+  for (const char* kept : {"mine.hsr", "notes.txt", "keep.tid"})
+    EXPECT_TRUE(fs::exists(work + kept)) << kept;
+}
+
+}  // namespace
+}  // namespace flockview

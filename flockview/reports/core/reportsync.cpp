@@ -1,0 +1,178 @@
+#include "flockview/reports/core/reportsync.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/fileutils.h"
+#include "common/makerservice.h"
+#include "common/urlutil.h"
+#include "common/webclient.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "platform/userinteraction.h"
+#include "platform/winpath.h"
+
+namespace flockview {
+
+const char* const kReportDownloadName = "HSRDL.tmp";
+
+namespace {
+
+int g_requestCounter = 1;
+bool g_folderWarningShown = false;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+char KindOf(const std::string& location) {
+  return location.size() >= 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(location[1])))
+                              : 0;
+}
+
+// True for an address whose host is this machine.
+bool IsLocalAddress(const std::string& address) {
+  size_t start = address.find("://");
+  if (start == std::string::npos) return false;
+  start += 3;
+  std::string host = address.substr(start, address.find_first_of("/?#", start) - start);
+  if (!host.empty() && host[0] == '[') return host.rfind("[::1]", 0) == 0;
+  host = host.substr(0, host.find(':'));
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  return host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+// The access password travels only over https, or to this machine.
+bool SafeForPassword(const std::string& address) {
+  std::string lower = address;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower.rfind("https://", 0) == 0 || (lower.rfind("http://", 0) == 0 && IsLocalAddress(lower));
+}
+
+}  // namespace
+
+CReportSync::CReportSync(CAppConfig& config, platform::UserInteraction& ui) : config_(config), ui_(ui) {
+  post = [](const std::string& address, const std::string& outputPath, const std::string& form,
+            const std::string& agent) {
+    return common::WebPost(address, outputPath, nullptr, false, false, form, agent);
+  };
+}
+
+int CReportSync::RequestCounter() { return g_requestCounter; }
+
+void CReportSync::ResetRunState() {
+  g_requestCounter = 1;
+  g_folderWarningShown = false;
+}
+
+std::string CReportSync::NetworkFolder(const std::string& location) {
+  std::string rest = location.size() > 3 ? location.substr(3) : std::string();
+  if (EndsWith(rest, "MasterDatabase.hsr")) rest.resize(rest.size() - 18);
+  while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/')) rest.pop_back();
+  return NativeFolder(rest);
+}
+
+std::string CReportSync::FilingLocation(bool validate) {
+  common::SettingsStore& store = config_.Store();
+  std::string location = config_.ReadString("ReportFilingLocation", "");
+  if (location.empty())
+    location = store.ReadString(platform::Hive::LocalMachine, kTenvoraMachineKey, "ReportFilingLocation", "");
+  if (location.empty()) location = config_.SharedFileText("", "ReportFilingLocation").value_or("");
+  if (location.empty()) location = "*L";
+
+  static const std::string kWrite = "hsr-write.cgi", kPull = "hsr-pull.cgi";
+  if (location.find(kWrite) != std::string::npos) {
+    for (size_t at = location.find(kWrite); at != std::string::npos;
+         at = location.find(kWrite, at + kPull.size()))
+      location.replace(at, kWrite.size(), kPull);
+    config_.WriteString("ReportFilingLocation", location);
+  }
+
+  const char kind = KindOf(location);
+  const bool reportsEnabled = config_.ReadNumber("ReportsEnabled", 0) != 0;
+  if (location.size() > 3 && location[0] == '*' && location[2] == ':' &&
+      (kind == 'N' || kind == 'R' || kind == 'I')) {
+    if (kind == 'N' && reportsEnabled) {
+      if (EndsWith(location, "MasterDatabase.hsr")) location.resize(location.size() - 18);
+      if (location.back() != '\\' && location.back() != '/') location += '\\';
+      const std::string folder = NetworkFolder(location);
+      if (validate && !common::IsFolder(folder) && !g_folderWarningShown) {
+        g_folderWarningShown = true;
+        ui_.Message("Warning: The configured network location (" + folder + ") does not exist",
+                    "Folder Doesn't Exist", platform::Buttons::Ok, platform::Icon::Warning);
+      }
+    }
+    return location;
+  }
+  if (validate && reportsEnabled) {
+    ui_.Message("Status Reports location is not valid. Please return to settings and correct.",
+                "Incorrect configuration", platform::Buttons::Ok, platform::Icon::Warning);
+  }
+  config_.WriteNumber("ReportsEnabled", 0);
+  return {};
+}
+
+std::string CReportSync::DownloadFilePath() {
+  std::string folder = downloadFolder.empty() ? config_.WorkFolder() : downloadFolder;
+  return folder + "/" + kReportDownloadName;
+}
+
+void CReportSync::Synchronise(bool tellUser) {
+  const std::string location = FilingLocation(true);
+  if (location.empty()) return;
+  const std::string master = config_.MasterDatabaseFile();
+  common::CreateFolder(config_.MasterDatabaseFolder());
+  const char kind = KindOf(location);
+  if (kind == 'N') {
+    AppendBatchToMaster(NetworkFolder(location) + "/" + kSubmittedReportsName, master, tellUser, ui_);
+    return;
+  }
+  if (kind == 'L') {
+    ui_.Message(
+        "You are not configured to access Health Status Reports via a network. You may access local "
+        "databases.",
+        "Access Error", platform::Buttons::Ok, platform::Icon::Error);
+    return;
+  }
+  std::string address, form;
+  if (kind == 'R') {
+    address = common::MakerServiceUrl(common::kReportDownloadPath) + "?";
+    form = common::BuildFormBody({{common::kFormOrgId, location.substr(3)},
+                                  {common::kFormPassword, password},
+                                  {common::kFormRequest, std::to_string(g_requestCounter)}});
+    ++g_requestCounter;
+  } else if (kind == 'I') {
+    address = location.substr(3);
+    if (!SafeForPassword(address)) {
+      ui_.Message("Reports were not fetched from " + address +
+                      ": the access password is only sent to an https:// address.",
+                  "Incorrect configuration", platform::Buttons::Ok, platform::Icon::Warning);
+      return;
+    }
+    form = common::BuildFormBody({{common::kFormPassword, password}});
+  } else {
+    return;
+  }
+  const std::string download = DownloadFilePath();
+  common::CreateFolder(common::FolderOfPath(download));
+  if (!post(address, download, form, common::kServiceUserAgent).empty()) return;
+  if (AppendBatchToMaster(download, master, tellUser, ui_)) {
+    ui_.Message("Error synchronizing data", "", platform::Buttons::Ok, platform::Icon::Error);
+  }
+}
+
+bool CReportSync::SynchroniseAndOpen(CHSRDatabase& database, const std::function<bool()>& accessDenied,
+                                     CUserTable* users) {
+  if (database.Loaded()) {
+    database.Close();  // a cancel there does not stop the synchronisation
+  } else if (accessDenied && accessDenied()) {
+    return false;
+  }
+  Synchronise(true);
+  const std::string location = FilingLocation(false);
+  const char kind = KindOf(location);
+  if (location.empty() || (kind != 'I' && kind != 'N' && kind != 'R')) return false;
+  return database.Open(config_.MasterDatabaseFile(), true, users);
+}
+
+}  // namespace flockview
