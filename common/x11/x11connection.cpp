@@ -23,7 +23,7 @@ int RecordError(Display*, XErrorEvent* event) {
 std::unique_ptr<X11Connection> X11Connection::Open(const std::string& name, std::string* error) {
   const char* wanted = name.empty() ? std::getenv("DISPLAY") : name.c_str();
   if (!wanted || !*wanted) {
-    if (error) *error = "no X display is set (DISPLAY is empty)";
+    if (error) *error = "no X display: DISPLAY is not set";
     return nullptr;
   }
   Display* display = XOpenDisplay(wanted);
