@@ -1,0 +1,77 @@
+#pragma once
+// The service's configuration file: an INI-style text of "[section]" headers and "key = value"
+// lines ("#" or ";" starts a comment line).
+//
+//   [service]
+//   listen = 127.0.0.1          address to listen on
+//   port = 8080                 0 picks a free port
+//   data = /var/lib/tenvora-service
+//   pages = <data>/pages        files served for GET (help pages, home page)
+//   certificate = cert.pem      with private_key: HTTPS; both empty: plain HTTP
+//   private_key = key.pem
+//   max_body = 8388608          largest request body in bytes
+//   log = <data>/service.log    one line per request; "-" for standard error only
+//
+//   [mail]
+//   relay = smtp://mail.example.org:25   empty: messages go to the Maildir <data>/mail
+//   starttls = yes              require STARTTLS on the relay connection
+//   allowed_domains = example.org example.com
+//                               sender and recipient must be in one of these (or a subdomain);
+//                               empty: any address with a Maildir spool, none with a relay
+//   envelope_sender = bounces@example.org   SMTP envelope sender (default: the form's sender)
+//
+//   [organisation ACME]
+//   password = pbkdf2-sha256$...   hash of the access password (tenvora-service --hash-password)
+//   submit_key = pbkdf2-sha256$... hash of the key report submissions carry
+//
+// Relative paths are taken from the folder of the configuration file.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace service {
+
+struct OrganisationConfig {
+  std::string id;
+  std::string passwordHash;   ///< report download and pull
+  std::string submitKeyHash;  ///< report submission; empty: submissions refused
+};
+
+struct ServiceConfig {
+  std::string listen = "127.0.0.1";
+  int port = 8080;
+  std::string dataFolder;
+  std::string pagesFolder;  ///< empty: <data>/pages
+  std::string certificate;
+  std::string privateKey;
+  size_t maxBody = 8 * 1024 * 1024;
+  std::string logPath;  ///< empty: <data>/service.log; "-": standard error only
+
+  std::string mailRelay;
+  bool mailStartTls = false;
+  std::vector<std::string> mailAllowedDomains;
+  std::string mailEnvelopeSender;
+
+  std::map<std::string, OrganisationConfig> organisations;  ///< by identifier
+
+  std::string PagesFolder() const;
+  std::string MailFolder() const;
+  std::string ReportFolder() const;
+  std::string UploadFolder() const;
+  std::string LogPath() const;
+};
+
+/// True when the text can be an organisation identifier: 1 to 64 letters, digits, "-", "_" or ".",
+/// not starting with ".".
+bool IsValidOrganisationId(const std::string& id);
+
+/// Reads a configuration text; folder resolves relative paths. False with a reason (line number
+/// included) on an unknown section or key, a bad number, a password stored in the clear, or an
+/// invalid organisation identifier.
+bool ParseServiceConfig(const std::string& text, const std::string& folder, ServiceConfig& config,
+                        std::string& error);
+/// Reads the configuration file.
+bool LoadServiceConfig(const std::string& path, ServiceConfig& config, std::string& error);
+
+}  // namespace service

@@ -1,0 +1,219 @@
+#include "service/mailgateway.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "testsupport/testenv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+service::FormFields GoodForm(const std::string& subject8 = "Caf\xE9 break", const std::string& msg8 =
+                                 "Dear user\r\n\r\n.\r\nStretch now.\r\n") {
+  // What the program sends, decoded: 8-bit text as UTF-8, the identifier over the 8-bit text.
+  auto utf8 = [](const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+      if (c < 128) {
+        out += static_cast<char>(c);
+      } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  };
+  return {{"to", "ann.lee@example.org"},  {"from", "safety+team@example.org"},
+          {"subject", utf8(subject8)},    {"ver", "5.0.17.0"},
+          {"agent", "Flockview"},         {"passwd", "004217"},
+          {"msg", utf8(msg8)},            {"msgid", service::MailGateway::MessageId(subject8, msg8)}};
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().string());
+  }
+  return names;
+}
+
+TEST(MailGateway, DeliversIntoTheMaildir) {
+  service::ServiceConfig config;
+  config.dataFolder = testsupport::MakeTempDir("mail");
+  service::MailGateway gateway(config);
+  service::MailGateway::Reply reply = gateway.Handle(GoodForm());
+  EXPECT_EQ(reply.text, "OK");
+  EXPECT_EQ(reply.status, 200);
+  std::vector<std::string> delivered = Files(config.MailFolder() + "/new");
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_TRUE(Files(config.MailFolder() + "/tmp").empty());
+  std::string message = testsupport::ReadFile(delivered[0]);
+  EXPECT_NE(message.find("From: safety+team@example.org\n"), std::string::npos);
+  EXPECT_NE(message.find("To: ann.lee@example.org\n"), std::string::npos);
+  EXPECT_NE(message.find("Subject: =?UTF-8?B?Q2Fmw6kgYnJlYWs=?=\n"), std::string::npos);
+  EXPECT_NE(message.find("X-Mailer: Flockview 5.0.17.0\n"), std::string::npos);
+  EXPECT_NE(message.find("\n\nDear user\n\n=2E\nStretch now.\n"), std::string::npos) << message;
+  EXPECT_EQ(message.find('\r'), std::string::npos);
+}
+
+TEST(MailGateway, RefusesBadForms) {
+  service::ServiceConfig config;
+  config.dataFolder = testsupport::MakeTempDir("mailbad");
+  service::MailGateway gateway(config);
+  struct Case {
+    const char* key;
+    std::string value;  // "\x01" removes the field
+    int status;
+  } cases[] = {
+      {"to", "\x01", 400},
+      {"to", "a@b.org, c@d.org", 400},
+      {"to", "a@b.org\r\nBcc: x@y.org", 400},
+      {"to", "nobody", 400},
+      {"from", "<a@b.org>", 400},
+      {"from", "a@@b.org", 400},
+      {"passwd", "12345", 400},
+      {"msgid", "0123456789abcdef0123456789abcdeg", 400},
+      {"msgid", "0123456789abcdef0123456789abcdef", 400},  // does not match the text
+      {"subject", "Hi\r\nBcc: x@y.org", 400},
+      {"msg", "changed on the way", 400},
+  };
+  for (const Case& c : cases) {
+    service::FormFields form = GoodForm();
+    if (c.value == "\x01") {
+      form.erase(c.key);
+    } else {
+      form[c.key] = c.value;
+    }
+    service::MailGateway::Reply reply = gateway.Handle(form);
+    EXPECT_EQ(reply.status, c.status) << c.key << "=" << c.value;
+    EXPECT_EQ(reply.text.rfind("MSG ", 0), 0u) << reply.text;
+    EXPECT_GT(reply.text.size(), 4u);
+  }
+  EXPECT_TRUE(Files(config.MailFolder() + "/new").empty());
+}
+
+TEST(MailGateway, AllowedDomainsLimitSendersAndRecipients) {
+  service::ServiceConfig config;
+  config.dataFolder = testsupport::MakeTempDir("maildom");
+  config.mailAllowedDomains = {"example.org"};
+  service::MailGateway gateway(config);
+  EXPECT_EQ(gateway.Handle(GoodForm()).text, "OK");
+  service::FormFields form = GoodForm();
+  form["to"] = "someone@elsewhere.net";
+  EXPECT_EQ(gateway.Handle(form).status, 403);
+  form["to"] = "someone@mail.example.org";
+  EXPECT_EQ(gateway.Handle(form).text, "OK");
+  config.mailAllowedDomains.clear();
+  config.mailRelay = "smtp://127.0.0.1:1";
+  EXPECT_EQ(gateway.Handle(GoodForm()).status, 403);  // a relay without a list sends for nobody
+}
+
+// A minimal SMTP server that takes one message and records the conversation.
+class FakeSmtp {
+ public:
+  FakeSmtp() {
+    sock_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(sock_, 1);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FakeSmtp() {
+    shutdown(sock_, SHUT_RDWR);
+    thread_.join();
+    close(sock_);
+  }
+  int Port() const { return port_; }
+  std::string Transcript() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return transcript_;
+  }
+
+ private:
+  void Serve() {
+    int client = accept(sock_, nullptr, nullptr);
+    if (client < 0) return;
+    auto say = [client](const char* text) { (void)!write(client, text, std::strlen(text)); };
+    say("220 fake ready\r\n");
+    std::string buffer;
+    bool data = false;
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = read(client, chunk, sizeof chunk);
+      if (n <= 0) break;
+      buffer.append(chunk, static_cast<size_t>(n));
+      size_t end;
+      while ((end = buffer.find("\r\n")) != std::string::npos) {
+        std::string line = buffer.substr(0, end);
+        buffer.erase(0, end + 2);
+        transcript_ += line + "\n";
+        if (data) {
+          if (line == ".") {
+            data = false;
+            say("250 queued\r\n");
+          }
+        } else if (line.rfind("DATA", 0) == 0) {
+          data = true;
+          say("354 go on\r\n");
+        } else if (line.rfind("QUIT", 0) == 0) {
+          say("221 bye\r\n");
+          close(client);
+          return;
+        } else {
+          say("250 ok\r\n");
+        }
+      }
+    }
+    close(client);
+  }
+
+  int sock_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string transcript_;
+};
+
+TEST(MailGateway, DeliversThroughTheRelay) {
+  FakeSmtp smtp;
+  service::ServiceConfig config;
+  config.dataFolder = testsupport::MakeTempDir("relay");
+  config.mailRelay = "smtp://127.0.0.1:" + std::to_string(smtp.Port());
+  config.mailAllowedDomains = {"example.org"};
+  config.mailEnvelopeSender = "bounces@example.org";
+  service::MailGateway gateway(config);
+  EXPECT_EQ(gateway.Handle(GoodForm()).text, "OK");
+  std::string transcript = smtp.Transcript();
+  EXPECT_NE(transcript.find("MAIL FROM:<bounces@example.org>"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("RCPT TO:<ann.lee@example.org>"), std::string::npos);
+  EXPECT_NE(transcript.find("\nFrom: safety+team@example.org\n"), std::string::npos);
+  EXPECT_NE(transcript.find("\nStretch now.\n"), std::string::npos);
+  EXPECT_TRUE(Files(config.MailFolder() + "/new").empty());
+}
+
+TEST(MailGateway, RelayThatCannotBeReachedIsReported) {
+  service::ServiceConfig config;
+  config.dataFolder = testsupport::MakeTempDir("norelay");
+  config.mailRelay = "smtp://127.0.0.1:1";
+  config.mailAllowedDomains = {"example.org"};
+  service::MailGateway gateway(config);
+  service::MailGateway::Reply reply = gateway.Handle(GoodForm());
+  EXPECT_EQ(reply.status, 502);
+  EXPECT_EQ(reply.text.rfind("MSG ", 0), 0u);
+}
+
+}  // namespace

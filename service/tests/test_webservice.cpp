@@ -1,0 +1,217 @@
+// The service driven through the programs' own web client.
+#include "service/webservice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "common/makerservice.h"
+#include "common/tests/testcert.h"
+#include "common/urlutil.h"
+#include "common/webclient.h"
+#include "service/passwordhash.h"
+#include "testsupport/testenv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPassword = "org pass&=1";
+const std::string kRecord1 = "MS1\xFFRN7\xFFNMAnn%20Lee\xFF";
+const std::string kRecord2 = "MS2\xFFRN8\xFF";
+
+class Running {
+ public:
+  explicit Running(service::ServiceConfig config) : web_(std::move(config)) {
+    error_ = web_.Start();
+    if (error_.empty()) thread_ = std::thread([this] { web_.Run(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~Running() {
+    web_.Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Url(const std::string& path) const {
+    return std::string(web_.Secure() ? "https" : "http") + "://127.0.0.1:" + std::to_string(web_.Port()) + path;
+  }
+  const std::string& Error() const { return error_; }
+  service::WebService& Web() { return web_; }
+
+ private:
+  service::WebService web_;
+  std::thread thread_;
+  std::string error_;
+};
+
+service::ServiceConfig TestConfig() {
+  service::ServiceConfig config;
+  config.port = 0;
+  config.dataFolder = testsupport::MakeTempDir("svc");
+  config.maxBody = 64 * 1024;
+  service::OrganisationConfig org;
+  org.id = "ACME";
+  org.passwordHash = service::HashPassword(kPassword, 1000);
+  org.submitKeyHash = service::HashPassword("submit-key", 1000);
+  config.organisations["ACME"] = org;
+  return config;
+}
+
+std::string Submit(Running& svc, const std::string& path, const std::string& lines,
+                   const std::string& key = "submit-key") {
+  std::string out;
+  std::string result = common::WebPost(svc.Url(path), "", &out, true, false,
+                                       common::BuildFormBody({{"key", key}, {"report", lines}}), "Tenvora");
+  return result.empty() ? out : result;
+}
+
+TEST(WebService, ReportsGoOutOnceToTheRightPassword) {
+  Running svc(TestConfig());
+  ASSERT_EQ(svc.Error(), "");
+  EXPECT_EQ(Submit(svc, "/org/ACME/hsr-write.cgi", kRecord1 + "\r\n" + kRecord2), "OK\n");
+  EXPECT_EQ(Submit(svc, "/org/ACME/hsr-write.cgi", kRecord1, "wrong key").rfind("MSG ", 0), 0u);
+  EXPECT_EQ(common::LastHttpStatus(), 403u);
+  EXPECT_EQ(Submit(svc, "/org/ACME/hsr-write.cgi", "<html>\xFF").rfind("MSG ", 0), 0u);
+  EXPECT_EQ(common::LastHttpStatus(), 400u);
+
+  std::string file = testsupport::MakeTempDir("dl") + "/HSRDL.tmp";
+  std::string download = svc.Url(std::string(common::kReportDownloadPath) + "?");
+  // A wrong password, or an organisation that does not exist, gets an error page.
+  for (const auto& [org, password] : {std::pair<std::string, std::string>{"ACME", "org pass"},
+                                      {"NOBODY", kPassword}, {"../ACME", kPassword}}) {
+    EXPECT_EQ(common::WebPost(download, file, nullptr, false, false,
+                              common::ReportDownloadForm(org, password, 1), common::kServiceUserAgent),
+              "");
+    EXPECT_EQ(common::LastHttpStatus(), 403u);
+    EXPECT_EQ(testsupport::ReadFile(file).substr(0, 1), "<") << org;
+  }
+  EXPECT_EQ(common::WebPost(download, file, nullptr, false, false,
+                            common::ReportDownloadForm("ACME", kPassword, 2), common::kServiceUserAgent),
+            "");
+  EXPECT_EQ(common::LastHttpStatus(), 200u);
+  EXPECT_EQ(testsupport::ReadFile(file), kRecord1 + "\n" + kRecord2 + "\n");
+  // Delivered: the next request finds nothing.
+  EXPECT_EQ(common::WebPost(download, file, nullptr, false, false,
+                            common::ReportDownloadForm("ACME", kPassword, 3), common::kServiceUserAgent),
+            "");
+  EXPECT_EQ(testsupport::ReadFile(file), "");
+
+  // The organisation's own pull address serves the same store.
+  EXPECT_EQ(Submit(svc, "/cgi-bin/hsr-write.cgi?orgid=ACME", kRecord2), "OK\n");
+  std::string out;
+  EXPECT_EQ(common::WebPost(svc.Url("/org/ACME/hsr-pull.cgi"), "", &out, false, false,
+                            common::BuildFormBody({{"password", kPassword}}), "Flockview"),
+            "");
+  EXPECT_EQ(out, kRecord2 + "\n");
+
+  // Nothing secret is logged.
+  std::string log = testsupport::ReadFile(svc.Web().Config().LogPath());
+  EXPECT_NE(log.find("POST /cgi-bin/hsr902.cgi 403"), std::string::npos) << log;
+  EXPECT_NE(log.find("POST /cgi-bin/hsr902.cgi 200"), std::string::npos);
+  EXPECT_EQ(log.find("org pass"), std::string::npos);
+  EXPECT_EQ(log.find("org%20pass"), std::string::npos);
+  EXPECT_EQ(log.find("submit-key"), std::string::npos);
+}
+
+TEST(WebService, BadRequestsAreRefusedAndTheServiceGoesOn) {
+  Running svc(TestConfig());
+  ASSERT_EQ(svc.Error(), "");
+  std::string out;
+  std::string download = svc.Url(std::string(common::kReportDownloadPath) + "?");
+  struct Case {
+    std::string body;
+    unsigned status;
+  } cases[] = {
+      {"orgid=ACME&orgid=X&password=x&req=1", 400},
+      {"orgid=ACME&password=%zz", 400},
+      {"orgid=ACME", 400},
+      {"v=" + std::string(100 * 1024, 'x'), 413},
+      {"orgid=ACME&password=" + common::BuildFormBody({{"p", kPassword}}).substr(2) + "&req=1;", 400},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(common::WebPost(download, "", &out, false, false, c.body, "Flockview"), "");
+    EXPECT_EQ(common::LastHttpStatus(), c.status) << c.body.substr(0, 40);
+    EXPECT_EQ(out.substr(0, 1), "<");
+  }
+  EXPECT_EQ(common::WebPost(download, "", &out, false, false,
+                            common::ReportDownloadForm("ACME", kPassword, 1), "Flockview"),
+            "");
+  EXPECT_EQ(common::LastHttpStatus(), 200u);
+}
+
+TEST(WebService, MailGatewayUploadsAndPages) {
+  service::ServiceConfig config = TestConfig();
+  Running svc(config);
+  ASSERT_EQ(svc.Error(), "");
+  common::MailGatewayRequest mail;
+  mail.to = "ann+x@example.org";
+  mail.from = "safety@example.org";
+  mail.subject = "R\xE9sum\xE9 & more";
+  mail.version = "5.0.17.0";
+  mail.agent = "Flockview";
+  mail.password = 42;
+  mail.message = "Hello\r\n100% = done\r\n";
+  mail.messageId = service::MailGateway::MessageId(mail.subject, mail.message);
+  std::string out;
+  EXPECT_EQ(common::WebPost(svc.Url(common::kMailGatewayPath), "", &out, true, false,
+                            common::MailGatewayForm(mail), common::kServiceUserAgent),
+            "");
+  EXPECT_EQ(out, "OK");
+  std::vector<fs::path> spooled;
+  for (const auto& entry : fs::directory_iterator(config.MailFolder() + "/new")) spooled.push_back(entry.path());
+  ASSERT_EQ(spooled.size(), 1u);
+  EXPECT_NE(testsupport::ReadFile(spooled[0]).find("To: ann+x@example.org\n"), std::string::npos);
+  mail.to = "not an address";
+  EXPECT_EQ(common::WebPost(svc.Url(common::kMailGatewayPath), "", &out, true, false,
+                            common::MailGatewayForm(mail), common::kServiceUserAgent),
+            "");
+  EXPECT_EQ(out.rfind("MSG ", 0), 0u);
+
+  EXPECT_EQ(common::WebPost(svc.Url(common::kCrashUploadPath), "", &out, true, false,
+                            std::string("crash\0dump", 10), "CrashReporter"),
+            "");
+  EXPECT_EQ(out, "OK\n");
+  std::vector<fs::path> uploads;
+  for (const auto& entry : fs::directory_iterator(config.UploadFolder())) uploads.push_back(entry.path());
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(testsupport::ReadFile((uploads[0] / "upload.bin").string()), std::string("crash\0dump", 10));
+
+  testsupport::WriteFile(config.PagesFolder() + "/help/Soloview/graphs.htm", "<html>graphs</html>");
+  testsupport::WriteFile(config.dataFolder + "/secret.txt", "outside the pages");
+  EXPECT_EQ(common::WebGet(svc.Url("/help/Soloview/graphs.htm"), "", &out, false, false, "Soloview"), "");
+  EXPECT_EQ(out, "<html>graphs</html>");
+  EXPECT_EQ(common::WebGet(svc.Url("/../secret.txt"), "", &out, false, false, "x"), "");
+  EXPECT_NE(common::LastHttpStatus(), 200u);
+  EXPECT_EQ(out.find("outside"), std::string::npos);
+  EXPECT_EQ(common::WebGet(svc.Url("/interpdata.htm"), "", &out, false, false, "x"), "");
+  EXPECT_EQ(common::LastHttpStatus(), 404u);
+  EXPECT_EQ(out.substr(0, 1), "<");
+}
+
+TEST(WebService, ServesHttpsWithTheConfiguredCertificate) {
+  service::ServiceConfig config = TestConfig();
+  testcert::Files cert = testcert::MakeSelfSigned(config.dataFolder, "service", "IP:127.0.0.1");
+  config.certificate = cert.cert;
+  config.privateKey = cert.key;
+  Running svc(config);
+  ASSERT_EQ(svc.Error(), "");
+  ASSERT_EQ(svc.Url("/").substr(0, 8), "https://");
+  ASSERT_EQ(svc.Web().Reports().Submit("ACME", kRecord1 + "\n"), "");
+  common::WebConnection connection;
+  connection.caFile = cert.cert;
+  std::string out;
+  EXPECT_EQ(common::WebPost(svc.Url(std::string(common::kReportDownloadPath) + "?"), "", &out, false,
+                            false, common::ReportDownloadForm("ACME", kPassword, 1), "Flockview",
+                            &connection),
+            "");
+  EXPECT_EQ(out, kRecord1 + "\n");
+
+  service::ServiceConfig broken = TestConfig();
+  broken.certificate = broken.dataFolder + "/missing.crt";
+  broken.privateKey = broken.dataFolder + "/missing.key";
+  Running refused(broken);
+  EXPECT_NE(refused.Error(), "");
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// The web service an organisation can run for the reporting programs: report download and pull,
+// report submission, the mail gateway, crash-report uploads and static pages.
+//
+//   POST /cgi-bin/hsr902.cgi          form orgid, password, req: the organisation's waiting reports
+//   POST /org/<id>/hsr-pull.cgi       form password: the same for an organisation's own address
+//   POST /cgi-bin/hsr-pull.cgi        form orgid (or query orgid), password: the same
+//   POST /org/<id>/hsr-write.cgi      form key, report: stores report lines for the organisation
+//   POST /cgi-bin/hsr-write.cgi       form orgid (or query orgid), key, report: the same
+//   POST /cgi-bin/mailgatex2.php      the mail gateway (see MailGateway)
+//   POST /cgi-bin/errtrack.php        stores the upload under <data>/uploads
+//   GET  anything else                a file of the pages folder (help pages, home page)
+//
+// A refused download answers an HTML page (its first line begins with "<"), so the programs add
+// nothing from it. Bodies over the configured limit get 413, malformed forms 400.
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "service/mailgateway.h"
+#include "service/reportstore.h"
+#include "service/serviceconfig.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace service {
+
+class WebService {
+ public:
+  explicit WebService(ServiceConfig config);
+  ~WebService();
+  WebService(const WebService&) = delete;
+  WebService& operator=(const WebService&) = delete;
+
+  /// Makes the data folders, puts interrupted downloads back, loads the certificate and binds the
+  /// listening socket. Empty text on success, else why not.
+  std::string Start();
+  /// The port listened on (after Start).
+  int Port() const { return port_; }
+  /// True when serving HTTPS.
+  bool Secure() const { return secure_; }
+  /// Serves requests until Stop(); false when the server failed.
+  bool Run();
+  /// Stops Run() (any thread; also from a signal-watching thread).
+  void Stop();
+
+  const ServiceConfig& Config() const { return config_; }
+  ReportStore& Reports() { return reports_; }
+
+ private:
+  void Routes();
+  void Log(const httplib::Request& req, const httplib::Response& res);
+  void HandleDownload(const httplib::Request& req, httplib::Response& res, const std::string& body,
+                      const std::string& pathOrg, bool pull);
+  void HandleSubmit(const httplib::Request& req, httplib::Response& res, const std::string& body,
+                    const std::string& pathOrg);
+  void HandleMail(const httplib::Request& req, httplib::Response& res, const std::string& body);
+  void HandleUpload(const httplib::Request& req, httplib::Response& res, const std::string& body);
+  bool CheckOrganisation(const std::string& org, const std::string& secret, bool submitKey) const;
+
+  ServiceConfig config_;
+  ReportStore reports_;
+  MailGateway mail_;
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+  bool secure_ = false;
+  std::mutex logMutex_;
+  FILE* log_ = nullptr;
+  std::atomic<unsigned> uploadCounter_{0};
+  std::string dummyHash_;  // checked for unknown organisations, so they take as long as known ones
+};
+
+}  // namespace service
