@@ -1,0 +1,55 @@
+#include "flockview/cli/headless.h"
+
+#include <iostream>
+
+namespace flockview {
+
+namespace {
+
+int HelpMode(HeadlessIo& io);
+
+// The modes, in the order --help lists them. A new mode is one more row.
+const std::vector<HeadlessMode> kModes = {
+    {"--check", "DB.hsr", "read a report database; print its record count and renumbered records",
+     CheckMode},
+    {"--help", "", "list the modes", HelpMode},
+};
+
+int HelpMode(HeadlessIo& io) {
+  io.out << "usage: flockview [DB.hsr | DEMO]     open the window (with a database, or the demo)\n"
+            "       flockview MODE [ARGUMENTS]   work without a window\n\nmodes:\n";
+  for (const HeadlessMode& m : kModes) {
+    std::string left = std::string(m.option) + (*m.usage ? " " : "") + m.usage;
+    io.out << "  " << left << std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') << m.help
+           << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<HeadlessMode>& HeadlessModes() { return kModes; }
+
+std::optional<int> RunHeadless(const std::vector<std::string>& args, std::ostream& out,
+                               std::ostream& err) {
+  if (args.empty()) return std::nullopt;
+  const std::string& first = args[0];
+  if (first == "-h") return RunHeadless(std::vector<std::string>{"--help"}, out, err);
+  if (first.rfind("--", 0) != 0) return std::nullopt;  // a database path or "DEMO": the window
+  for (const HeadlessMode& m : kModes) {
+    if (first != m.option) continue;
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    HeadlessIo io{rest, out, err};
+    return m.run(io);
+  }
+  err << "flockview: unknown option '" << first << "'; see flockview --help\n";
+  return 2;
+}
+
+std::optional<int> RunHeadless(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return RunHeadless(args, std::cout, std::cerr);
+}
+
+}  // namespace flockview

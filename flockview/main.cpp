@@ -1,0 +1,19 @@
+// Flockview: the headless modes when the command line asks for one, else the window.
+#include <cstdio>
+
+#include "flockview/cli/headless.h"
+#if defined(TENVORA_HAVE_UI) && __has_include("flockview/app/ui/flockviewapp.h")
+#include "flockview/app/ui/flockviewapp.h"
+#define FLOCKVIEW_HAS_WINDOW 1
+#endif
+
+int main(int argc, char** argv) {
+  if (const auto code = flockview::RunHeadless(argc, argv)) return *code;
+#ifdef FLOCKVIEW_HAS_WINDOW
+  return flockview::RunWindowed(argc, argv);
+#else
+  std::fprintf(stderr,
+               "flockview: this build has no window; see flockview --help for the headless modes\n");
+  return 2;
+#endif
+}
