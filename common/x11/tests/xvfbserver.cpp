@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace testsupport {
@@ -22,6 +23,15 @@ bool Accepts(const std::string& name) {
   if (!display) return false;
   XCloseDisplay(display);
   return true;
+}
+
+// The process id in the display's lock file: the server that owns display n (-1: none). Two
+// tests may race for one display; only the winner's id is in the file.
+int LockOwner(int n) {
+  std::ifstream in("/tmp/.X" + std::to_string(n) + "-lock");
+  int pid = -1;
+  if (!(in >> pid)) return -1;
+  return pid;
 }
 
 // Starts Xvfb on display n. Returns its pid, or -1.
@@ -64,7 +74,7 @@ XvfbServer::XvfbServer() {
         exited = true;  // lost the display to someone else, or Xvfb is missing
         break;
       }
-      if (fs::exists(socket, ec) && Accepts(name)) {
+      if (fs::exists(socket, ec) && LockOwner(n) == pid && Accepts(name)) {
         pid_ = pid;
         name_ = name;
         break;
