@@ -117,22 +117,25 @@ std::string CReportSync::DownloadFilePath() {
   return folder + "/" + kReportDownloadName;
 }
 
-void CReportSync::Synchronise(bool tellUser) {
+SyncResult CReportSync::Synchronise(bool tellUser) {
   const std::string location = FilingLocation(true);
-  if (location.empty()) return;
+  if (location.empty()) return SyncResult::NotConfigured;
   const std::string master = config_.MasterDatabaseFile();
   common::CreateFolder(config_.MasterDatabaseFolder());
   const char kind = KindOf(location);
   if (kind == 'N') {
-    AppendBatchToMaster(NetworkFolder(location) + "/" + kSubmittedReportsName, master, tellUser, ui_);
-    return;
+    const std::string batch = NetworkFolder(location) + "/" + kSubmittedReportsName;
+    const bool existed = common::FileExists(batch);
+    if (AppendBatchToMaster(batch, master, tellUser, ui_))
+      return existed && common::FileExists(batch) ? SyncResult::Failed : SyncResult::NothingNew;
+    return SyncResult::Appended;
   }
   if (kind == 'L') {
     ui_.Message(
         "You are not configured to access Health Status Reports via a network. You may access local "
         "databases.",
         "Access Error", platform::Buttons::Ok, platform::Icon::Error);
-    return;
+    return SyncResult::NotConfigured;
   }
   std::string address, form;
   if (kind == 'R') {
@@ -147,18 +150,21 @@ void CReportSync::Synchronise(bool tellUser) {
       ui_.Message("Reports were not fetched from " + address +
                       ": the access password is only sent to an https:// address.",
                   "Incorrect configuration", platform::Buttons::Ok, platform::Icon::Warning);
-      return;
+      return SyncResult::Failed;
     }
     form = common::BuildFormBody({{common::kFormPassword, password}});
   } else {
-    return;
+    return SyncResult::NotConfigured;
   }
   const std::string download = DownloadFilePath();
   common::CreateFolder(common::FolderOfPath(download));
-  if (!post(address, download, form, common::kServiceUserAgent).empty()) return;
+  if (!post(address, download, form, common::kServiceUserAgent).empty()) return SyncResult::Failed;
+  const int64_t before = common::FileSize(master);
   if (AppendBatchToMaster(download, master, tellUser, ui_)) {
     ui_.Message("Error synchronizing data", "", platform::Buttons::Ok, platform::Icon::Error);
+    return SyncResult::Failed;
   }
+  return common::FileSize(master) > before ? SyncResult::Appended : SyncResult::NothingNew;
 }
 
 bool CReportSync::SynchroniseAndOpen(CHSRDatabase& database, const std::function<bool()>& accessDenied,

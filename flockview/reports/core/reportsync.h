@@ -20,6 +20,14 @@ class CUserTable;
 /// File name of a downloaded batch of reports in the download folder.
 extern const char* const kReportDownloadName;  // "HSRDL.tmp"
 
+/// What a synchronisation did.
+enum class SyncResult {
+  NotConfigured,  ///< no usable filing location
+  Appended,       ///< reports were added to the master database
+  NothingNew,     ///< nothing was waiting (or the reply held no report)
+  Failed,         ///< the transfer failed or the master database could not be written
+};
+
 class CReportSync {
  public:
   /// Posts a form to an address and writes the reply's body to outputPath; "" on success, else the
@@ -43,7 +51,7 @@ class CReportSync {
   static std::string NetworkFolder(const std::string& location);
 
   /// Fetches the waiting reports into the master database. tellUser reports an empty batch.
-  void Synchronise(bool tellUser);
+  SyncResult Synchronise(bool tellUser);
   /// Closes the open database (the operator may save; a cancel does not stop the synchronisation),
   /// synchronises telling the operator, and opens the master database when the location is a
   /// network folder or a server. accessDenied is asked only when no database was loaded; a true

@@ -1,0 +1,218 @@
+#include "flockview/reports/core/reportsync.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "platform/registry.h"
+#include "platform/userinteraction.h"
+#include "service/passwordhash.h"
+#include "service/webservice.h"
+#include "testsupport/testenv.h"
+
+namespace flockview {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Hive;
+
+const std::string kPassword = "org pass&=1";
+const std::string kReport1 = "MS1\xFFRN7\xFFRUann\xFF";
+const std::string kReport2 = "MS2\xFFRN8\xFFRUbob\xFF";
+
+// The web service stand-in on a free port of this machine.
+class Service {
+ public:
+  Service() : web_(Config()) {
+    error_ = web_.Start();
+    if (error_.empty()) thread_ = std::thread([this] { web_.Run(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~Service() {
+    web_.Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(web_.Port()); }
+  const std::string& Error() const { return error_; }
+  service::WebService& Web() { return web_; }
+
+ private:
+  static service::ServiceConfig Config() {
+    service::ServiceConfig config;
+    config.port = 0;
+    config.dataFolder = testsupport::MakeTempDir("svc");
+    config.logPath = "-";
+    service::OrganisationConfig org;
+    org.id = "ACME";
+    org.passwordHash = service::HashPassword(kPassword, 1000);
+    config.organisations["ACME"] = org;
+    return config;
+  }
+  service::WebService web_;
+  std::thread thread_;
+  std::string error_;
+};
+
+class ReportSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reg_ = &platform::Registry::Default();
+    reg_->DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
+    root_ = testsupport::MakeTempDir("sync");
+    fs::create_directories(root_ + "/filing");
+    reg_->SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", root_ + "/work");
+    reg_->SetString(Hive::CurrentUser, kFlockviewKey, "MasterDatabasePath", root_ + "/master");
+    reg_->SetNumber(Hive::CurrentUser, kFlockviewKey, "ReportsEnabled", 1);
+    config_ = std::make_unique<CAppConfig>(store_);
+    CReportSync::ResetRunState();
+  }
+  void SetLocation(const std::string& location) {
+    reg_->SetString(Hive::CurrentUser, kFlockviewKey, "ReportFilingLocation", location);
+  }
+  std::string Master() { return testsupport::ReadFile(config_->MasterDatabaseFile()); }
+
+  platform::Registry* reg_ = nullptr;
+  std::string root_;
+  common::SettingsStore store_;
+  platform::ScriptedUserInteraction ui_;
+  std::unique_ptr<CAppConfig> config_;
+};
+
+TEST_F(ReportSyncTest, NetworkFolderReportsMoveIntoTheMaster) {
+  SetLocation("*N:" + root_ + "/filing\\MasterDatabase.hsr");
+  testsupport::WriteFile(root_ + "/filing/SubmittedHSRs.hsr", kReport1 + "\n" + kReport2 + "\n");
+  CReportSync sync(*config_, ui_);
+  EXPECT_EQ(sync.FilingLocation(false), "*N:" + root_ + "/filing\\");
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::Appended);
+  EXPECT_EQ(Master(), kReport1 + "\n" + kReport2 + "\n");
+  EXPECT_FALSE(fs::exists(root_ + "/filing/SubmittedHSRs.hsr"));
+  EXPECT_TRUE(ui_.messages.empty());
+
+  // Nothing waiting: the operator is told when asked to be.
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::NothingNew);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "No new Health Status Reports were found during synchronization with filing location.");
+}
+
+TEST_F(ReportSyncTest, AMissingNetworkFolderIsReportedOncePerRun) {
+  SetLocation("*N:" + root_ + "/nowhere");
+  CReportSync sync(*config_, ui_);
+  sync.FilingLocation(true);
+  sync.FilingLocation(true);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "Warning: The configured network location (" + root_ + "/nowhere) does not exist");
+  EXPECT_EQ(ui_.messages[0].caption, "Folder Doesn't Exist");
+}
+
+TEST_F(ReportSyncTest, UnusableLocationsSwitchReportsOff) {
+  struct Case {
+    const char* location;
+    bool told;
+  } cases[] = {{"*N:", true}, {"*X:abc", true}, {"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    ui_.messages.clear();
+    reg_->SetNumber(Hive::CurrentUser, kFlockviewKey, "ReportsEnabled", 1);
+    SetLocation(c.location);
+    CReportSync sync(*config_, ui_);
+    EXPECT_EQ(sync.Synchronise(true), SyncResult::NotConfigured);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
+              "Status Reports location is not valid. Please return to settings and correct.");
+    EXPECT_EQ(ui_.messages[0].caption, "Incorrect configuration");
+    EXPECT_FALSE(config_->ReportsEnabled());
+  }
+}
+
+TEST_F(ReportSyncTest, WriteAddressesAreRewrittenToPullAddresses) {
+  SetLocation("*I:https://reports.example/cgi-bin/hsr-write.cgi");
+  CReportSync sync(*config_, ui_);
+  EXPECT_EQ(sync.FilingLocation(false), "*I:https://reports.example/cgi-bin/hsr-pull.cgi");
+  EXPECT_EQ(config_->ReadString("ReportFilingLocation", ""),
+            "*I:https://reports.example/cgi-bin/hsr-pull.cgi");
+}
+
+TEST_F(ReportSyncTest, MakersServiceDeliversWaitingReportsOnce) {
+  Service svc;
+  ASSERT_EQ(svc.Error(), "");
+  setenv("TENVORA_SERVICE_BASE", svc.Base().c_str(), 1);
+  ASSERT_EQ(svc.Web().Reports().Submit("ACME", kReport1 + "\n" + kReport2 + "\n"), "");
+  SetLocation("*R:ACME");
+  CReportSync sync(*config_, ui_);
+  sync.password = kPassword;
+  EXPECT_EQ(CReportSync::RequestCounter(), 1);
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::Appended);
+  EXPECT_EQ(CReportSync::RequestCounter(), 2);
+  EXPECT_EQ(Master(), kReport1 + "\n" + kReport2 + "\n");
+  EXPECT_FALSE(fs::exists(sync.DownloadFilePath()));
+
+  // Delivered reports are not delivered again; a wrong password gets an error page: nothing is
+  // added, the download is deleted and no message shown.
+  EXPECT_EQ(sync.Synchronise(false), SyncResult::NothingNew);
+  ASSERT_EQ(svc.Web().Reports().Submit("ACME", kReport1 + "\n"), "");
+  sync.password = "wrong";
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::NothingNew);
+  EXPECT_EQ(Master(), kReport1 + "\n" + kReport2 + "\n");
+  EXPECT_FALSE(fs::exists(sync.DownloadFilePath()));
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(CReportSync::RequestCounter(), 4);
+  unsetenv("TENVORA_SERVICE_BASE");
+}
+
+TEST_F(ReportSyncTest, OrganisationsOwnAddressAndOpeningTheMaster) {
+  Service svc;
+  ASSERT_EQ(svc.Error(), "");
+  ASSERT_EQ(svc.Web().Reports().Submit("ACME", kReport1 + "\n"), "");
+  SetLocation("*I:" + svc.Base() + "/org/ACME/hsr-write.cgi");  // taken as the pull address
+  CReportSync sync(*config_, ui_);
+  sync.password = kPassword;
+  CHSRDatabase database(ui_);
+  EXPECT_TRUE(sync.SynchroniseAndOpen(database, [] { return false; }));
+  EXPECT_TRUE(database.Loaded());
+  EXPECT_EQ(database.Path(), config_->MasterDatabaseFile());
+  ASSERT_EQ(database.Records().size(), 1u);
+  EXPECT_EQ(database.Records()[0]->networkLogin, "ann");
+}
+
+TEST_F(ReportSyncTest, PasswordGoesOnlyToHttpsOrThisMachine) {
+  SetLocation("*I:http://reports.example/pull");
+  CReportSync sync(*config_, ui_);
+  int posts = 0;
+  sync.post = [&](const std::string&, const std::string&, const std::string&, const std::string&) {
+    ++posts;
+    return std::string();
+  };
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::Failed);
+  EXPECT_EQ(posts, 0);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  // A transfer error is not shown.
+  SetLocation("*I:https://reports.example/pull");
+  sync.post = [&](const std::string&, const std::string&, const std::string&, const std::string&) {
+    ++posts;
+    return std::string("InternetCannotConnect(C=105,R=1)");
+  };
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::Failed);
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(ui_.messages.size(), 1u);
+}
+
+TEST_F(ReportSyncTest, AccessRefusedStopsSynchroniseAndOpen) {
+  SetLocation("*N:" + root_ + "/filing");
+  testsupport::WriteFile(root_ + "/filing/SubmittedHSRs.hsr", kReport1 + "\n");
+  CReportSync sync(*config_, ui_);
+  CHSRDatabase database(ui_);
+  EXPECT_FALSE(sync.SynchroniseAndOpen(database, [] { return true; }));
+  EXPECT_TRUE(fs::exists(root_ + "/filing/SubmittedHSRs.hsr"));
+  EXPECT_FALSE(database.Loaded());
+}
+
+}  // namespace
+}  // namespace flockview
