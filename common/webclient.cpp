@@ -373,9 +373,12 @@ std::string Run(bool post, const std::string& address, const std::string& output
   bool parsed = SplitAddress(address, scheme, host);
   if (!(parsed && IsLoopbackHost(host)) && !IsConnected()) return "InternetNotConnected";
   if (output && !append) output->clear();
+  size_t kept = output ? output->size() : 0;
   WebConnection local;
   WebConnection& use = connection ? *connection : local;
-  return Request(post, address, outputPath, output, binary, append, form, agent, use, 0);
+  std::string result = Request(post, address, outputPath, output, binary, append, form, agent, use, 0);
+  if (!result.empty() && output) output->resize(kept);  // a failed request delivers nothing
+  return result;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ unsigned LastHttpStatus();
 bool IsConnected();
 
 /// GET: delivers the body of the reply to *output when output is given (cleared first unless append
-/// is set), else to the file outputPath (Windows paths are made native). binary = false reads and
+/// is set; a failed request adds nothing to it), else to the file outputPath (Windows paths are made native). binary = false reads and
 /// writes the reply as text lines (the bytes are kept as they are). append adds to the file instead
 /// of replacing it; a replaced file is written to a temporary file first and renamed, so a failed
 /// transfer leaves the old file untouched. agent is the User-Agent text.

@@ -224,6 +224,9 @@ TEST_F(WebClientTest, ABrokenTransferLeavesTheOldFileAlone) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().filename(), "keep.bin") << "temporary file left behind";
   }
+  std::string out = "kept:";
+  EXPECT_NE(common::WebGet(server_.Url("/cut"), "", &out, true, true, "a"), "");
+  EXPECT_EQ(out, "kept:");  // nothing of the broken reply
 }
 
 TEST_F(WebClientTest, OutputFileThatCannotBeOpenedIsReported) {
