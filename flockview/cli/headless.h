@@ -49,5 +49,9 @@ std::optional<int> RunHeadless(const std::vector<std::string>& args, std::ostrea
 // ---- The modes (one file each) ----
 
 int CheckMode(HeadlessIo& io);  ///< --check DB.hsr (checkmode.cpp)
+int BuildMode(HeadlessIo& io);      ///< --build ... (enginemodes.cpp)
+int DemoMode(HeadlessIo& io);       ///< --demo [--users N] (enginemodes.cpp)
+int SyncMode(HeadlessIo& io);       ///< --sync (enginemodes.cpp)
+int ExportCsvMode(HeadlessIo& io);  ///< --export-csv DB.hsr OUT.csv (enginemodes.cpp)
 
 }  // namespace flockview

@@ -32,8 +32,8 @@ const char* const kEngineCommandUsage[4] = {
 
 namespace {
 
-int Usage(const char* usage, const std::string& why) {
-  std::cerr << "flockview: " << why << "\nusage: " << usage << "\n";
+int Usage(std::ostream& err, const char* usage, const std::string& why) {
+  err << "flockview: " << why << "\nusage: " << usage << "\n";
   return 2;
 }
 
@@ -125,17 +125,17 @@ bool ParseCommandDate(const std::string& text, int64_t* midnight) {
 }
 
 int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out,
-                    platform::UserInteraction& ui) {
+                    std::ostream& err, platform::UserInteraction& ui) {
   const char* usage = kEngineCommandUsage[0];
   Args a(args, {"--from", "--to", "--data", "--work", "--hr"}, {"--force"});
-  if (!a.error.empty()) return Usage(usage, a.error);
-  if (!a.positional.empty()) return Usage(usage, "unexpected argument " + a.positional[0]);
-  if (a.Has("--from") != a.Has("--to")) return Usage(usage, "--from and --to go together");
+  if (!a.error.empty()) return Usage(err, usage, a.error);
+  if (!a.positional.empty()) return Usage(err, usage, "unexpected argument " + a.positional[0]);
+  if (a.Has("--from") != a.Has("--to")) return Usage(err, usage, "--from and --to go together");
   int64_t from = 0, to = 0;
   if (a.Has("--from")) {
-    if (!ParseCommandDate(a.Get("--from"), &from)) return Usage(usage, "bad date " + a.Get("--from"));
-    if (!ParseCommandDate(a.Get("--to"), &to)) return Usage(usage, "bad date " + a.Get("--to"));
-    if (to < from) return Usage(usage, "--to is before --from");
+    if (!ParseCommandDate(a.Get("--from"), &from)) return Usage(err, usage, "bad date " + a.Get("--from"));
+    if (!ParseCommandDate(a.Get("--to"), &to)) return Usage(err, usage, "bad date " + a.Get("--to"));
+    if (to < from) return Usage(err, usage, "--to is before --from");
   }
   CAppConfig config(common::SettingsStore::Instance());
   config.OverrideDataFolder(a.Get("--data"));
@@ -143,7 +143,7 @@ int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out,
   config.OverrideHRDataFile(a.Get("--hr"));
   config.LoadSharedSettings(ui);
   if (config.DataFolder().empty()) {
-    std::cerr << "flockview: no data folder is configured (use --data DIR)\n";
+    err << "flockview: no data folder is configured (use --data DIR)\n";
     return 1;
   }
   CGroupBuild build(config, ui);
@@ -157,11 +157,11 @@ int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out,
     path = build.BuildDefaultPeriod();
   }
   if (path == kLoadFailed) {
-    std::cerr << "flockview: the HR data or the access rights could not be loaded\n";
+    err << "flockview: the HR data or the access rights could not be loaded\n";
     return 1;
   }
   if (path.empty()) {
-    std::cerr << "flockview: the period file could not be written\n";
+    err << "flockview: the period file could not be written\n";
     return 1;
   }
   out << path << "\n";
@@ -169,16 +169,16 @@ int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out,
 }
 
 int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
-                   platform::UserInteraction& ui) {
+                   std::ostream& err, platform::UserInteraction& ui) {
   const char* usage = kEngineCommandUsage[1];
   Args a(args, {"--users", "--work"}, {});
-  if (!a.error.empty()) return Usage(usage, a.error);
-  if (!a.positional.empty()) return Usage(usage, "unexpected argument " + a.positional[0]);
+  if (!a.error.empty()) return Usage(err, usage, a.error);
+  if (!a.positional.empty()) return Usage(err, usage, "unexpected argument " + a.positional[0]);
   int users = kDemoSizes[0];
   if (a.Has("--users")) {
     char* end = nullptr;
     long n = std::strtol(a.Get("--users").c_str(), &end, 10);
-    if (!end || *end || n < 1 || n > 100000) return Usage(usage, "bad number of users");
+    if (!end || *end || n < 1 || n > 100000) return Usage(err, usage, "bad number of users");
     users = static_cast<int>(n);
   }
   CAppConfig config(common::SettingsStore::Instance(), true);
@@ -197,7 +197,7 @@ int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
   };
   const std::string path = build.BuildDefaultPeriod();
   if (path.empty() || path == kLoadFailed) {
-    std::cerr << "flockview: the demo database could not be built\n";
+    err << "flockview: the demo database could not be built\n";
     return 1;
   }
   out << path << "\n";
@@ -205,14 +205,14 @@ int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
 }
 
 int RunSyncCommand(const std::vector<std::string>& args, std::ostream& out,
-                   platform::UserInteraction& ui) {
-  if (!args.empty()) return Usage(kEngineCommandUsage[2], "unexpected argument " + args[0]);
+                   std::ostream& err, platform::UserInteraction& ui) {
+  if (!args.empty()) return Usage(err, kEngineCommandUsage[2], "unexpected argument " + args[0]);
   CAppConfig config(common::SettingsStore::Instance());
   config.LoadSharedSettings(ui);
   CReportSync sync(config, ui);
   const std::string location = sync.FilingLocation(false);
   if (location.empty()) {
-    std::cerr << "flockview: no usable report filing location is configured (ReportFilingLocation; "
+    err << "flockview: no usable report filing location is configured (ReportFilingLocation; "
                  "reports must be enabled for a network folder)\n";
     return 1;
   }
@@ -232,21 +232,21 @@ int RunSyncCommand(const std::vector<std::string>& args, std::ostream& out,
       out << config.MasterDatabaseFile() << "\n";
       return 0;
     case SyncResult::NotConfigured:
-      std::cerr << "flockview: no usable report filing location is configured\n";
+      err << "flockview: no usable report filing location is configured\n";
       return 1;
     case SyncResult::Failed:
       break;
   }
-  std::cerr << "flockview: the reports could not be synchronised\n";
+  err << "flockview: the reports could not be synchronised\n";
   return 1;
 }
 
 int RunExportCsvCommand(const std::vector<std::string>& args, std::ostream& out,
-                        platform::UserInteraction& ui) {
+                        std::ostream& err, platform::UserInteraction& ui) {
   const char* usage = kEngineCommandUsage[3];
   Args a(args, {"--records"}, {});
-  if (!a.error.empty()) return Usage(usage, a.error);
-  if (a.positional.size() != 2) return Usage(usage, "a database and an output file are needed");
+  if (!a.error.empty()) return Usage(err, usage, a.error);
+  if (a.positional.size() != 2) return Usage(err, usage, "a database and an output file are needed");
   std::set<int32_t> wanted;
   if (a.Has("--records")) {
     std::string list = a.Get("--records") + ",";
@@ -256,7 +256,7 @@ int RunExportCsvCommand(const std::vector<std::string>& args, std::ostream& out,
       start = comma + 1;
       char* end = nullptr;
       long n = std::strtol(item.c_str(), &end, 10);
-      if (item.empty() || !end || *end) return Usage(usage, "bad record number '" + item + "'");
+      if (item.empty() || !end || *end) return Usage(err, usage, "bad record number '" + item + "'");
       wanted.insert(static_cast<int32_t>(n));
     }
   }
@@ -265,14 +265,14 @@ int RunExportCsvCommand(const std::vector<std::string>& args, std::ostream& out,
   options.showProgress = false;
   HsrLoadResult loaded = CHSRDatabase::Load(a.positional[0], records, options, ui);
   if (!loaded.error.empty()) {
-    std::cerr << "flockview: " << loaded.error << "\n";
+    err << "flockview: " << loaded.error << "\n";
     return 1;
   }
   NumberRecords(records);
   for (int32_t n : wanted) {
     bool found = false;
     for (const auto& r : records) found = found || r->recordNumber == n;
-    if (!found) std::cerr << "flockview: there is no record " << n << "\n";
+    if (!found) err << "flockview: there is no record " << n << "\n";
   }
   auto selected = [&wanted](const CHSRRecord& r) { return wanted.count(r.recordNumber) > 0; };
   if (!CCsvExport::Export(true, a.positional[1], records, {}, a.Has("--records"), selected, ui)) return 1;

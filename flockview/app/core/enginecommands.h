@@ -20,17 +20,17 @@ namespace flockview {
 
 /// Builds (or reuses) the period file and prints its path.
 int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out,
-                    platform::UserInteraction& ui);
+                    std::ostream& err, platform::UserInteraction& ui);
 /// Prepares the demo company in the work folder, builds its default period and prints the path.
 int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
-                   platform::UserInteraction& ui);
+                   std::ostream& err, platform::UserInteraction& ui);
 /// Synchronises the reports of the filing location into the master database and prints its path.
 /// The access password is taken from TENVORA_ACCESS_PASSWORD, else asked through ui.
 int RunSyncCommand(const std::vector<std::string>& args, std::ostream& out,
-                   platform::UserInteraction& ui);
+                   std::ostream& err, platform::UserInteraction& ui);
 /// Exports a report database (all records, or those numbered) as CSV and prints the file's path.
 int RunExportCsvCommand(const std::vector<std::string>& args, std::ostream& out,
-                        platform::UserInteraction& ui);
+                        std::ostream& err, platform::UserInteraction& ui);
 
 /// One-line usages of the commands above, for --help.
 extern const char* const kEngineCommandUsage[4];

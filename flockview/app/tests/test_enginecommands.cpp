@@ -1,0 +1,94 @@
+#include "flockview/app/core/enginecommands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/localdaytable.h"
+#include "platform/registry.h"
+#include "platform/userinteraction.h"
+#include "testsupport/testenv.h"
+
+namespace flockview {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EngineCommands, DatesAreRealCalendarDates) {
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {{"2024-03-01", true}, {"2024-02-29", true}, {"2023-02-29", false},
+               {"2024-04-31", false}, {"2024-13-01", false}, {"2024-3-1", true},
+               {"2024-03-01x", false}, {"yesterday", false}, {"", false}};
+  for (const Case& c : cases) {
+    int64_t t = 0;
+    EXPECT_EQ(ParseCommandDate(c.text, &t), c.ok) << c.text;
+  }
+  int64_t t = 0;
+  ASSERT_TRUE(ParseCommandDate("2024-03-01", &t));
+  EXPECT_EQ(t, LocalDate(2024, 3, 1));
+}
+
+TEST(EngineCommands, BadArgumentsExitWithTwo) {
+  platform::ScriptedUserInteraction ui;
+  std::ostringstream out, err;
+  const std::vector<std::vector<std::string>> bad = {
+      {"--from", "2024-03-01"},
+      {"--from", "2024-03-10", "--to", "2024-03-01"},
+      {"--to"},
+      {"--frobnicate"},
+      {"stray"},
+  };
+  for (const auto& args : bad) {
+    EXPECT_EQ(RunBuildCommand(args, out, err, ui), 2) << args[0];
+  }
+  EXPECT_EQ(RunDemoCommand({"--users", "0"}, out, err, ui), 2);
+  EXPECT_EQ(RunExportCsvCommand({"only-one.hsr"}, out, err, ui), 2);
+  EXPECT_EQ(RunExportCsvCommand({"a.hsr", "b.csv", "--records", "1,x"}, out, err, ui), 2);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("usage: flockview --build"), std::string::npos);
+}
+
+TEST(EngineCommands, DemoThenExportOfChosenRecords) {
+  platform::Registry::Default().DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
+  const std::string work = testsupport::MakeTempDir("cmd");
+  platform::ScriptedUserInteraction ui;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunDemoCommand({"--users", "12", "--work", work}, out, err, ui), 0) << err.str();
+  std::string path = out.str();
+  ASSERT_FALSE(path.empty());
+  path.pop_back();  // the line end
+  EXPECT_EQ(path.rfind(work + "/Data From ", 0), 0u);
+  EXPECT_TRUE(fs::exists(path));
+
+  // A second run with the same size reuses the company and the period file.
+  std::ostringstream again;
+  ASSERT_EQ(RunDemoCommand({"--users", "12", "--work", work}, again, err, ui), 0);
+  EXPECT_EQ(again.str(), out.str());
+
+  std::ostringstream exported;
+  ASSERT_EQ(RunExportCsvCommand({path, work + "/out.csv", "--records", "2,5"}, exported, err, ui), 0);
+  std::istringstream csv(testsupport::ReadFile(work + "/out.csv"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("2,", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("5,", 0), 0u);
+
+  std::ostringstream none;
+  EXPECT_EQ(RunExportCsvCommand({work + "/missing.hsr", work + "/x.csv"}, none, err, ui), 1);
+}
+
+TEST(EngineCommands, SyncWithoutAFilingLocationFails) {
+  platform::Registry::Default().DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
+  platform::ScriptedUserInteraction ui;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunSyncCommand({}, out, err, ui), 1);
+  EXPECT_NE(err.str().find("filing location"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace flockview
