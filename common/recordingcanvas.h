@@ -46,8 +46,8 @@ class RecordingCanvas : public Canvas {
   void Ellipse(const Rect& bounds) override;
   void Pie(const Rect& bounds, double startDeg, double spanDeg) override;
   void Rectangle(const Rect& r) override;
-  void FillRect(const Rect& r, Color color, int alpha) override;
-  void Text(Point at, const std::string& text, HAlign h, VAlign v) override;
+  void FillRect(const Rect& r, Color color, int alpha = 255) override;
+  void Text(Point at, const std::string& text, HAlign h = HAlign::Left, VAlign v = VAlign::Top) override;
   TextSize MeasureText(const std::string& text) override;
   void DrawImage(const Rect& dest, const Image& image) override;
 

@@ -1,13 +1,22 @@
 // Soloview: the headless modes when the command line asks for one, else the viewer window.
 #include <cstdio>
+#include <iostream>
 
 #include "soloview/cli/headless.h"
+#include "soloview/core/fileaccess.h"
 #ifdef TENVORA_HAVE_UI
+#include "soloview/ui/renderfile.h"
 #include "soloview/ui/soloviewapp.h"
 #endif
 
 int main(int argc, char** argv) {
-  if (const auto code = soloview::RunHeadless(argc, argv)) return *code;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // Every headless mode that opens a file passes the same access check as the window.
+  if (!soloview::HeadlessFileAccess(args, std::cerr)) return 1;
+#ifdef TENVORA_HAVE_UI
+  if (!args.empty() && args[0] == "--render") return soloview::RunRenderStandalone(argc, argv, args);
+#endif
+  if (const auto code = soloview::RunHeadless(args, std::cout, std::cerr)) return *code;
 #ifdef TENVORA_HAVE_UI
   return soloview::RunWindowed(argc, argv);
 #else

@@ -37,9 +37,9 @@ class QtCanvas : public common::Canvas {
   void Ellipse(const common::Rect& bounds) override;
   void Pie(const common::Rect& bounds, double startDeg, double spanDeg) override;
   void Rectangle(const common::Rect& r) override;
-  void FillRect(const common::Rect& r, common::Color color, int alpha) override;
-  void Text(common::Point at, const std::string& text, common::HAlign h,
-            common::VAlign v) override;
+  void FillRect(const common::Rect& r, common::Color color, int alpha = 255) override;
+  void Text(common::Point at, const std::string& text, common::HAlign h = common::HAlign::Left,
+            common::VAlign v = common::VAlign::Top) override;
   common::TextSize MeasureText(const std::string& text) override;
   void DrawImage(const common::Rect& dest, const common::Image& image) override;
 

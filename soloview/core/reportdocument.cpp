@@ -180,8 +180,12 @@ int ReportDocument::TotalSpanDays() const {
   return TotalSpan(days_.front().date, days_.back().date);
 }
 
+int ReportDocument::ReportLength() const {
+  return lengthOverride_ > 0 ? lengthOverride_ : settings_.ReportLength();
+}
+
 void ReportDocument::BuildSeries() {
-  const int length = settings_.ReportLength();
+  const int length = ReportLength();
   if (days_.empty() || length < 1) {
     window_ = ReportWindow{};
     hasRecord_ = soloview::BuildSeries(graphs_, days_, window_, file_.IsPortable());
@@ -196,7 +200,7 @@ void ReportDocument::BuildSeries() {
 }
 
 bool ReportDocument::Scroll(ScrollOp op) {
-  int next = ApplyScroll(op, scroll_, TotalSpanDays(), settings_.ReportLength());
+  int next = ApplyScroll(op, scroll_, TotalSpanDays(), ReportLength());
   if (next == scroll_) return false;
   scroll_ = next;
   BuildSeries();

@@ -73,6 +73,10 @@ class ReportDocument {
   /// Applies a scroll operation; rebuilds and returns true when the offset changed.
   bool Scroll(ScrollOp op);
 
+  /// Days per graph: ReportLength, unless a render asked for another count (0: none).
+  void SetLengthOverride(int days) { lengthOverride_ = days; }
+  int ReportLength() const;
+
   /// The time the window is computed against (now unless set, for tests and renders).
   void SetNow(int64_t now) { now_ = now; }
   int64_t Now() const;
@@ -99,6 +103,7 @@ class ReportDocument {
   std::vector<bool> hasRecord_;
   int scroll_ = 0;
   int64_t now_ = 0;
+  int lengthOverride_ = 0;
 };
 
 }  // namespace soloview

@@ -1,0 +1,85 @@
+#include "soloview/ui/reportsdoc.h"
+
+#include <QFileDialog>
+
+#include "common/dailycsv.h"
+#include "common/fileutils.h"
+#include "common/shortcut.h"
+#include "soloview/core/fileaccess.h"
+
+namespace soloview {
+
+CTenvoraReportsDoc::CTenvoraReportsDoc(SoloviewSettings& settings, platform::UserInteraction& ui)
+    : settings_(settings), ui_(ui), doc_(settings) {}
+
+bool CTenvoraReportsDoc::Open(const std::string& path) {
+  if (!FileAccess::Instance().Check(path, ui_, settings_.Store())) return false;
+  const std::string error = doc_.Load(path);
+  if (!error.empty()) {
+    ui_.Message("Error reading data file '" + path + "': " + error, "File Error", platform::Buttons::Ok,
+                platform::Icon::Warning);
+    emit Changed();
+    return false;
+  }
+  emit Changed();
+  return true;
+}
+
+void CTenvoraReportsDoc::RebuildGraphs() {
+  if (doc_.Loaded()) doc_.BuildGraphs();
+  for (CKbd& m : doc_.Maps()) m.visible = settings_.MapVisible(m.code);
+  emit Changed();
+}
+
+void CTenvoraReportsDoc::RebuildSeries() {
+  doc_.BuildSeries();
+  emit Changed();
+}
+
+bool CTenvoraReportsDoc::Scroll(ScrollOp op) {
+  if (!doc_.Loaded() || !doc_.Scroll(op)) return false;
+  emit Changed();
+  return true;
+}
+
+void CTenvoraReportsDoc::ExportData(QWidget* parent) {
+  if (!doc_.Loaded() || doc_.File().Count() == 0) {
+    ui_.Message("There are no records loaded to export.", "Export Error", platform::Buttons::Ok,
+                platform::Icon::Warning);
+    return;
+  }
+  const std::string& path = doc_.Path();
+  QString proposal = QString::fromLocal8Bit(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0).c_str());
+  QFileDialog dialog(parent, QString(), proposal, "CSV File (*.csv);;Text File (*.txt)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("CSV");
+  dialog.selectFile(proposal);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const std::string out = dialog.selectedFiles().front().toLocal8Bit().toStdString();
+
+  const std::string failed = "Failed to create '" + out + "' while trying to export data.";
+  std::string temp;
+  FILE* f = common::OpenReplacement(out, &temp);
+  if (!f) {
+    ui_.Message(failed, "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
+    return;
+  }
+  common::DailyCsv::WriteHeader(common::DailyCsv::kDailyMode, f);
+  for (const common::DailyRecord& r : doc_.File().Records())
+    common::DailyCsv::WriteLine(r, common::DailyCsv::kDailyMode, f);
+  if (std::ferror(f)) {
+    common::AbandonReplacement(f, temp);
+    ui_.Message(failed, "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
+    return;
+  }
+  if (common::CommitReplacement(f, temp, out) != 0) {
+    ui_.Message(failed, "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
+    return;
+  }
+  if (ui_.Message("Successfully exported data to '" + out + "'\n\nDo you want to open the CSV file?",
+                  "Export Successful", platform::Buttons::YesNo, platform::Icon::Question) ==
+      platform::Answer::Yes)
+    common::OpenFileOrShortcut(out);
+}
+
+}  // namespace soloview

@@ -1,0 +1,44 @@
+#pragma once
+// The Soloview document of the window: the core report document plus opening through the access
+// gate, with the operator told about failures through the user interaction seam.
+#include <QObject>
+#include <string>
+
+#include "platform/userinteraction.h"
+#include "soloview/core/reportdocument.h"
+
+namespace soloview {
+
+class CTenvoraReportsDoc : public QObject {
+  Q_OBJECT
+ public:
+  CTenvoraReportsDoc(SoloviewSettings& settings, platform::UserInteraction& ui);
+
+  ReportDocument& Core() { return doc_; }
+  SoloviewSettings& Settings() { return settings_; }
+  platform::UserInteraction& Ui() { return ui_; }
+  bool Loaded() const { return doc_.Loaded(); }
+
+  /// Opens a user data file: the access check (a refusal leaves the open document as it was),
+  /// then the load ("File Error" message on failure, the document then empty). True on success.
+  bool Open(const std::string& path);
+  /// Rebuilds the graph list from the settings (after the graph selection) and the series.
+  void RebuildGraphs();
+  /// Rebuilds the series (after a change of ReportLength).
+  void RebuildSeries();
+  /// Applies a scroll operation; true when the window moved.
+  bool Scroll(ScrollOp op);
+
+  /// Writes the loaded records as a daily CSV file, asking for its name; tells the operator.
+  void ExportData(QWidget* parent);
+
+ signals:
+  void Changed();
+
+ private:
+  SoloviewSettings& settings_;
+  platform::UserInteraction& ui_;
+  ReportDocument doc_;
+};
+
+}  // namespace soloview
