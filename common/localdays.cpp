@@ -1,5 +1,6 @@
 #include "common/localdays.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,8 +21,15 @@ struct Segment {
   int32_t off;
 };
 
+// A day whose midnight the platform decided (an offset change near it), remembered.
+struct DecidedDay {
+  int64_t day;
+  int64_t midnight;
+};
+
 struct Cache {
   std::vector<Segment> segments;
+  std::vector<DecidedDay> decided;
   size_t last = 0;
   bool tzKnown = false;
   bool tzSet = false;
@@ -40,11 +48,9 @@ int32_t Probe(int64_t t) {
   return static_cast<int32_t>(tm.tm_gmtoff);
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
+constexpr int64_t FloorDiv(int64_t a, int64_t b) { return LocalDays::FloorDiv(a, b); }
+// Steps looked ahead after a probe (days are usually visited in increasing order).
+constexpr int kLookaheadSteps = 8;
 
 // Proleptic Gregorian year of a day count since 1970-01-01.
 int YearFromDays(int64_t z) {
@@ -69,6 +75,7 @@ void LocalDays::Refresh() {
   if (c.tzKnown && set == c.tzSet && (!set || c.tz == tz)) return;
   ::tzset();
   c.segments.clear();
+  c.decided.clear();
   c.last = 0;
   c.tzKnown = true;
   c.tzSet = set;
@@ -78,6 +85,7 @@ void LocalDays::Refresh() {
 void LocalDays::ResetCache() {
   Cache& c = TheCache();
   c.segments.clear();
+  c.decided.clear();
   c.last = 0;
   c.tzKnown = false;
 }
@@ -89,7 +97,10 @@ int32_t LocalDays::UtcOffset(int64_t t) {
 
 int64_t LocalDays::Midnight(int64_t t, int* year) {
   Refresh();
-  return MidnightInBatch(t, year);
+  int64_t day = 0;
+  const int64_t midnight = MidnightInBatch(t, &day);
+  if (year) *year = YearFromDays(day);
+  return midnight;
 }
 
 int LocalDays::Year(int64_t t) {
@@ -132,33 +143,59 @@ int32_t OffsetInBatch(int64_t t) {
     segs.push_back({t, t, off});
     index = segs.size() - 1;
   }
-  // Look one step ahead: days are usually visited in increasing order.
-  const int64_t ahead = segs[index].hi + LocalDays::kProbeStep;
-  if (Probe(ahead) == off) segs[index].hi = ahead;
+  for (int step = 0; step < kLookaheadSteps; ++step) {
+    const int64_t ahead = segs[index].hi + LocalDays::kProbeStep;
+    if (Probe(ahead) != off) break;
+    segs[index].hi = ahead;
+  }
   c.last = index;
   return off;
 }
 
 }  // namespace
 
-int64_t LocalDays::MidnightInBatch(int64_t t, int* year) {
+LocalDays::Span LocalDays::SpanInBatch(int64_t t) {
+  OffsetInBatch(t);
+  const Segment& s = TheCache().segments[TheCache().last];
+  return {s.lo, s.hi, s.off};
+}
+
+int64_t LocalDays::MidnightInBatch(int64_t t, int64_t* localDay) {
   const int32_t off = OffsetInBatch(t);
   const int64_t day = FloorDiv(t + off, kDay);
-  if (year) *year = YearFromDays(day);
+  if (localDay) *localDay = day;
   const int64_t midnight = day * kDay - off;
-  // The same offset at midnight and at t: no change lies between them, so the wall clock read
-  // 00:00:00 at that instant.
+  // The same offset from just before midnight up to t: the wall clock read 00:00:00 at midnight,
+  // and no earlier instant of that day did.
+  Cache& c = TheCache();
+  if (c.segments[c.last].lo < midnight) return midnight;
   if (OffsetInBatch(midnight) == off && OffsetInBatch(midnight - 1) == off) return midnight;
-  // A change of offset near midnight: let the platform decide.
-  const time_t tt = static_cast<time_t>(t);
-  std::tm tm{};
-  if (!localtime_r(&tt, &tm)) return midnight;
-  tm.tm_hour = 0;
-  tm.tm_min = 0;
-  tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  const time_t result = std::mktime(&tm);
-  return result == static_cast<time_t>(-1) ? midnight : static_cast<int64_t>(result);
+  // An offset change near midnight: the day starts at the first instant whose local date is the
+  // day (on a day whose midnight comes twice, the first; on one that skips it, the change itself).
+  for (const DecidedDay& d : c.decided)
+    if (d.day == day) return d.midnight;
+  auto dayOf = [](int64_t x) { return FloorDiv(x + Probe(x), kDay); };
+  const int64_t late = midnight;                           // by the offset at t
+  const int64_t early = day * kDay - Probe(midnight - 1);  // by the offset before that
+  int64_t start = INT64_MAX;
+  for (int64_t candidate : {early, late})
+    if (candidate < start && dayOf(candidate) == day && dayOf(candidate - 1) < day) start = candidate;
+  time_t result = static_cast<time_t>(start);
+  if (start == INT64_MAX) {
+    // More than one change around this midnight: what the platform makes of 00:00:00.
+    const time_t tt = static_cast<time_t>(t);
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) return midnight;
+    tm.tm_hour = 0;
+    tm.tm_min = 0;
+    tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    result = std::mktime(&tm);
+  }
+  const int64_t decided = result == static_cast<time_t>(-1) ? midnight : static_cast<int64_t>(result);
+  if (c.decided.size() >= kMaxSegments) c.decided.erase(c.decided.begin());
+  c.decided.push_back({day, decided});
+  return decided;
 }
 
 

@@ -1,6 +1,9 @@
 #include "common/userdatafile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,7 +38,10 @@ constexpr size_t kRecordSize = sizeof(DailyRecord);
 constexpr size_t kCoreSize = DailyRecord::kCoreLength;
 // Largest number of records read in one go (bounds memory for oversized files).
 constexpr size_t kMaxChunk = UserDataFile::kMaxRecords + 1;
-constexpr uint32_t kFirstAcceptedYear = 1999;
+// Records of days before 1999 (local time) are ignored.
+constexpr int64_t kFirstAcceptedDay = LocalDays::DayNumber(1999, 1, 1);
+static_assert(kFirstAcceptedDay == 10592);
+constexpr int64_t kSecondsPerDay = 86400;
 
 uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -80,27 +86,85 @@ void MapPreviousHeader(const uint8_t* old, UserDataHeader& h) {
   SetFieldText(h.VersionText, UserDataFile::FormatVersion(Load32(old + 224)));
 }
 
-// Skips n bytes of the stream (seeking when it can, else reading them).
-void Skip(FILE* f, uint64_t n) {
-  if (n <= static_cast<uint64_t>(INT64_MAX) && fseeko(f, static_cast<off_t>(n), SEEK_CUR) == 0) return;
-  uint8_t buf[4096];
-  while (n > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, sizeof buf));
-    const size_t got = std::fread(buf, 1, want, f);
-    n -= got;
-    if (got < want) return;
+// The bytes of a user data file, read front to back. A file the loader opened itself is read
+// straight from its descriptor: the first 2048 bytes (a current header) in one call, the records in
+// one more, each landing where it is used. A caller's stream is read with fread.
+class ByteSource {
+ public:
+  ByteSource(FILE* f, bool direct) : f_(f), fd_(direct ? fileno(f) : -1) {
+    const int fd = fileno(f);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      size_ = static_cast<uint64_t>(st.st_size);
+      if (!direct) {
+        const off_t pos = ftello(f);
+        start_ = pos > 0 ? static_cast<uint64_t>(pos) : 0;
+      }
+    }
+    if (fd_ >= 0) headLen_ = ReadDirect(head_, sizeof head_);
   }
-}
 
-// Bytes left in a regular file from the current position; 0 when unknown.
-uint64_t RemainingBytes(FILE* f) {
-  const int fd = fileno(f);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  const off_t pos = ftello(f);
-  if (pos < 0 || st.st_size <= pos) return 0;
-  return static_cast<uint64_t>(st.st_size - pos);
-}
+  // Reads up to n bytes; fewer only at the end of the file or after a read error.
+  size_t Read(void* dst, size_t n) {
+    auto* out = static_cast<uint8_t*>(dst);
+    size_t done = std::min(n, headLen_ - headPos_);
+    std::memcpy(out, head_ + headPos_, done);
+    headPos_ += done;
+    if (done < n) done += fd_ >= 0 ? ReadDirect(out + done, n - done) : std::fread(out + done, 1, n - done, f_);
+    consumed_ += done;
+    return done;
+  }
+
+  void Skip(uint64_t n) {
+    const size_t fromHead = static_cast<size_t>(std::min<uint64_t>(n, headLen_ - headPos_));
+    headPos_ += fromHead;
+    consumed_ += fromHead;
+    n -= fromHead;
+    if (n == 0) return;
+    if (n <= static_cast<uint64_t>(INT64_MAX)) {
+      const bool sought = fd_ >= 0 ? lseek(fd_, static_cast<off_t>(n), SEEK_CUR) >= 0
+                                   : fseeko(f_, static_cast<off_t>(n), SEEK_CUR) == 0;
+      if (sought) {
+        consumed_ += n;
+        return;
+      }
+    }
+    uint8_t buf[4096];
+    while (n > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(n, sizeof buf));
+      const size_t got = Read(buf, want);
+      n -= got;
+      if (got < want) return;
+    }
+  }
+
+  // Bytes left in a regular file; 0 when unknown.
+  uint64_t Remaining() const {
+    const uint64_t at = start_ + consumed_;
+    return size_ > at ? size_ - at : 0;
+  }
+
+ private:
+  size_t ReadDirect(uint8_t* out, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::read(fd_, out + done, n - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
+  FILE* f_;
+  int fd_;
+  uint64_t size_ = 0;
+  uint64_t start_ = 0;
+  uint64_t consumed_ = 0;
+  uint8_t head_[8 + UserDataFile::kHeaderLength];
+  size_t headLen_ = 0;
+  size_t headPos_ = 0;
+};
 
 }  // namespace
 
@@ -196,7 +260,7 @@ std::string UserDataFile::LoadWithMode(const std::string& path, bool repair,
     ResetForLoad(singleDay);
     return FileExists(path) ? kErrOpenFailed : kErrNoFile;
   }
-  std::string error = LoadImpl(f, from, to, singleDay);
+  std::string error = LoadImpl(f, true, from, to, singleDay);
   LoggedClose(f);
   if (!error.empty() || !corrupt_) return error;
 
@@ -220,7 +284,7 @@ std::string UserDataFile::LoadWithMode(const std::string& path, bool repair,
 
 std::string UserDataFile::LoadFromStream(FILE* stream, std::optional<uint32_t> from,
                                          std::optional<uint32_t> to, bool singleDay) {
-  std::string error = LoadImpl(stream, from, to, singleDay);
+  std::string error = LoadImpl(stream, false, from, to, singleDay);
   if (error.empty() && corrupt_ && count_ == 0) error = kErrCorrupt;
   return error;
 }
@@ -237,37 +301,39 @@ void UserDataFile::ResetForLoad(bool singleDay) {
   }
 }
 
-std::string UserDataFile::LoadImpl(FILE* f, std::optional<uint32_t> from, std::optional<uint32_t> to,
-                                   bool singleDay) {
+std::string UserDataFile::LoadImpl(FILE* f, bool direct, std::optional<uint32_t> from,
+                                   std::optional<uint32_t> to, bool singleDay) {
   ResetForLoad(singleDay);
   LocalDays::Refresh();
+  ByteSource in(f, direct);
 
   uint8_t lead[8];
-  if (std::fread(lead, 1, 4, f) != 4) return kErrBadHeader;
+  if (in.Read(lead, 4) != 4) return kErrBadHeader;
   const uint32_t magic = Load32(lead);
   if (magic == kOldestFileMagic) return kErrOldestFormat;
   const bool current = magic == kFileMagic;
   if (!current && magic != kPreviousFileMagic) return kErrBadHeader;
-  if (std::fread(lead + 4, 1, 4, f) != 4) return kErrBadHeader;
+  if (in.Read(lead + 4, 4) != 4) return kErrBadHeader;
   const uint32_t storedLength = Load32(lead + 4);
   const uint32_t expectedLength = current ? kHeaderLength : kPreviousHeaderLength;
   if (storedLength != expectedLength) {
     // A header of another length: its fields stay at their defaults; records follow it.
-    Skip(f, storedLength);
+    in.Skip(storedLength);
   } else if (current) {
-    if (std::fread(&header_, 1, kHeaderLength, f) != kHeaderLength) {
+    if (in.Read(&header_, kHeaderLength) != kHeaderLength) {
       header_ = UserDataHeader{};
       return kErrBadHeader;
     }
   } else {
     uint8_t old[kPreviousHeaderLength];
-    if (std::fread(old, 1, sizeof old, f) != sizeof old) return kErrBadHeader;
+    if (in.Read(old, sizeof old) != sizeof old) return kErrBadHeader;
     MapPreviousHeader(old, header_);
   }
 
   const size_t itemSize = current ? kRecordSize : kCoreSize;
-  const uint64_t estimate = RemainingBytes(f) / itemSize;
+  const uint64_t estimate = in.Remaining() / itemSize;
   std::vector<uint8_t> cores;  // previous format only
+  LocalDays::Span span;
   size_t stored = 0;
   for (;;) {
     // One slot more than the file seems to hold, so that a single read normally meets the end.
@@ -277,10 +343,10 @@ std::string UserDataFile::LoadImpl(FILE* f, std::optional<uint32_t> from, std::o
     DailyRecord* slots = records_ + stored;
     size_t got;
     if (current) {
-      got = std::fread(slots, kRecordSize, want, f);
+      got = in.Read(slots, want * kRecordSize) / kRecordSize;
     } else {
       cores.resize(want * kCoreSize);
-      got = std::fread(cores.data(), kCoreSize, want, f);
+      got = in.Read(cores.data(), want * kCoreSize) / kCoreSize;
       for (size_t i = 0; i < got; ++i) {
         DailyRecord& r = slots[i];
         r = DailyRecord{};
@@ -301,9 +367,13 @@ std::string UserDataFile::LoadImpl(FILE* f, std::optional<uint32_t> from, std::o
         corrupt_ = true;
         continue;
       }
-      int year = 0;
-      const int64_t midnight = LocalDays::MidnightInBatch(r.Date, &year);
-      if (year < static_cast<int>(kFirstAcceptedYear)) continue;
+      // The record's local day and its midnight, from the stretch of constant offset at hand.
+      const int64_t t = r.Date;
+      if (!span.Holds(t)) span = LocalDays::SpanInBatch(t);
+      int64_t day = LocalDays::FloorDiv(t + span.off, kSecondsPerDay);
+      int64_t midnight = day * kSecondsPerDay - span.off;
+      if (midnight <= span.lo) midnight = LocalDays::MidnightInBatch(t, &day);
+      if (day < kFirstAcceptedDay) continue;
       r.Date = static_cast<uint32_t>(midnight);
       if (from && r.Date < *from) {
         if (singleDay) {

@@ -141,8 +141,8 @@ class UserDataFile {
   void ResetForLoad(bool singleDay);
   std::string LoadWithMode(const std::string& path, bool repair, std::optional<uint32_t> from,
                            std::optional<uint32_t> to, bool singleDay);
-  std::string LoadImpl(FILE* stream, std::optional<uint32_t> from, std::optional<uint32_t> to,
-                       bool singleDay);
+  std::string LoadImpl(FILE* stream, bool direct, std::optional<uint32_t> from,
+                       std::optional<uint32_t> to, bool singleDay);
 
   UserDataHeader header_;
   DailyRecord* records_ = nullptr;  // malloc'd; records are read straight into it

@@ -12,15 +12,27 @@ using common::LocalDays;
 
 namespace {
 
-// What the platform says: midnight by mktime of the day's broken-down time.
-int64_t ReferenceMidnight(int64_t t, int* year) {
+// The local calendar day (days since 1970-01-01) of t and its year, as the platform tells them.
+int64_t PlatformDay(int64_t t, int* year = nullptr) {
   const time_t tt = static_cast<time_t>(t);
   std::tm tm{};
   localtime_r(&tt, &tm);
-  *year = tm.tm_year + 1900;
-  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
+  if (year) *year = tm.tm_year + 1900;
+  return LocalDays::DayNumber(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                              static_cast<unsigned>(tm.tm_mday));
+}
+
+// Midnight is the first instant of t's local day: it lies on that day and the second before it
+// does not. Where the clock reads 00:00:00 only once, it is mktime's answer too.
+void ExpectStartOfDay(int64_t t, const char* zone) {
+  int year = 0, refYear = 0;
+  const int64_t midnight = LocalDays::Midnight(t, &year);
+  const int64_t day = PlatformDay(t, &refYear);
+  ASSERT_EQ(year, refYear) << zone << " " << t;
+  ASSERT_LE(midnight, t) << zone << " " << t;
+  ASSERT_EQ(PlatformDay(midnight), day) << zone << " " << t;
+  ASSERT_EQ(PlatformDay(midnight - 1), day - 1) << zone << " " << t;
+  ASSERT_EQ(LocalDays::Year(t), refYear);
 }
 
 }  // namespace
@@ -41,19 +53,11 @@ TEST(LocalDays, AgreesWithThePlatformInManyZones) {
     // Days in order (the way files are read), at random times of day, and random instants.
     int checked = 0;
     for (int64_t day = start; day < end; day += 86400 + static_cast<int64_t>(random() % 3) * 86400) {
-      const int64_t t = day + static_cast<int64_t>(random() % 86400);
-      int year = 0, refYear = 0;
-      ASSERT_EQ(LocalDays::Midnight(t, &year), ReferenceMidnight(t, &refYear)) << zone << " " << t;
-      ASSERT_EQ(year, refYear) << zone << " " << t;
+      ExpectStartOfDay(day + static_cast<int64_t>(random() % 86400), zone);
       ++checked;
     }
-    for (int i = 0; i < 3000; ++i) {
-      const int64_t t = start + static_cast<int64_t>(random() % static_cast<uint64_t>(end - start));
-      int year = 0, refYear = 0;
-      ASSERT_EQ(LocalDays::Midnight(t, &year), ReferenceMidnight(t, &refYear)) << zone << " " << t;
-      ASSERT_EQ(year, refYear) << zone << " " << t;
-      ASSERT_EQ(LocalDays::Year(t), refYear);
-    }
+    for (int i = 0; i < 3000; ++i)
+      ExpectStartOfDay(start + static_cast<int64_t>(random() % static_cast<uint64_t>(end - start)), zone);
     EXPECT_GT(checked, 5000);
   }
 }
@@ -62,10 +66,30 @@ TEST(LocalDays, EveryHourAroundChanges) {
   for (const char* zone : {"Europe/Berlin", "America/Havana", "America/Sao_Paulo", "Australia/Lord_Howe"}) {
     udftest::UseTimeZone(zone);
     LocalDays::ResetCache();
-    for (int64_t t = 1546300800; t < 1546300800 + 3 * 365 * 86400LL; t += 1800) {
-      int year = 0, refYear = 0;
-      ASSERT_EQ(LocalDays::Midnight(t, &year), ReferenceMidnight(t, &refYear)) << zone << " " << t;
-    }
+    for (int64_t t = 1514764800; t < 1514764800 + 3 * 365 * 86400LL; t += 1800) ExpectStartOfDay(t, zone);
+  }
+}
+
+TEST(LocalDays, DaysThatStartTwiceOrLate) {
+  struct Case {
+    const char* zone;
+    int64_t t;
+    int64_t midnight;
+  };
+  const Case cases[] = {
+      // 2018-11-04 in Havana: at 01:00 daylight time the clock went back to 00:00. The day began at
+      // the first 00:00 (04:00 UTC), not the second (05:00 UTC).
+      {"America/Havana", 1541333426, 1541304000},
+      // 2018-11-04 in Sao Paulo: at 00:00 the clock jumped to 01:00, the day began then (03:00 UTC).
+      {"America/Sao_Paulo", 1541340000, 1541300400},
+      // 2021-03-28 in Berlin: the change at 02:00 does not move midnight (23:00 UTC the day before).
+      {"Europe/Berlin", 1616936400, 1616886000},
+  };
+  for (const Case& c : cases) {
+    udftest::UseTimeZone(c.zone);
+    LocalDays::ResetCache();
+    EXPECT_EQ(LocalDays::Midnight(c.t), c.midnight) << c.zone;
+    EXPECT_EQ(LocalDays::Midnight(c.t), c.midnight) << c.zone << " (remembered)";
   }
 }
 
