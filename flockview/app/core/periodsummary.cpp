@@ -97,7 +97,8 @@ std::string FormatPeriodReal2(double value) {
 }
 
 int BuildPeriod::Days() const {
-  int64_t days = (to - from) / 86400 + 1;
+  // Whole calendar days: a day of 23 or 25 hours (a clock change) still counts as one.
+  int64_t days = (to - from + 43200) / 86400 + 1;
   return days < 1 ? 1 : static_cast<int>(days);
 }
 

@@ -83,7 +83,7 @@ struct PeriodReadResult {
 struct BuildPeriod {
   int64_t from = 0;
   int64_t to = 0;
-  /// Days in the period: (to - from) / 86400 + 1, at least 1.
+  /// Calendar days in the period, both ends included (at least 1); clock changes do not shorten it.
   int Days() const;
   /// The time that splits the period into its halves: from + (days / 2) x 24 h.
   int64_t Middle() const { return from + static_cast<int64_t>(Days() / 2) * 86400; }

@@ -1,0 +1,170 @@
+#include "flockview/app/core/periodsummary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "common/userdatafile.h"
+#include "testsupport/testenv.h"
+
+namespace flockview {
+namespace {
+
+common::DailyRecord Day(int month, int day, int work) {
+  common::DailyRecord r = common::DailyRecord::Fresh();
+  const int64_t midnight = LocalDate(2024, month, day);
+  r.Date = static_cast<uint32_t>(midnight + 11 * 3600);
+  r.StartOfDay = static_cast<uint32_t>(midnight + 8 * 3600 + 15 * 60);
+  r.EndOfDay = static_cast<uint32_t>(midnight + 16 * 3600 + 45 * 60);
+  r.WorkSecs = work;
+  r.KbdWorkSecs = work / 2;
+  r.BreaksCompleted = 3;
+  r.NatBreaks4min = 4;
+  r.AvgBrkLen = 200;
+  r.BrkTimerOn = 1;
+  return r;
+}
+
+std::string FileBytes(const std::vector<common::DailyRecord>& records) {
+  common::UserDataFile file;
+  file.SetProfileName("Ann");
+  for (const auto& r : records) file.AppendRecord(r);
+  const std::string path = testsupport::MakeTempDir("ps") + "/f.tid";
+  EXPECT_EQ(file.Save(path), "");
+  return testsupport::ReadFile(path);
+}
+
+// The summary the user data file loader gives for the same period.
+PeriodSummary LoaderSummary(const std::string& path, const BuildPeriod& period, std::string* error) {
+  common::UserDataFile file;
+  *error = file.Load(path, false, static_cast<uint32_t>(period.from), static_cast<uint32_t>(period.to));
+  PeriodSummary s;
+  CLocalDayTable days(period.from, period.to);
+  for (const auto& d : file.Records())
+    if (d.WorkSecs != 0) s.AddDay(d, days, period.Middle());
+  return s;
+}
+
+TEST(PeriodReader, AgreesWithTheLoaderOnDisorderedAndDamagedFiles) {
+  BuildPeriod period{LocalDate(2024, 5, 1), LocalDate(2024, 5, 31)};
+  common::DailyRecord bad = Day(5, 9, 999);
+  bad.RecMagic = 0x12345678;
+  std::vector<common::DailyRecord> records = {
+      Day(4, 30, 5000),  // before the period
+      Day(5, 3, 3600),   Day(5, 5, 7200),
+      Day(5, 4, 1800),   // goes back in time: removes 5 May
+      bad,               // damaged: skipped
+      Day(5, 6, 0),      // no work: no day with data
+      Day(5, 7, 2400),   Day(5, 7, 4800),  // the later record of a day wins
+      Day(6, 1, 9000),   // after the period
+  };
+  common::DailyRecord y1998 = Day(5, 10, 100);
+  y1998.Date = static_cast<uint32_t>(LocalDate(1998, 6, 1));
+  records.push_back(y1998);
+  std::string bytes = FileBytes(records) + std::string(100, '\x01');  // a record cut short
+  const std::string path = testsupport::MakeTempDir("ps") + "/ann.tid";
+  ASSERT_TRUE(testsupport::WriteFile(path, bytes));
+
+  CPeriodReader reader(period);
+  PeriodReadResult fast = reader.Read(path);
+  std::string loaderError;
+  PeriodSummary slow = LoaderSummary(path, period, &loaderError);
+  ASSERT_EQ(fast.error, loaderError);
+  EXPECT_EQ(fast.error, "");
+  EXPECT_EQ(fast.identity.name, "Ann");
+  EXPECT_EQ(fast.summary.daysWithData, 3);  // 3, 4 and 7 May
+  EXPECT_EQ(fast.summary.daysWithData, slow.daysWithData);
+  EXPECT_EQ(fast.summary.workSecs, 3600u + 1800u + 4800u);
+  EXPECT_EQ(fast.summary.workSecs, slow.workSecs);
+  EXPECT_EQ(fast.summary.kbdWorkSecs, slow.kbdWorkSecs);
+  EXPECT_DOUBLE_EQ(fast.summary.risk, slow.risk);
+  EXPECT_DOUBLE_EQ(fast.summary.overallComplianceMin, slow.overallComplianceMin);
+  EXPECT_EQ(fast.summary.startMinutes, 3 * (8 * 60 + 15));
+  EXPECT_EQ(fast.summary.endMinutes, 3 * (16 * 60 + 45));
+  EXPECT_EQ(fast.summary.halfDays[0] + fast.summary.halfDays[1], 3);
+
+  // The same reader serves the next file from its buffer.
+  PeriodReadResult again = reader.Read(path);
+  EXPECT_EQ(again.summary.workSecs, fast.summary.workSecs);
+}
+
+TEST(PeriodReader, FailuresGiveTheLoadersTexts) {
+  BuildPeriod period{LocalDate(2024, 5, 1), LocalDate(2024, 5, 31)};
+  const std::string dir = testsupport::MakeTempDir("ps");
+  common::DailyRecord bad = Day(5, 9, 999);
+  bad.RecMagic = 1;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"empty.tid", "", "Bad header block"},
+      {"short.tid", FileBytes({}).substr(0, 100), "Bad header block"},
+      {"old.tid", std::string("\xE1\x4D\xAD\x0B", 4) + std::string(300, '\0'), "V1 data no longer supported"},
+      {"allbad.tid", FileBytes({bad}), "Corrupt data"},
+      {"norecords.tid", FileBytes({}), ""},
+  };
+  CPeriodReader reader(period);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/" + c.name, c.bytes));
+    PeriodReadResult r = reader.Read(dir + "/" + c.name);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    EXPECT_EQ(r.summary.daysWithData, 0) << c.name;
+  }
+  EXPECT_EQ(reader.Read(dir + "/missing.tid").error, "No file found");
+}
+
+TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {
+  EXPECT_EQ(FormatPeriodReal(0.5), "0.5000");
+  EXPECT_EQ(FormatPeriodReal(0.001234), "0.001234");
+  EXPECT_EQ(FormatPeriodReal2(1.666), "1.67");
+  EXPECT_EQ(FormatPeriodReal2(0.005), "0.0050");
+  BuildPeriod p{LocalDate(2024, 3, 1), LocalDate(2024, 3, 30)};
+  EXPECT_EQ(p.Days(), 30);  // across the change to summer time where there is one
+  EXPECT_EQ((BuildPeriod{LocalDate(2024, 3, 1), LocalDate(2024, 3, 1)}).Days(), 1);
+}
+
+}  // namespace
+}  // namespace flockview
+
+namespace flockview {
+namespace {
+
+// Runs a check with the process's time zone set to zone, then puts the old one back.
+template <typename Fn>
+void InZone(const char* zone, Fn fn) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", zone, 1);
+  tzset();
+  fn();
+  if (old) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST(LocalDayTable, ClockChangesKeepDaysAndMinutesRight) {
+  InZone("America/New_York", [] {
+    // 10 March 2024 has 23 hours there.
+    BuildPeriod p{LocalDate(2024, 3, 1), LocalDate(2024, 3, 30)};
+    EXPECT_EQ(p.Days(), 30);
+    CLocalDayTable days(p.from, p.to);
+    EXPECT_EQ(days.DayCount(), 30);
+    const int64_t change = LocalDate(2024, 3, 10);
+    EXPECT_EQ(days.DayIndex(change + 5 * 3600), 9);
+    EXPECT_EQ(days.DayIndex(LocalDate(2024, 3, 11) - 1), 9);
+    EXPECT_EQ(days.DayIndex(LocalDate(2024, 3, 11)), 10);
+    EXPECT_EQ(days.MinuteOfDay(change + 5 * 3600), 6 * 60);  // 05:00 after midnight reads 06:00
+    EXPECT_EQ(days.MinuteOfDay(LocalDate(2024, 3, 20) + 8 * 3600 + 60), 8 * 60 + 1);
+    EXPECT_EQ(days.DayIndex(p.from - 1), -1);
+    EXPECT_EQ(days.DayIndex(LocalDate(2024, 3, 31)), -1);
+  });
+}
+
+}  // namespace
+}  // namespace flockview
