@@ -89,12 +89,16 @@ void DrawReport(common::Canvas& c, const ReportScene& scene, const LayoutResult&
   c.SetFont(FontF3());
   Centered(c, layout.pageWidth, margin, 175, ReportSecondLine(scene.header));
 
+  const bool banded = !printing && scene.visibleBottom > scene.visibleTop;
+  auto outside = [&](const PageRect& r) {
+    return banded && (r.top > scene.visibleBottom || r.top + r.height < scene.visibleTop);
+  };
   size_t gi = 0;
   for (const CGraph& g : *scene.graphs) {
     if (!g.visible) continue;
     int p = gi < layout.graphPages.size() ? layout.graphPages[gi] : 1;
     ++gi;
-    if (printing && p != page) continue;
+    if ((printing && p != page) || outside(g.rect)) continue;
     DrawGraph(c, g, scene.context);
   }
   if (scene.keyboardRead && scene.keyboard && scene.maps) {
@@ -103,7 +107,7 @@ void DrawReport(common::Canvas& c, const ReportScene& scene, const LayoutResult&
       if (!m.visible) continue;
       int p = mi < layout.mapPages.size() ? layout.mapPages[mi] : 1;
       ++mi;
-      if (printing && p != page) continue;
+      if ((printing && p != page) || outside(m.rect)) continue;
       DrawKeyboardMap(c, m, *scene.keyboard);
     }
   }

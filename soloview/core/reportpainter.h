@@ -39,6 +39,9 @@ struct ReportScene {
   ReportHeader header;
   std::string windowTitle;
   GraphContext context;  ///< window, flags and options
+  /// Screen only: the band of the page (0.1 mm from its top) being painted; elements wholly
+  /// outside it are skipped. Empty (visibleBottom <= visibleTop) paints everything.
+  int visibleTop = 0, visibleBottom = 0;
 };
 
 /// The layout input for the scene's visible graphs and maps.

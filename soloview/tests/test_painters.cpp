@@ -230,3 +230,26 @@ TEST(ReportPainter, PaperPagesDrawOnlyTheirGraphs) {
   EXPECT_FALSE(page2.FindText(b.graphs[2].title));
   EXPECT_FALSE(page2.FindText(b.graphs[6].title));
 }
+
+TEST(ReportPainter, ScreenBandSkipsElementsOutOfView) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  std::vector<CKbd> maps = BuildKeyboardMaps();
+  ReportScene scene;
+  scene.graphs = &b.graphs;
+  scene.maps = &maps;
+  scene.dataLoaded = true;
+  scene.context.window = &b.window;
+  LayoutInput in;
+  in.visibleGraphs = static_cast<int>(b.graphs.size());
+  LayoutResult layout = LayoutPage(in);
+  ApplyLayout(b.graphs, maps, layout, false);
+  scene.visibleTop = b.graphs[4].rect.top + 10;  // inside the fifth graph
+  scene.visibleBottom = scene.visibleTop + 800;  // down into the sixth
+  RecordingCanvas c;
+  DrawReport(c, scene, layout, 0);
+  EXPECT_FALSE(c.FindText(b.graphs[3].title));
+  EXPECT_TRUE(c.FindText(b.graphs[4].title));
+  EXPECT_TRUE(c.FindText(b.graphs[5].title));
+  EXPECT_FALSE(c.FindText(b.graphs[6].title));
+}

@@ -74,7 +74,10 @@ void CTenvoraReportsView::PaintPage(QPainter& painter) {
                            {horizontalScrollBar()->value(), -verticalScrollBar()->value()});
   RenderOptions options = doc_.Settings().ReadRenderOptions(false, smoothing_);
   const std::string title = window() ? window()->windowTitle().toLatin1().toStdString() : "";
-  DrawReport(canvas, doc_.Core().Scene(options, title), layout_, 0);
+  ReportScene scene = doc_.Core().Scene(options, title);
+  scene.visibleTop = verticalScrollBar()->value();
+  scene.visibleBottom = scene.visibleTop + static_cast<int>(viewport()->height() / s) + 1;
+  DrawReport(canvas, scene, layout_, 0);
 }
 
 void CTenvoraReportsView::PaintReadout(QPainter& painter) {
