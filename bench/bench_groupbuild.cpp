@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
@@ -52,6 +53,21 @@ double CatSeconds(const std::string& folder) {
   return Seconds(start);
 }
 
+// Reads every data file of the folder once into a reused buffer, on one thread; seconds taken.
+double ReadSeconds(const std::string& folder, long long* bytes) {
+  std::vector<char> buffer(1 << 20);
+  const auto start = Clock::now();
+  *bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".tid") continue;
+    FILE* f = std::fopen(entry.path().c_str(), "rb");
+    if (!f) continue;
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) *bytes += static_cast<long long>(n);
+    std::fclose(f);
+  }
+  return Seconds(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +96,8 @@ int main(int argc, char** argv) {
   // Both readers start from the page cache.
   CatSeconds(work);
   const double cat = CatSeconds(work);
+  long long bytes = 0;
+  const double plainRead = ReadSeconds(work, &bytes);
   const long rssBefore = PeakRssKb();
 
   flockview::CGroupBuild build(config, ui);
@@ -105,6 +123,8 @@ int main(int argc, char** argv) {
   std::printf("period file: %s (%d users written, %d files read)\n", path.c_str(), build.UsersWritten(),
               users);
   std::printf("cat of the data files:        %8.1f ms\n", cat * 1000);
+  std::printf("plain read of the same files:  %8.1f ms   (%.0f MB, one thread)\n", plainRead * 1000,
+              bytes / 1e6);
   std::printf("build, all cores:             %8.1f ms   ratio to cat %.2f\n", full * 1000, full / cat);
   std::printf("build, one thread:            %8.1f ms   ratio to cat %.2f\n", single * 1000, single / cat);
   std::printf("reuse of the period file:     %8.3f ms   (target < 50 ms)\n", reuse * 1000);
