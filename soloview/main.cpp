@@ -16,7 +16,17 @@ int main(int argc, char** argv) {
 #ifdef TENVORA_HAVE_UI
   if (!args.empty() && args[0] == "--render") return soloview::RunRenderStandalone(argc, argv, args);
 #endif
-  if (const auto code = soloview::RunHeadless(args, std::cout, std::cerr)) return *code;
+  if (const auto code = soloview::RunHeadless(args, std::cout, std::cerr)) {
+    if (args[0] == "--help") {
+#ifdef TENVORA_HAVE_UI
+      std::cout << "  --render IN.tid OUT.pdf|OUT.png [--days N] [--size large|medium|small]\n"
+                   "                              write the printed pages (PDF) or the screen page (PNG)\n";
+#endif
+      std::cout << "Modes that open a file ask for the access password on the terminal, or read it from\n"
+                   "the first line of standard input with --password-stdin.\n";
+    }
+    return *code;
+  }
 #ifdef TENVORA_HAVE_UI
   return soloview::RunWindowed(argc, argv);
 #else
