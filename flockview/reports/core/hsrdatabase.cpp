@@ -8,9 +8,11 @@
 #include <ctime>
 
 #include "common/fileutils.h"
+#include "common/settingsstore.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/reports/core/recordwriter.h"
 #include "platform/userinteraction.h"
+#include "platform/winpath.h"
 
 namespace flockview {
 
@@ -34,6 +36,7 @@ const char* const kMasterFailedText =
     "Critical error. Unable to open master database file. Some downloaded reports may not have been "
     "added to database. They are temporarily stored in file: %s";
 const char* const kCaption = "Flockview";
+const char* const kProgramKey = "Software\\Tenvora\\Flockview\\Flockview";
 
 // Reads a file line by line, lines of any length; the line end ("\n", also "\r\n") is not part of
 // the line, hadEnd tells whether there was one.
@@ -87,13 +90,14 @@ class RecordSplitter {
     if (line.size() + (hadEnd ? 1 : 0) <= 2) return;
     // Several records on one line each begin with the same field code as the first one; the
     // separator is the end of a field followed by that code.
-    char sep[3] = {kFieldEnd, line[0], line[1]};
-    std::string_view separator(sep, 3);
+    const char a = line[0], b = line[1];
     size_t start = 0;
-    for (size_t p = line.find(separator, start); p != std::string_view::npos;
-         p = line.find(separator, start)) {
-      Handle(line.substr(start, p + 1 - start));
-      start = p + 1;
+    const size_t n = line.size();
+    for (size_t p = 0; p + 2 < n; ++p) {
+      if (line[p] == kFieldEnd && line[p + 1] == a && line[p + 2] == b) {
+        Handle(line.substr(start, p + 1 - start));
+        start = p + 1;
+      }
     }
     Handle(line.substr(start));
   }
@@ -250,8 +254,27 @@ bool CHSRDatabase::Save(bool foundSetOnly, bool hideResolved) {
   return false;
 }
 
+CHSRDatabase::SaveAsDialogText CHSRDatabase::SaveAsDialog(bool foundSetOnly) {
+  SaveAsDialogText d;
+  d.title = foundSetOnly ? "Save Found Set to File..." : "Save Database to File...";
+  char filter[128];
+  std::snprintf(filter, sizeof filter, "Health Status Reports (*.%s)|*.%s||", kHsrExtension,
+                kHsrExtension);
+  d.filter = filter;
+  d.defaultExtension = kHsrExtension;
+  d.initialFolder = platform::ToNativePath(common::SettingsStore::Instance().ReadString(
+      platform::Hive::CurrentUser, kProgramKey, "DataDirectory", ""));
+  return d;
+}
+
 bool CHSRDatabase::SaveAs(const std::string& path, bool foundSetOnly, bool hideResolved) {
-  if (!path.empty()) path_ = path;
+  if (!path.empty()) {
+    const std::string folder = common::FolderOfPath(path);
+    if (!folder.empty())
+      common::SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kProgramKey,
+                                                    "DataDirectory", folder);
+    path_ = path;
+  }
   return Save(foundSetOnly, hideResolved);
 }
 

@@ -87,7 +87,16 @@ class CHSRDatabase {
   /// As' with a valid filename." (caption "File Error"). True on FAILURE, as the window's commands
   /// expect; clears the modified flag on success.
   bool Save(bool foundSetOnly, bool hideResolved = false);
-  /// Makes path the database path and saves (the dialog is the window's part). True on failure.
+  /// What the Save As dialog shows (the dialog itself is the window's part).
+  struct SaveAsDialogText {
+    std::string title;             ///< "Save Found Set to File..." or "Save Database to File..."
+    std::string filter;            ///< "Health Status Reports (*.hsr)|*.hsr||"
+    std::string defaultExtension;  ///< "hsr"
+    std::string initialFolder;     ///< the DataDirectory setting (native)
+  };
+  static SaveAsDialogText SaveAsDialog(bool foundSetOnly);
+  /// After the dialog: stores the chosen file's folder as DataDirectory, makes path the database
+  /// path and saves. True on failure.
   bool SaveAs(const std::string& path, bool foundSetOnly, bool hideResolved = false);
   /// Closes the database; when it is loaded and modified (never in data files mode) asks "The
   /// currently open database has been modified. Would you like to save it?" (Yes/No/Cancel). False

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -198,13 +199,19 @@ int HexValue(unsigned char c) {
 std::string PercentDecode(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  size_t n = in.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (in[i] == '%' && i + 2 < n) {
-      out += static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
-      i += 2;
+  const size_t n = in.size();
+  size_t i = 0;
+  while (i < n) {
+    const void* hit = std::memchr(in.data() + i, '%', n - i);
+    size_t p = hit ? static_cast<const char*>(hit) - in.data() : n;
+    out.append(in.data() + i, p - i);
+    if (p >= n) break;
+    if (p + 2 < n) {
+      out += static_cast<char>(HexValue(in[p + 1]) * 16 + HexValue(in[p + 2]));
+      i = p + 3;
     } else {
-      out += in[i];
+      out.append(in.data() + p, n - p);
+      break;
     }
   }
   return out;
@@ -281,13 +288,17 @@ void CHSRRecord::Decode(std::string_view encoded) {
   int64_t fileNA = 0, fileNB = 0;
   double fileNC = 0, fileND = 0;
 
-  size_t start = 0;
-  for (size_t end = run.find(kFieldEnd); end != std::string::npos;
-       start = end + 1, end = run.find(kFieldEnd, start)) {
-    std::string_view piece(run.data() + start, end - start);
+  const Tables& tables = T();
+  const char* p = run.data();
+  const char* const stop = p + run.size();
+  for (const char* start = p; p < stop; ++p) {
+    if (*p != kFieldEnd) continue;
+    std::string_view piece(start, p - start);
+    start = p + 1;
     if (piece.size() < 2) continue;
-    const FieldDef* def = Def(FieldCode(piece.substr(0, 2)));
-    if (!def) continue;
+    const int fieldCode = FieldCode(piece.substr(0, 2));
+    if (fieldCode < 0 || tables.index[fieldCode] < 0) continue;
+    const FieldDef* def = &tables.defs[tables.index[fieldCode]];
     std::string_view value = piece.substr(2);
     const int code = def->code;
     if (code == C("NA")) { fileNA = CRecordWriter::ReadInteger(value); continue; }

@@ -319,3 +319,22 @@ TEST_F(HsrDatabaseTest, HostileFileNeverCrashes) {
   ASSERT_TRUE(again.Open(path, false));
   EXPECT_EQ(again.Records().size(), db.Records().size());
 }
+
+TEST_F(HsrDatabaseTest, SaveAsRemembersTheFolder) {
+  std::string path = Write("i.hsr", Line(1, "ann"));
+  CHSRDatabase db(ui);
+  ASSERT_TRUE(db.Open(path, false));
+  auto dialog = CHSRDatabase::SaveAsDialog(true);
+  EXPECT_EQ(dialog.title, "Save Found Set to File...");
+  EXPECT_EQ(dialog.filter, "Health Status Reports (*.hsr)|*.hsr||");
+  EXPECT_EQ(dialog.defaultExtension, "hsr");
+  EXPECT_EQ(CHSRDatabase::SaveAsDialog(false).title, "Save Database to File...");
+
+  std::string copy = dir + "/copies/j.hsr";
+  std::filesystem::create_directories(dir + "/copies");
+  ASSERT_FALSE(db.SaveAs(copy, false));
+  EXPECT_EQ(db.Path(), copy);
+  EXPECT_EQ(LoadFile(copy).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(copy + ".bak"));  // nothing to back up
+  EXPECT_EQ(CHSRDatabase::SaveAsDialog(false).initialFolder, dir + "/copies");
+}
