@@ -511,3 +511,30 @@ TEST(DailyRecordFresh, MagicsTimesAndKeptTotals) {
   r.Reset();
   EXPECT_EQ(r.TotKbdSamples, 0);
 }
+
+TEST_F(UserDataFileTest, CopiesAndMovesOwnTheirRecords) {
+  UserDataFile a;
+  a.SetProfileName("A");
+  for (int d = 1; d <= 40; ++d) a.AppendRecord(MakeRecord(LocalTime(2022, 1, d), d));
+  UserDataFile b(a);
+  a.MutableRecord(0).WorkSecs = 999;
+  EXPECT_EQ(b.Count(), 40u);
+  EXPECT_EQ(b.Record(0).WorkSecs, 1);
+  EXPECT_EQ(b.ProfileName(), "A");
+
+  UserDataFile c;
+  c.AppendRecord(MakeRecord(LocalTime(2020, 1, 1)));
+  c = b;
+  EXPECT_EQ(c.Count(), 40u);
+  EXPECT_EQ(c.Record(39).WorkSecs, 40);
+
+  UserDataFile d(std::move(c));
+  EXPECT_EQ(d.Count(), 40u);
+  UserDataFile e;
+  e = std::move(d);
+  EXPECT_EQ(e.Count(), 40u);
+  EXPECT_EQ(e.Record(39).WorkSecs, 40);
+  UserDataFile& same = e;
+  e = same;  // self-assignment keeps everything
+  EXPECT_EQ(e.Count(), 40u);
+}
