@@ -159,6 +159,12 @@ std::string CAccessRights::DescribeAccess() const {
   return out;
 }
 
+bool CAccessRights::DescribeAccessTo(std::FILE* file) const {
+  if (!file) return false;
+  const std::string text = DescribeAccess();
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+}
+
 bool CAccessRights::NamedRight(std::string_view name) const {
   const bool values[] = {unknownVisible, viewUserData, viewGroupData, settings, config, userReport};
   for (size_t i = 0; i < std::size(kNamedRights); ++i)

@@ -3,6 +3,7 @@
 // include/exclude rules over user-table columns, visibility of users without HR data and a few named
 // rights. The rights file ("UMAccess.txt") holds one line per operator: a Windows user name, a comma
 // and that operator's rights text.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ class CAccessRights {
   bool IsRowVisible(const CUserRow& row) const;
   /// "Your account has access to all users except users where Department=Sales." and the like.
   std::string DescribeAccess() const;
+  /// Writes that sentence to an open text file; false when the write failed.
+  bool DescribeAccessTo(std::FILE* file) const;
   /// A named right by name (case-insensitive): "Unknown", "ViewUserData", "ViewGroupData",
   /// "Settings", "Config", "UserReport"; false for any other name.
   bool NamedRight(std::string_view name) const;

@@ -103,6 +103,13 @@ TEST(AccessRightsTest, DescribesAccess) {
       {"+", "Your account has access to all users."},
   };
   for (const Case& c : cases) EXPECT_EQ(CAccessRights(c.text, header).DescribeAccess(), c.sentence);
+
+  const std::string path = testsupport::MakeTempDir("describe") + "/access.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(CAccessRights(cases[0].text, header).DescribeAccessTo(f));
+  std::fclose(f);
+  EXPECT_EQ(testsupport::ReadFile(path), cases[0].sentence);
 }
 
 TEST(AccessRightsTest, LocationAndOperatorLine) {

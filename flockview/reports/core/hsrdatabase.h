@@ -133,9 +133,11 @@ class CHSRDatabase {
 };
 
 /// Appends the lines of a downloaded batch to the master database and deletes the batch. Copying
-/// stops at the first line shorter than 3 characters or beginning with "<" (an error page). True
-/// when nothing was appended or the master could not be opened (then the batch is kept and the
-/// operator told where it is); false when lines were appended and the batch deleted.
+/// stops at the first line shorter than 3 characters or beginning with "<" (an error page); lines
+/// are judged whole, whatever their length, and a master whose last line lacks its line end gets
+/// one first. True when the batch could not be opened ("No new Health Status Reports ..." when
+/// tellUser) or the master could not be opened or written (the batch is then kept and the operator
+/// told where it is); false when the batch was copied (possibly nothing of it) and deleted.
 bool AppendBatchToMaster(const std::string& batchPath, const std::string& masterPath, bool tellUser,
                          platform::UserInteraction& ui);
 
