@@ -24,8 +24,11 @@ int HelpMode(HeadlessIo& io) {
             "       flockview MODE [ARGUMENTS]   work without a window\n\nmodes:\n";
   for (const HeadlessMode& m : kModes) {
     std::string left = std::string(m.option) + (*m.usage ? " " : "") + m.usage;
-    io.out << "  " << left << std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') << m.help
-           << "\n";
+    // A long usage gets its help line below it.
+    if (left.size() < 30)
+      io.out << "  " << left << std::string(30 - left.size(), ' ') << m.help << "\n";
+    else
+      io.out << "  " << left << "\n" << std::string(32, ' ') << m.help << "\n";
   }
   return 0;
 }
