@@ -176,8 +176,9 @@ int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
   if (!a.positional.empty()) return Usage(err, usage, "unexpected argument " + a.positional[0]);
   int users = kDemoSizes[0];
   if (a.Has("--users")) {
+    const std::string text = a.Get("--users");
     char* end = nullptr;
-    long n = std::strtol(a.Get("--users").c_str(), &end, 10);
+    long n = std::strtol(text.c_str(), &end, 10);
     if (!end || *end || n < 1 || n > 100000) return Usage(err, usage, "bad number of users");
     users = static_cast<int>(n);
   }
