@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The demo: Flockview's demo company, its period database and CSV export, and one employee's Soloview
+# page. Headless (no DISPLAY, or DEMO_HEADLESS=1) it writes everything to a folder and says where; with
+# a display it then opens that employee's page in the Soloview window.
+# Usage: demo.sh BUILD_DIR OUT_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+users=${DEMO_USERS:-75}
+
+# The demo keeps its own settings and folders, so it never touches the operator's.
+export TENVORA_REGISTRY_DIR="$out/registry"
+export TENVORA_FOLDERS_ROOT="$out/folders"
+mkdir -p "$TENVORA_REGISTRY_DIR" "$TENVORA_FOLDERS_ROOT"
+
+flockview="$build/flockview/flockview"
+soloview="$build/soloview/soloview"
+
+echo "Preparing the demo company ($users employees) in $out/work ..." >&2
+period=$("$flockview" --demo --users "$users" --work "$out/work")
+"$flockview" --check "$period" > "$out/period-check.txt"
+"$flockview" --export-csv "$period" "$out/demo-period.csv" > /dev/null
+
+tid=$(find "$out/work" -maxdepth 1 -name '*.tid' | sort | head -n 1)
+[ -n "$tid" ] || { echo "demo: no user data files were made" >&2; exit 1; }
+name=$(basename "$tid" .tid)
+"$soloview" --info "$tid" > "$out/$name-info.txt"
+"$soloview" --export-csv "$tid" "$out/$name-daily.csv"
+if [ -x "$soloview" ] && "$soloview" --help | grep -q -- '--render'; then
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$soloview" --render "$tid" "$out/$name.pdf" < /dev/null
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$soloview" --render "$tid" "$out/$name.png" < /dev/null
+fi
+
+cat <<MSG
+Demo written to $out:
+  period database   $period
+  period CSV        $out/demo-period.csv
+  record count      $out/period-check.txt
+  one employee      $out/$name-info.txt, $out/$name-daily.csv, $out/$name.pdf, $out/$name.png
+  user data files   $out/work/*.tid
+MSG
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${DEMO_HEADLESS:-}" ] && [ -z "${CI:-}" ]; then
+  echo "Opening $name's page in Soloview ..." >&2
+  exec "$soloview" TENVORA "$tid"
+fi
