@@ -7,7 +7,7 @@ shopt -s nullglob
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_counters_tabular=true
+  "$b"
 done
 for s in "$here"/bench_*.sh; do
   echo "== $(basename "$s")"
