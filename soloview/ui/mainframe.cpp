@@ -2,12 +2,8 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
@@ -15,11 +11,9 @@
 
 #include "common/fileutils.h"
 #include "common/makerservice.h"
-#include "common/urlutil.h"
 #include "platform/specialfolders.h"
 #include "soloview/ui/graphselectdialog.h"
 #include "soloview/ui/pagerender.h"
-#include "soloview/ui/userinfodialog.h"
 
 namespace soloview {
 
@@ -31,7 +25,8 @@ namespace {
 QString Plain(const QString& text) { return QString(text).remove('&'); }
 }  // namespace
 
-CMainFrame::CMainFrame(SoloviewSettings& settings) : settings_(settings), ui_(this) {
+CMainFrame::CMainFrame(SoloviewSettings& settings, platform::UserInteraction* ui)
+    : settings_(settings), qtUi_(this), ui_(ui ? *ui : qtUi_) {
   setObjectName("mainFrame");
   doc_ = std::make_unique<CTenvoraReportsDoc>(settings_, ui_);
   view_ = new CTenvoraReportsView(*doc_, this);
@@ -221,13 +216,8 @@ bool CMainFrame::OpenFile(const std::string& path) {
 }
 
 void CMainFrame::OnFileOpen() {
-  QFileDialog dialog(this, "Select user whose data will be used for the report...");
-  dialog.setNameFilters({"User Data File (*.tid)", "All Files (*)"});
-  dialog.setDefaultSuffix("tid");
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setLabelText(QFileDialog::FileName, "User &name");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  OpenFile(dialog.selectedFiles().front().toLocal8Bit().toStdString());
+  const std::string path = dialogs_.chooseDataFile(this);
+  if (!path.empty()) OpenFile(path);
 }
 
 bool CMainFrame::CheckDataForPrint() {
@@ -244,19 +234,19 @@ QPrinter& CMainFrame::Printer() {
   return *printer_;
 }
 
-void CMainFrame::OnPrint() {
-  if (!CheckDataForPrint()) return;
+int CMainFrame::PrintPageEstimate() const {
   const ReportDocument& core = doc_->Core();
   int graphs = 0;
   for (const CGraph& g : core.Graphs()) graphs += g.visible;
   const bool freq = core.KeyboardRead() && core.Maps()[0].visible;
   const bool force = core.KeyboardRead() && core.Maps()[1].visible;
-  const int estimate = std::max(1, EstimateLastPage(settings_.Size(), graphs, freq, force));
+  return std::max(1, EstimateLastPage(settings_.Size(), graphs, freq, force));
+}
+
+void CMainFrame::OnPrint() {
+  if (!CheckDataForPrint()) return;
   QPrinter& printer = Printer();
-  QPrintDialog dialog(&printer, this);
-  dialog.setMinMax(1, estimate);
-  dialog.setFromTo(1, estimate);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (!dialogs_.print(printer, PrintPageEstimate(), this)) return;
   int from = 1, to = 0;
   if (printer.printRange() == QPrinter::PageRange) {
     from = printer.fromPage();
@@ -272,19 +262,14 @@ void CMainFrame::OnPrintPreview() {
   if (!CheckDataForPrint()) return;
   QPrinter& printer = Printer();
   printer.setFullPage(true);
-  QPrintPreviewDialog preview(&printer, this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+  dialogs_.preview(printer, [this](QPrinter* p) {
     RenderOptions options = settings_.ReadRenderOptions(true, view_->Smoothing());
     PrintReportPages(doc_->Core(), *p, options, windowTitle().toLatin1().toStdString());
-  });
-  preview.exec();
+  }, this);
   view_->viewport()->update();
 }
 
-void CMainFrame::OnPrintSetup() {
-  QPageSetupDialog dialog(&Printer(), this);
-  dialog.exec();
-}
+void CMainFrame::OnPrintSetup() { dialogs_.pageSetup(Printer(), this); }
 
 void CMainFrame::OnSelectGraphs() {
   CGraphSelectDlg dialog(doc_->Core(), settings_, this);
@@ -293,14 +278,16 @@ void CMainFrame::OnSelectGraphs() {
 
 void CMainFrame::OnUserInfo() {
   if (!doc_->Loaded()) return;
-  CUserInfoDlg dialog(doc_->Core().Header(), this);
-  dialog.exec();
+  dialogs_.userInfo(doc_->Core().Header(), this);
 }
 
-void CMainFrame::OnExportData() { doc_->ExportData(this); }
+void CMainFrame::OnExportData() {
+  doc_->ExportData([this](const std::string& proposal) { return dialogs_.chooseCsvFile(proposal, this); },
+                   dialogs_.openFile);
+}
 
 void CMainFrame::OnInterpretHelp() {
-  std::string error = common::OpenInBrowser(common::MakerServiceUrl(common::kInterpretDataPage), false);
+  std::string error = dialogs_.openInBrowser(common::MakerServiceUrl(common::kInterpretDataPage));
   if (!error.empty()) ui_.Message(error, "Soloview", platform::Buttons::Ok, platform::Icon::Warning);
 }
 
@@ -310,7 +297,7 @@ void CMainFrame::OnSoloviewHelp() {
   std::string target = !programFiles.empty() && common::FileExists(local)
                            ? local
                            : common::MakerServiceUrl(common::kDataLevelsHelpPage);
-  std::string error = common::OpenInBrowser(target, false);
+  std::string error = dialogs_.openInBrowser(target);
   if (!error.empty()) ui_.Message(error, "Soloview", platform::Buttons::Ok, platform::Icon::Warning);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Soloview's main window: the File, View and Help menus, the tool bar and status bar, the recent-file
-// list, printing and print preview, around the report view.
+// list, printing and print preview, around the report view. Its modal dialogs and the desktop's
+// openers go through the replaceable FrameDialogs; its messages through the user interaction seam.
 #include <QAction>
 #include <QMainWindow>
 #include <QStringList>
 #include <map>
 #include <memory>
 
+#include "soloview/ui/framedialogs.h"
 #include "soloview/ui/reportsdoc.h"
 #include "soloview/ui/reportsview.h"
 #include "widgets/qtuserinteraction.h"
@@ -21,12 +23,19 @@ extern const char* const kNoDataForPrintText;
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
-  explicit CMainFrame(SoloviewSettings& settings);
+  /// ui: the seam for messages and questions (not owned; null = Qt's message boxes over this window).
+  explicit CMainFrame(SoloviewSettings& settings, platform::UserInteraction* ui = nullptr);
   ~CMainFrame() override;
 
   CTenvoraReportsDoc& Document() { return *doc_; }
   CTenvoraReportsView& View() { return *view_; }
   platform::UserInteraction& Ui() { return ui_; }
+  /// The dialogs and openers the commands use (Qt's by default); replace members to script them.
+  FrameDialogs& Dialogs() { return dialogs_; }
+  /// The printer shared by Print, Print Preview and Print Setup (made on first use).
+  QPrinter& Printer();
+  /// The page count the print dialog offers: the estimate of the visible graphs and maps, at least 1.
+  int PrintPageEstimate() const;
 
   /// Opens a file through the document and records it in the recent-file list. True on success.
   bool OpenFile(const std::string& path);
@@ -56,10 +65,11 @@ class CMainFrame : public QMainWindow {
   void RebuildRecentMenu();
   void UpdateTitle();
   bool CheckDataForPrint();
-  QPrinter& Printer();
 
   SoloviewSettings& settings_;
-  widgets::QtUserInteraction ui_;
+  widgets::QtUserInteraction qtUi_;
+  platform::UserInteraction& ui_;
+  FrameDialogs dialogs_ = FrameDialogs::Standard();
   std::unique_ptr<CTenvoraReportsDoc> doc_;
   CTenvoraReportsView* view_ = nullptr;
   std::unique_ptr<QPrinter> printer_;

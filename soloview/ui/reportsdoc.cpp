@@ -1,10 +1,7 @@
 #include "soloview/ui/reportsdoc.h"
 
-#include <QFileDialog>
-
 #include "common/dailycsv.h"
 #include "common/fileutils.h"
-#include "common/shortcut.h"
 #include "soloview/core/fileaccess.h"
 
 namespace soloview {
@@ -42,20 +39,20 @@ bool CTenvoraReportsDoc::Scroll(ScrollOp op) {
   return true;
 }
 
-void CTenvoraReportsDoc::ExportData(QWidget* parent) {
+std::string CTenvoraReportsDoc::ExportProposal() const {
+  const std::string& path = doc_.Path();
+  return path.substr(0, path.size() >= 4 ? path.size() - 4 : 0);
+}
+
+void CTenvoraReportsDoc::ExportData(const std::function<std::string(const std::string&)>& chooseFile,
+                                    const std::function<std::string(const std::string&)>& openFile) {
   if (!doc_.Loaded() || doc_.File().Count() == 0) {
     ui_.Message("There are no records loaded to export.", "Export Error", platform::Buttons::Ok,
                 platform::Icon::Warning);
     return;
   }
-  const std::string& path = doc_.Path();
-  QString proposal = QString::fromLocal8Bit(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0).c_str());
-  QFileDialog dialog(parent, QString(), proposal, "CSV File (*.csv);;Text File (*.txt)");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("CSV");
-  dialog.selectFile(proposal);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::string out = dialog.selectedFiles().front().toLocal8Bit().toStdString();
+  const std::string out = chooseFile(ExportProposal());
+  if (out.empty()) return;
 
   const std::string failed = "Failed to create '" + out + "' while trying to export data.";
   std::string temp;
@@ -77,9 +74,12 @@ void CTenvoraReportsDoc::ExportData(QWidget* parent) {
     return;
   }
   if (ui_.Message("Successfully exported data to '" + out + "'\n\nDo you want to open the CSV file?",
-                  "Export Successful", platform::Buttons::YesNo, platform::Icon::Question) ==
+                  "Export Successful", platform::Buttons::YesNo, platform::Icon::Question) !=
       platform::Answer::Yes)
-    common::OpenFileOrShortcut(out);
+    return;
+  const std::string error = openFile(out);
+  if (!error.empty())
+    ui_.Message("Cannot open '" + out + "': " + error, "Soloview", platform::Buttons::Ok, platform::Icon::Warning);
 }
 
 }  // namespace soloview

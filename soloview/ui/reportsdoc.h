@@ -2,6 +2,7 @@
 // The Soloview document of the window: the core report document plus opening through the access
 // gate, with the operator told about failures through the user interaction seam.
 #include <QObject>
+#include <functional>
 #include <string>
 
 #include "platform/userinteraction.h"
@@ -29,8 +30,13 @@ class CTenvoraReportsDoc : public QObject {
   /// Applies a scroll operation; true when the window moved.
   bool Scroll(ScrollOp op);
 
-  /// Writes the loaded records as a daily CSV file, asking for its name; tells the operator.
-  void ExportData(QWidget* parent);
+  /// The name the CSV export proposes: the open file's path less its last four characters.
+  std::string ExportProposal() const;
+  /// Writes the loaded records as a daily CSV file: asks for its name through chooseFile (given the
+  /// proposal; empty = cancelled), tells the operator how it went and, when asked to, opens the file
+  /// through openFile (an error text, empty on success).
+  void ExportData(const std::function<std::string(const std::string& proposal)>& chooseFile,
+                  const std::function<std::string(const std::string& path)>& openFile);
 
  signals:
   void Changed();
