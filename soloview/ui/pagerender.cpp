@@ -44,11 +44,14 @@ int PrintReportPages(ReportDocument& doc, QPagedPaintDevice& device, const Rende
   RenderOptions paperOptions = options;
   paperOptions.printing = true;
   const ReportScene scene = doc.Scene(paperOptions, windowTitle);
+  const int first = std::max(1, from);
   const int last = to <= 0 ? layout.pages : std::min(to, layout.pages);
+  // Beginning a painter starts the first sheet: with no page of the range to draw, do not begin.
+  if (first > last) return layout.pages;
   QPainter painter(&device);
   const double sx = UnitsScale(device.logicalDpiX()), sy = UnitsScale(device.logicalDpiY());
-  for (int page = std::max(1, from); page <= last; ++page) {
-    if (page > std::max(1, from)) device.newPage();
+  for (int page = first; page <= last; ++page) {
+    if (page > first) device.newPage();
     widgets::QtCanvas canvas(painter, sx, sy, {0, 0});
     DrawReport(canvas, scene, layout, page);
   }

@@ -21,7 +21,8 @@ QImage RenderScreenPage(ReportDocument& doc, const RenderOptions& options,
 QSize PaperUnits(const QPagedPaintDevice& device);
 
 /// Prints pages from..to (1-based; 0 = through the last) of the report onto the device (which starts
-/// on a fresh page); the layout is that of the device's paper. Returns the page count of the layout.
+/// on a fresh page); the layout is that of the device's paper. A range that starts beyond the
+/// layout's last page draws nothing (no blank sheet). Returns the page count of the layout.
 int PrintReportPages(ReportDocument& doc, QPagedPaintDevice& device, const RenderOptions& options,
                      const std::string& windowTitle, int from = 1, int to = 0);
 
