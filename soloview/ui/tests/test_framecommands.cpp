@@ -1,12 +1,14 @@
 // The main window's commands that open dialogs or outside programs, driven through the real menu
 // actions with the dialogs scripted: printing, print preview, page setup, CSV export, the help
-// commands, the user information dialog and File Open.
+// commands and the graphs' help pop-up, the user information dialog and File Open.
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -21,6 +23,7 @@
 #include "soloview/cli/headless.h"
 #include "soloview/core/daytime.h"
 #include "soloview/tests/samplefile.h"
+#include "soloview/ui/helpwindow.h"
 #include "soloview/ui/mainframe.h"
 #include "soloview/ui/pagerender.h"
 #include "soloview/ui/userinfodialog.h"
@@ -127,7 +130,6 @@ TEST_F(FrameCommands, TheWindowStartsWithQtsDialogsAndTheDesktopsOpeners) {
   const FrameDialogs& d = plain.Dialogs();
   EXPECT_TRUE(d.chooseDataFile && d.chooseCsvFile && d.print && d.preview && d.pageSetup && d.userInfo &&
               d.openInBrowser && d.openFile);
-  EXPECT_EQ(&plain.Ui(), &plain.Ui());
   EXPECT_NE(&plain.Ui(), static_cast<platform::UserInteraction*>(&ui));
   EXPECT_EQ(&frame.Ui(), static_cast<platform::UserInteraction*>(&ui));
 }
@@ -421,4 +423,55 @@ TEST_F(FrameCommands, FileOpenOpensTheChosenFile) {
   EXPECT_TRUE(frame.Document().Loaded());
   EXPECT_EQ(frame.Document().Core().Path(), tid);
   EXPECT_EQ(frame.RecentFiles(), QStringList{QString::fromStdString(tid)});
+}
+
+TEST_F(FrameCommands, GraphHelpIconShowsTheGraphsPage) {
+  const std::string folder =
+      platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles, false) + "/Tenvora/Help/Soloview/";
+  struct Case {
+    bool installed;
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installed ? "installed pages" : "web pages");
+    if (c.installed) {
+      ASSERT_EQ(common::CreateFolder(folder), 0);
+      ASSERT_TRUE(testsupport::WriteFile(folder + "zododerev.htm", "<html><body>x</body></html>"));
+    }
+    Open();
+    const CGraph& g = frame.Document().Core().Graphs()[0];
+    if (c.installed) {
+      EXPECT_EQ(g.helpPath, folder + g.helpKey + ".htm");
+      std::string page = "<html><body>";
+      for (int i = 0; i < 6; ++i) page += "<p>Risk rises with long stretches of typing.</p>";
+      ASSERT_TRUE(testsupport::WriteFile(g.helpPath, page + "</body></html>"));
+    } else {
+      EXPECT_EQ(g.helpPath.rfind("http", 0), 0u) << g.helpPath;
+    }
+    frame.resize(1000, 700);
+    frame.show();
+    QApplication::processEvents();
+    CTenvoraReportsView& view = frame.View();
+    ASSERT_FALSE(view.Grab().isNull());  // lays the page out
+    const double s = view.Scale();
+    // The icon sits under the right end of the x axis: 40 × 40 units, 50 below the plot.
+    const QPoint icon(static_cast<int>((g.rect.left + g.PlotRight() + 20) * s),
+                      static_cast<int>((g.rect.top + g.PlotBottom() + 70) * s));
+    view.HoverAt(icon);
+    CHelpWindow* help = view.findChild<CHelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    if (c.installed) {
+      EXPECT_EQ(help->source(), QUrl::fromLocalFile(QString::fromStdString(g.helpPath)));
+      EXPECT_EQ(help->height(), CHelpWindow::HeightForPage(g.helpPath));
+      EXPECT_TRUE(help->toPlainText().contains("long stretches of typing"));
+    } else {
+      EXPECT_TRUE(help->toHtml().contains(QString::fromStdString(g.helpPath)));
+    }
+    // Far from the icon and the pop-up it goes away; the help was never opened outside.
+    view.HoverAt(QPoint(2, 2));
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(opened.empty());
+    frame.hide();
+    if (c.installed) ASSERT_EQ(common::RemoveFolderTree(folder), 0);
+  }
 }
