@@ -135,7 +135,7 @@ const std::map<std::string, std::string> kExpected = {
 
 class DailyCsvTest : public ::testing::Test {
  protected:
-  void SetUp() override { udftest::UseTimeZone("UTC0"); }
+  testsupport::ScopedTimeZone zone_{"UTC0"};
 };
 
 }  // namespace
@@ -199,7 +199,7 @@ TEST_F(DailyCsvTest, WritesToFileAndText) {
 }
 
 TEST_F(DailyCsvTest, LocalTimesFollowTheZone) {
-  udftest::UseTimeZone("America/New_York");
+  testsupport::ScopedTimeZone zone("America/New_York");
   DailyRecord r = SampleDay();
   r.Date = udftest::LocalTime(2021, 7, 4);
   r.StartOfDay = udftest::LocalTime(2021, 7, 4, 9, 1, 2);

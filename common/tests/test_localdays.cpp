@@ -48,7 +48,7 @@ TEST(LocalDays, AgreesWithThePlatformInManyZones) {
   const int64_t start = 915148800;  // 1999-01-01 UTC
   const int64_t end = 1893456000;   // 2030-01-01 UTC
   for (const char* zone : zones) {
-    udftest::UseTimeZone(zone);
+    testsupport::ScopedTimeZone scope(zone);
     LocalDays::ResetCache();
     // Days in order (the way files are read), at random times of day, and random instants.
     int checked = 0;
@@ -64,7 +64,7 @@ TEST(LocalDays, AgreesWithThePlatformInManyZones) {
 
 TEST(LocalDays, EveryHourAroundChanges) {
   for (const char* zone : {"Europe/Berlin", "America/Havana", "America/Sao_Paulo", "Australia/Lord_Howe"}) {
-    udftest::UseTimeZone(zone);
+    testsupport::ScopedTimeZone scope(zone);
     LocalDays::ResetCache();
     for (int64_t t = 1514764800; t < 1514764800 + 3 * 365 * 86400LL; t += 1800) ExpectStartOfDay(t, zone);
   }
@@ -86,7 +86,7 @@ TEST(LocalDays, DaysThatStartTwiceOrLate) {
       {"Europe/Berlin", 1616936400, 1616886000},
   };
   for (const Case& c : cases) {
-    udftest::UseTimeZone(c.zone);
+    testsupport::ScopedTimeZone scope(c.zone);
     LocalDays::ResetCache();
     EXPECT_EQ(LocalDays::Midnight(c.t), c.midnight) << c.zone;
     EXPECT_EQ(LocalDays::Midnight(c.t), c.midnight) << c.zone << " (remembered)";
@@ -94,7 +94,7 @@ TEST(LocalDays, DaysThatStartTwiceOrLate) {
 }
 
 TEST(LocalDays, FollowsAChangeOfZone) {
-  udftest::UseTimeZone("UTC0");
+  testsupport::ScopedTimeZone scope("UTC0");
   const int64_t noon = 1614859200;  // 2021-03-04 12:00 UTC
   EXPECT_EQ(LocalDays::Midnight(noon), 1614816000);
   // The zone changes between calls; the next batch refreshes.

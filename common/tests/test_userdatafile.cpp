@@ -20,15 +20,13 @@ namespace {
 
 class UserDataFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    UseTimeZone("Europe/Berlin");
-    dir_ = testsupport::MakeTempDir("udf");
-  }
+  void SetUp() override { dir_ = testsupport::MakeTempDir("udf"); }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + "/" + name;
     EXPECT_TRUE(testsupport::WriteFile(path, bytes));
     return path;
   }
+  testsupport::ScopedTimeZone zone_{"Europe/Berlin"};
   std::string dir_;
 };
 

@@ -9,14 +9,9 @@
 
 #include "common/dailyrecord.h"
 #include "common/userdatafile.h"
+#include "testsupport/tzscope.h"
 
 namespace udftest {
-
-/// Sets the process time zone (TZ and tzset).
-inline void UseTimeZone(const char* tz) {
-  setenv("TZ", tz, 1);
-  tzset();
-}
 
 /// Local time of a calendar date and clock time.
 inline uint32_t LocalTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

@@ -12,6 +12,7 @@
 #include "flockview/reports/core/recordwriter.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "testsupport/tzscope.h"
 
 using namespace flockview;
 using platform::Answer;
@@ -58,8 +59,6 @@ size_t FilesIn(const std::string& dir) {
 class HsrDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
     dir = testsupport::MakeTempDir("hsr");
   }
   std::string Write(const std::string& name, const std::string& bytes) {
@@ -75,6 +74,7 @@ class HsrDatabaseTest : public ::testing::Test {
   }
   std::string dir;
   ScriptedUserInteraction ui;
+  testsupport::ScopedTimeZone zone_{"UTC"};
 };
 
 }  // namespace

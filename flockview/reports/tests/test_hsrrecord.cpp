@@ -12,6 +12,7 @@
 #include "common/vocabulary.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/reports/core/recordwriter.h"
+#include "testsupport/tzscope.h"
 
 using namespace flockview;
 
@@ -24,10 +25,7 @@ std::string F(const char* code, const std::string& value) { return code + value 
 
 class HsrRecordTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
+  testsupport::ScopedTimeZone zone_{"UTC"};
 };
 
 // A record with every stored field set to a value unlike its default.

@@ -11,6 +11,7 @@
 #include "common/dailycsv.h"
 #include "common/userdatafile.h"
 #include "testsupport/testenv.h"
+#include "testsupport/tzscope.h"
 
 using common::DailyRecord;
 using common::UserDataFile;
@@ -21,11 +22,7 @@ constexpr uint32_t kMarch1 = 1614556800;  // 2021-03-01 00:00 UTC
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    dir_ = testsupport::MakeTempDir("cli");
-  }
+  void SetUp() override { dir_ = testsupport::MakeTempDir("cli"); }
 
   struct Result {
     std::optional<int> code;
@@ -62,6 +59,7 @@ class HeadlessTest : public ::testing::Test {
     return path;
   }
 
+  testsupport::ScopedTimeZone zone_{"UTC0"};
   std::string dir_;
 };
 
