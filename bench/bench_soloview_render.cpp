@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "common/settingsstore.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/tests/samplefile.h"
 #include "soloview/core/reportpainter.h"
 #include "soloview/ui/pagerender.h"
@@ -27,7 +27,7 @@ struct YearReport {
   YearReport() {
     const std::string dir = testsupport::MakeTempDir("bench");
     soloview_test::SampleSpec spec;
-    spec.lastDay = soloview::LocalMidnight(std::time(nullptr)) - 86400;
+    spec.lastDay = common::LocalMidnight(std::time(nullptr)) - 86400;
     spec.days = 400;
     spec.skipWeekends = false;
     const std::string path = dir + "/year.tid";

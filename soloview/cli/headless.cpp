@@ -6,6 +6,7 @@
 
 #include "common/dailycsv.h"
 #include "common/fileutils.h"
+#include "common/localcalendar.h"
 #include "common/userdatafile.h"
 
 namespace soloview {
@@ -28,13 +29,7 @@ struct Mode {
   int (*run)(const Operands& operands, Streams& io);
 };
 
-std::string LocalDate(uint32_t t) {
-  const time_t tt = static_cast<time_t>(t);
-  std::tm tm{};
-  if (!localtime_r(&tt, &tm)) return "";
-  char buf[32];
-  return std::string(buf, std::strftime(buf, sizeof buf, "%Y/%m/%d", &tm));
-}
+std::string DateText(uint32_t t) { return common::FormatLocal(t, "%Y/%m/%d"); }
 
 // Every mode opens its user data file here (the place for checks that must come before a file is
 // shown, such as the access password).
@@ -90,8 +85,8 @@ int Info(const Operands& operands, Streams& io) {
          << "Organization: " << file.Organization() << "\n"
          << "Version: " << file.VersionText() << "\n"
          << "Records: " << file.Count() << "\n"
-         << "First date: " << (any ? LocalDate(file.Record(0).Date) : "none") << "\n"
-         << "Last date: " << (any ? LocalDate(file.Record(file.Count() - 1).Date) : "none") << "\n"
+         << "First date: " << (any ? DateText(file.Record(0).Date) : "none") << "\n"
+         << "Last date: " << (any ? DateText(file.Record(file.Count() - 1).Date) : "none") << "\n"
          << "Portable: " << (file.IsPortable() ? "yes" : "no") << "\n"
          << "Damaged records: " << (file.FoundCorruption() ? "yes" : "no") << "\n";
   return 0;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 
 namespace soloview {
 
@@ -67,9 +67,9 @@ std::vector<GraphDef> Definitions(bool portable, bool showRisk) {
   }
   defs.push_back({"SETAC", "timeofday", "Start & End Time at Computer", "Time of Day", "",
                   {{"Starting Time", P::Green, K::TimeOfDay,
-                    [](const DayFields& d) { return static_cast<double>(MinutesOfDay(d.startOfDay)); }},
+                    [](const DayFields& d) { return static_cast<double>(common::LocalMinuteOfDay(d.startOfDay)); }},
                    {"Ending Time", P::Red, K::TimeOfDay,
-                    [](const DayFields& d) { return static_cast<double>(MinutesOfDay(d.endOfDay)); }}}});
+                    [](const DayFields& d) { return static_cast<double>(common::LocalMinuteOfDay(d.endOfDay)); }}}});
   defs.push_back({"SUK", "kbdstrain", "Strain from Using Keyboard", "Strain", "points",
                   {num("Keyboard Strain", P::Blue,
                        [](const DayFields& d) { return static_cast<double>(d.kbdStrain / 10); })}});

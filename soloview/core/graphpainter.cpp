@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/core/trendcurve.h"
 
 namespace soloview {
@@ -321,7 +321,7 @@ HoverReadout BuildHoverReadout(const CGraph& g, const ReportWindow& window, doub
   f = std::clamp(f, 0.0, 1.0);
   const int64_t first = window.FirstDay(), last = window.LastDay();
   r.date = first + static_cast<int64_t>(std::floor((last - first + 86400) * f));
-  r.pieces.push_back({FormatLocal(r.date, "%m/%d/%y (%a) : "), {0, 0, 0}});
+  r.pieces.push_back({common::FormatLocal(r.date, "%m/%d/%y (%a) : "), {0, 0, 0}});
   const int idx = std::min(n - 1, static_cast<int>(std::floor(n * f)));
   const SeriesKind head = g.series.front().kind;
   const double width = g.rangeMax - g.rangeMin;

@@ -8,7 +8,7 @@
 #include "common/fileutils.h"
 #include "common/makerservice.h"
 #include "platform/specialfolders.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 
 namespace soloview {
 
@@ -136,7 +136,7 @@ std::string ReportDocument::Load(const std::string& path) {
     common::LoggedClose(f);
     for (int64_t when : ReportDatesOfText(text))
       for (size_t i = 0; i < days_.size(); ++i)
-        if (SameLocalDay(days_[i].date, when)) reportFlags_[i] = true;
+        if (common::SameLocalDay(days_[i].date, when)) reportFlags_[i] = true;
   }
 
   // Keyboard file: used only when read whole.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 
 namespace soloview {
 
@@ -10,10 +10,10 @@ ReportWindow ReportWindow::Compute(int64_t lastRecord, int64_t now, int length, 
   ReportWindow w;
   if (length < 1) return w;
   bool recent = lastRecord > now - 691200 || lastRecord > now;
-  int64_t lastDay = LocalMidnight(recent ? now : lastRecord);
-  int64_t firstDay = AddDays(lastDay, -(length - 1) - offset);
+  int64_t lastDay = common::LocalMidnight(recent ? now : lastRecord);
+  int64_t firstDay = common::AddLocalDays(lastDay, -(length - 1) - offset);
   w.days_.reserve(length);
-  for (int j = 0; j < length; ++j) w.days_.push_back(AddDays(firstDay, j));
+  for (int j = 0; j < length; ++j) w.days_.push_back(common::AddLocalDays(firstDay, j));
   return w;
 }
 
@@ -22,13 +22,13 @@ std::vector<int> ReportWindow::MatchRecords(const std::vector<int64_t>& recordDa
   if (days_.empty()) return match;
   size_t r = 0;
   int64_t first = FirstDay();
-  while (r < recordDates.size() && recordDates[r] < first && !SameLocalDay(recordDates[r], first))
+  while (r < recordDates.size() && recordDates[r] < first && !common::SameLocalDay(recordDates[r], first))
     ++r;
   for (size_t j = 0; j < days_.size() && r < recordDates.size(); ++j) {
     // Pass over records of an earlier day (two records of one day: the first one shown wins).
-    while (r < recordDates.size() && recordDates[r] < days_[j] && !SameLocalDay(recordDates[r], days_[j]))
+    while (r < recordDates.size() && recordDates[r] < days_[j] && !common::SameLocalDay(recordDates[r], days_[j]))
       ++r;
-    if (r < recordDates.size() && SameLocalDay(recordDates[r], days_[j])) match[j] = static_cast<int>(r++);
+    if (r < recordDates.size() && common::SameLocalDay(recordDates[r], days_[j])) match[j] = static_cast<int>(r++);
   }
   return match;
 }

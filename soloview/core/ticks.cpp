@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "common/timeunit.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/core/series.h"
 
 namespace soloview {
@@ -68,8 +68,8 @@ std::vector<XTick> ComputeXTicks(const std::vector<int64_t>& days, int left, int
     t.x = last == first ? left
                         : left + static_cast<int>((right - left) * static_cast<double>(t.day - first) /
                                                   static_cast<double>(last - first));
-    int year = LocalTm(t.day).tm_year;
-    t.label = FormatLocal(t.day, year == lastYear ? "%m/%d" : "%m/%d/%y");
+    int year = common::LocalTm(t.day).tm_year;
+    t.label = common::FormatLocal(t.day, year == lastYear ? "%m/%d" : "%m/%d/%y");
     lastYear = year;
     ticks.push_back(std::move(t));
     if (d == 0) break;

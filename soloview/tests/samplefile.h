@@ -8,7 +8,7 @@
 
 #include "common/dailyrecord.h"
 #include "common/userdatafile.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/core/keyboardmap.h"
 
 namespace soloview_test {
@@ -89,8 +89,8 @@ inline std::string WriteSampleFile(const std::string& path, const SampleSpec& sp
   file.SetLocation(spec.location);
   file.MutableHeader().ChassisType = spec.portable ? 9 : 3;
   for (int d = spec.days - 1; d >= 0; --d) {
-    int64_t day = soloview::AddDays(spec.lastDay, -d);
-    int wday = soloview::LocalTm(day).tm_wday;
+    int64_t day = common::AddLocalDays(spec.lastDay, -d);
+    int wday = common::LocalTm(day).tm_wday;
     if (spec.skipWeekends && (wday == 0 || wday == 6) && d != 0) continue;
     file.AppendRecord(SampleRecord(day, spec.days - d));
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/settingsstore.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/core/reportdocument.h"
 #include "soloview/tests/samplefile.h"
 #include "soloview/tests/tztest.h"
@@ -78,7 +78,7 @@ TEST_F(Doc, LoadsRecordsReportDatesAndKeyboardBlock) {
   // 100 days of data (span 99) and 31-day graphs: the oldest offset is 99 - 23 = 76.
   EXPECT_TRUE(doc.Scroll(ScrollOp::Oldest));
   EXPECT_EQ(doc.ScrollOffset(), 76);
-  EXPECT_EQ(doc.Window().LastDay(), AddDays(Day(2024, 3, 29), -76));
+  EXPECT_EQ(doc.Window().LastDay(), common::AddLocalDays(Day(2024, 3, 29), -76));
   EXPECT_FALSE(doc.Scroll(ScrollOp::WeekBack));
   EXPECT_TRUE(doc.Scroll(ScrollOp::Newest));
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/core/series.h"
 #include "soloview/core/ticks.h"
 #include "soloview/tests/tztest.h"
@@ -64,7 +64,7 @@ TEST(YAxis, DegenerateRangesStillHaveAnInterval) {
 TEST(XTicks, CountFollowsWidthAndYearIsShownOnChange) {
   soloview_test::ScopedTimeZone tz("America/New_York");
   std::vector<int64_t> days;
-  for (int d = 0; d < 31; ++d) days.push_back(soloview::AddDays(Day(2023, 12, 20), d));
+  for (int d = 0; d < 31; ++d) days.push_back(common::AddLocalDays(Day(2023, 12, 20), d));
   // m = min(30, 1600 / (4/3 * 150)) = 8 intervals; day index k * 30 / 8.
   auto ticks = ComputeXTicks(days, 200, 1800, 150);
   ASSERT_EQ(ticks.size(), 9u);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/core/reportwindow.h"
 #include "soloview/tests/tztest.h"
 
@@ -23,7 +23,7 @@ TEST(ReportWindow, EndsTodayWhileDataIsRecentElseAtLastRecord) {
     ReportWindow w = ReportWindow::Compute(c.last, now, 31, 0);
     ASSERT_EQ(w.Length(), 31);
     EXPECT_EQ(w.LastDay(), c.wantLastDay);
-    EXPECT_EQ(w.FirstDay(), AddDays(c.wantLastDay, -30));
+    EXPECT_EQ(w.FirstDay(), common::AddLocalDays(c.wantLastDay, -30));
   }
   ReportWindow back = ReportWindow::Compute(Day(2024, 6, 11), now, 7, 3);
   EXPECT_EQ(back.LastDay(), Day(2024, 6, 8));
@@ -35,9 +35,9 @@ TEST(ReportWindow, DaysStayOnLocalMidnightAcrossDaylightSaving) {
   soloview_test::ScopedTimeZone tz("Europe/Berlin");
   // The window spans the change to summer time on 31 March 2024 (a 23-hour day).
   ReportWindow w = ReportWindow::Compute(Day(2024, 4, 5), At(2024, 6, 1, 12, 0), 14, 0);
-  for (int64_t d : w.Days()) EXPECT_EQ(MinutesOfDay(d), 0);
+  for (int64_t d : w.Days()) EXPECT_EQ(common::LocalMinuteOfDay(d), 0);
   EXPECT_EQ(w.Days()[9] - w.Days()[8], 23 * 3600);  // 31 March is 23 hours long
-  EXPECT_TRUE(SameLocalDay(w.Days()[8], Day(2024, 3, 31)));
+  EXPECT_TRUE(common::SameLocalDay(w.Days()[8], Day(2024, 3, 31)));
 }
 
 TEST(ReportWindow, MatchesRecordsToTheirDaysOnly) {

@@ -1,44 +1,17 @@
 #pragma once
-// Sets the local time zone for one test and restores the previous one afterwards.
-#include <cstdlib>
+// Time-zone helpers of the Soloview tests: the local time zone for a scope, local dates and times.
+#include <cstdint>
 #include <ctime>
-#include <optional>
-#include <string>
 
-#include "common/localdays.h"
+#include "common/localcalendar.h"
+#include "testsupport/tzscope.h"
 
 namespace soloview_test {
 
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-    common::LocalDays::Refresh();
-  }
-  ~ScopedTimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-    common::LocalDays::Refresh();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedTimeZone;
 
 /// Local midnight of a calendar date.
-inline int64_t Day(int year, int month, int day) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
-}
+inline int64_t Day(int year, int month, int day) { return common::LocalDate(year, month, day); }
 
 /// A local time of a calendar date.
 inline int64_t At(int year, int month, int day, int hour, int minute) {

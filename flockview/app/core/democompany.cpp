@@ -10,10 +10,10 @@
 #include <fstream>
 
 #include "common/fileutils.h"
+#include "common/localcalendar.h"
 #include "common/userdatafile.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/demonames.h"
-#include "flockview/app/core/localdaytable.h"
 #include "platform/userinteraction.h"
 
 namespace flockview {
@@ -28,8 +28,6 @@ std::string LowerText(std::string text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
-
-bool SameLocalDay(int64_t a, int64_t b) { return LocalMidnight(a) == LocalMidnight(b); }
 
 // The local time on the day `daysBack` days before t, at t's clock time.
 int64_t SameTimeDaysBefore(int64_t t, int daysBack) {
@@ -72,7 +70,7 @@ std::string CDemoCompany::Prepare() {
   const std::string library = LibraryPath();
   struct stat st {};
   const int64_t clockNow = now ? now : static_cast<int64_t>(std::time(nullptr));
-  if (::stat(library.c_str(), &st) == 0 && SameLocalDay(st.st_mtime, clockNow)) {
+  if (::stat(library.c_str(), &st) == 0 && common::SameLocalDay(st.st_mtime, clockNow)) {
     std::ifstream in(library);
     if (!in) {
       ui_.Message("The current HR data file '" + library +
@@ -196,7 +194,7 @@ std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoE
   int32_t kbdSamples = 0, mseSamples = 0, kbdStrainTotal = 0, mseStrainTotal = 0;
   for (int back = 364; back >= 0; --back) {
     const int64_t when = SameTimeDaysBefore(clockNow, back);
-    const int64_t midnight = LocalMidnight(when);
+    const int64_t midnight = common::LocalMidnight(when);
     std::time_t tt = static_cast<std::time_t>(when);
     std::tm tm{};
     localtime_r(&tt, &tm);

@@ -10,11 +10,11 @@
 #include <iostream>
 #include <set>
 
+#include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/democompany.h"
 #include "flockview/app/core/groupbuild.h"
-#include "flockview/app/core/localdaytable.h"
 #include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/reportsync.h"
@@ -116,7 +116,7 @@ bool ParseCommandDate(const std::string& text, int64_t* midnight) {
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
   if (y < 1970 || y > 2105 || m < 1 || m > 12 || d < 1 || d > 31) return false;
-  const int64_t t = LocalDate(y, m, d);
+  const int64_t t = common::LocalDate(y, m, d);
   std::time_t tt = static_cast<std::time_t>(t);
   std::tm tm{};
   if (!localtime_r(&tt, &tm) || tm.tm_mday != d || tm.tm_mon != m - 1) return false;  // 31 April

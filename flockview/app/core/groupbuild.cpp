@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "common/fileutils.h"
+#include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "common/urlutil.h"
 #include "flockview/app/core/accessrights.h"
@@ -45,14 +46,6 @@ std::string Lower(std::string text) {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string FormatDate(int64_t t, const char* format) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  char buf[64] = "";
-  if (localtime_r(&tt, &tm)) std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
 }
 
 // Regular files of a folder, sorted by name.
@@ -100,14 +93,14 @@ CGroupBuild::~CGroupBuild() = default;
 BuildPeriod CGroupBuild::DefaultPeriod(int64_t now, int days) {
   if (days < 1) days = 1;
   BuildPeriod period;
-  period.to = LocalMidnight(now - 86400);
-  period.from = AddLocalDays(period.to, -(days - 1));
+  period.to = common::LocalMidnight(now - 86400);
+  period.from = common::AddLocalDays(period.to, -(days - 1));
   return period;
 }
 
 std::string CGroupBuild::PeriodFilePath(const BuildPeriod& period) {
-  return config_.WorkFolder() + "/" + kPeriodFilePrefix + FormatDate(period.from, "%m-%d-%Y") +
-         " to " + FormatDate(period.to, "%m-%d-%Y") + (config_.IsDemo() ? "-DEMO" : "") + ".hsr";
+  return config_.WorkFolder() + "/" + kPeriodFilePrefix + common::FormatLocal(period.from, "%m-%d-%Y") +
+         " to " + common::FormatLocal(period.to, "%m-%d-%Y") + (config_.IsDemo() ? "-DEMO" : "") + ".hsr";
 }
 
 void CGroupBuild::Reset() { users_->Reset(); }
@@ -174,7 +167,7 @@ void CGroupBuild::LoadReports(const BuildPeriod& period) {
   if (!common::FileExists(master)) return;  // nothing was ever synchronised
   HsrLoadOptions options;
   options.from = static_cast<int32_t>(period.from);
-  options.to = static_cast<int32_t>(AddLocalDays(period.to, 1));
+  options.to = static_cast<int32_t>(common::AddLocalDays(period.to, 1));
   options.showProgress = false;
   CHSRDatabase::Load(master, reports_, options, ui_);
 }
@@ -196,8 +189,8 @@ std::string CGroupBuild::Build(int64_t from, int64_t to, bool force) {
   ui_.ProgressText("Optimizing Database");
   ui_.ProgressOpen("Optimizing Database");
   BuildPeriod period;
-  period.from = LocalMidnight(from);
-  period.to = LocalMidnight(to);
+  period.from = common::LocalMidnight(from);
+  period.to = common::LocalMidnight(to);
   const std::string path = PeriodFilePath(period);
   if (!force && common::FileExists(path) && CanReuse(path)) {
     ui_.ProgressClose();

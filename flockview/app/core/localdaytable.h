@@ -1,21 +1,15 @@
 #pragma once
-// Local calendar days without a time conversion per lookup: the local midnights of a range of days are
-// computed once, after which a time is placed on its day, and its local clock minute is read, by
-// arithmetic. Times are seconds since 1970 UTC; "local" is the process's time zone (TZ), daylight
-// saving included. Days on which the clock changes fall back to the platform's conversion.
+// The local days of a period as a table: the local midnights of a range of days are computed once
+// (common/localcalendar.h), after which a time is placed on its day by index, and its local clock
+// minute is read, by arithmetic. Times are seconds since 1970 UTC; "local" is the process's time zone
+// (TZ), daylight saving included. Days on which the clock changes fall back to the platform's
+// conversion.
 #include <cstdint>
 #include <vector>
 
-namespace flockview {
+#include "common/localcalendar.h"
 
-/// Local midnight (00:00:00) of the calendar day holding t.
-int64_t LocalMidnight(int64_t t);
-/// Local midnight of the day n days after (n < 0: before) the day holding t.
-int64_t AddLocalDays(int64_t t, int n);
-/// Local midnight of the given calendar date (month 1..12).
-int64_t LocalDate(int year, int month, int day);
-/// Local hour × 60 + minute of t; -1 when t cannot be converted.
-int LocalMinuteOfDay(int64_t t);
+namespace flockview {
 
 class CLocalDayTable {
  public:

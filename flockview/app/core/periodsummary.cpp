@@ -1,31 +1,15 @@
 #include "flockview/app/core/periodsummary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
-#include "common/userdatafile.h"
+#include "common/localcalendar.h"
 #include "flockview/reports/core/hsrrecord.h"
 #include "flockview/reports/core/recordwriter.h"
 
 namespace flockview {
 
 namespace {
-
-constexpr size_t kFileHeaderBytes = 8 + common::UserDataFile::kHeaderLength;  // 2048
-constexpr size_t kRecordBytes = sizeof(common::DailyRecord);                   // 512
-
-uint32_t ReadU32(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 std::string FieldText(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
@@ -39,31 +23,6 @@ UserDataIdentity IdentityOf(const common::UserDataHeader& h) {
   id.location = FieldText(h.Location, sizeof h.Location);
   id.version = FieldText(h.VersionText, sizeof h.VersionText);
   return id;
-}
-
-// Reads the whole file into buf; errno-style failure as a load error text.
-std::string ReadWhole(const std::string& path, std::vector<char>& buf, size_t* size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return errno == ENOENT ? common::UserDataFile::kErrNoFile : common::UserDataFile::kErrOpenFailed;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    ::close(fd);
-    return common::UserDataFile::kErrOpenFailed;
-  }
-  size_t want = static_cast<size_t>(st.st_size);
-  if (buf.size() < want) buf.resize(want);
-  size_t got = 0;
-  while (got < want) {
-    ssize_t n = ::read(fd, buf.data() + got, want - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a file that shrank: take what is there
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  *size = got;
-  return {};
 }
 
 void Put(CRecordWriter& w, const char* code, const std::string& value) {
@@ -209,91 +168,26 @@ void PeriodSummary::AddDay(const common::DailyRecord& d, const CLocalDayTable& d
 }
 
 CPeriodReader::CPeriodReader(const BuildPeriod& period)
-    : period_(period), days_(period.from, period.to) {
-  firstDay_ = 0;
-  lastDay_ = days_.DayCount() - 1;
-  from1999_ = LocalDate(1999, 1, 1);
-}
-
-PeriodReadResult CPeriodReader::ReadWithLoader(const std::string& path) {
-  PeriodReadResult result;
-  common::UserDataFile file;
-  result.error = file.Load(path, false, static_cast<uint32_t>(days_.Begin()),
-                           static_cast<uint32_t>(days_.Midnight(lastDay_)));
-  if (!result.error.empty()) return result;
-  result.identity = IdentityOf(file.Header());
-  const int64_t middle = period_.Middle();
-  for (const common::DailyRecord& day : file.Records()) {
-    if (day.WorkSecs != 0) result.summary.AddDay(day, days_, middle);
-  }
-  return result;
-}
+    : period_(period), days_(period.from, period.to) {}
 
 PeriodReadResult CPeriodReader::Read(const std::string& path) {
   PeriodReadResult result;
-  size_t size = 0;
-  result.error = ReadWhole(path, buffer_, &size);
+  // Only the days of the period are kept; the file object keeps its storage for the next file.
+  result.error = file_.Load(path, false, static_cast<uint32_t>(days_.Begin()),
+                            static_cast<uint32_t>(days_.Midnight(days_.DayCount() - 1)));
+  // The header names the user even when damaged records left no day (empty after a bad header).
+  result.identity = IdentityOf(file_.Header());
   if (!result.error.empty()) return result;
-  const char* data = buffer_.data();
-  if (size < 4) {
-    result.error = common::UserDataFile::kErrBadHeader;
-    return result;
-  }
-  // Only the current format with its usual header is read here; anything else goes to the loader.
-  if (ReadU32(data) != common::UserDataFile::kFileMagic || size < 8 ||
-      ReadU32(data + 4) != common::UserDataFile::kHeaderLength) {
-    return ReadWithLoader(path);
-  }
-  if (size < kFileHeaderBytes) {
-    result.error = common::UserDataFile::kErrBadHeader;
-    return result;
-  }
-  common::UserDataHeader header;
-  std::memcpy(&header, data + 8, sizeof header);
-  result.identity = IdentityOf(header);
-
-  // Keep the records of the period as loading would: one per day, a later record replacing those of
-  // its own day and of later days, the oldest dropped when too many are held.
-  kept_.clear();
-  bool corrupt = false;
-  const int64_t begin = days_.Begin(), end = days_.End();
-  for (size_t off = kFileHeaderBytes; off + kRecordBytes <= size; off += kRecordBytes) {
-    const char* rec = data + off;
-    if (ReadU32(rec) != common::DailyRecord::kRecordMagic) {
-      corrupt = true;
-      continue;
-    }
-    const int64_t date = ReadU32(rec + 32);
-    if (date < from1999_ || date < begin || date >= end) continue;
-    const int day = days_.DayIndex(date);
-    while (!kept_.empty() && kept_.back().day >= day) kept_.pop_back();
-    if (kept_.size() == common::UserDataFile::kMaxRecords) {
-      kept_.erase(kept_.begin(), kept_.begin() + common::UserDataFile::kRecordsDroppedWhenFull);
-    }
-    kept_.push_back({static_cast<uint32_t>(off), day});
-  }
-  if (corrupt && kept_.empty()) {
-    result.error = common::UserDataFile::kErrCorrupt;
-    return result;
-  }
   const int64_t middle = period_.Middle();
-  common::DailyRecord day;
-  for (const Kept& k : kept_) {
-    std::memcpy(&day, data + k.offset, sizeof day);
-    if (day.WorkSecs == 0) continue;
-    day.Date = static_cast<uint32_t>(days_.Midnight(k.day));
-    result.summary.AddDay(day, days_, middle);
+  for (const common::DailyRecord& day : file_.Records()) {
+    if (day.WorkSecs != 0) result.summary.AddDay(day, days_, middle);
   }
   return result;
 }
 
 void WritePeriodRecord(CRecordWriter& w, const PeriodSummary& s, const PeriodIdentity& id,
                        int daysInPeriod, int64_t to) {
-  char date[32] = "";
-  std::time_t tt = static_cast<std::time_t>(to);
-  std::tm tm{};
-  if (localtime_r(&tt, &tm)) std::strftime(date, sizeof date, "%m-%d-%Y", &tm);
-  PutText(w, "DV", date);
+  PutText(w, "DV", common::FormatLocal(to, "%m-%d-%Y"));
   PutInt(w, "DT", static_cast<int32_t>(to));
   PutText(w, "RU", id.login);
   PutText(w, "EA", id.email);

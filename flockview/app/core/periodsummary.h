@@ -2,15 +2,14 @@
 // One user's period summary: the daily records of a user data file that fall in a period, summed and
 // averaged into the period record of the group database.
 //
-// CPeriodReader reads a user data file in one pass into a buffer it keeps for the next file, applies
-// the loading rules of the user data file (dates placed on their local day, later records replacing
-// earlier ones of the same or a later day, damaged records skipped, records before 1999 ignored) to
-// the records of the period only, and sums them. One reader per thread; readers share nothing.
+// CPeriodReader loads the records of the period from a user data file through the user data file
+// loader (which keeps its storage for the next file) and sums them. One reader per thread; readers
+// share nothing.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "common/dailyrecord.h"
+#include "common/userdatafile.h"
 #include "flockview/app/core/localdaytable.h"
 
 namespace flockview {
@@ -100,19 +99,9 @@ class CPeriodReader {
   const CLocalDayTable& DayTable() const { return days_; }
 
  private:
-  PeriodReadResult ReadWithLoader(const std::string& path);
-
   BuildPeriod period_;
-  CLocalDayTable days_;      // the period's days plus one on either side
-  int firstDay_ = 0;         // index of the period's first day in days_
-  int lastDay_ = 0;          // index of its last day
-  int64_t from1999_ = 0;     // records before this local time are ignored
-  std::vector<char> buffer_;
-  struct Kept {
-    uint32_t offset;
-    int day;
-  };
-  std::vector<Kept> kept_;
+  CLocalDayTable days_;  // the period's days
+  common::UserDataFile file_;
 };
 
 /// Identity texts written into a period record (after the HR data replaced the header's).

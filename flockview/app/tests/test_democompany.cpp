@@ -9,12 +9,12 @@
 #include <set>
 #include <sstream>
 
+#include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "common/userdatafile.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/demonames.h"
 #include "flockview/app/core/groupbuild.h"
-#include "flockview/app/core/localdaytable.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -89,7 +89,7 @@ TEST_F(DemoCompanyTest, GeneratesALibraryAndAYearOfRecordsPerEmployee) {
   EXPECT_EQ(file.Organization(), "Demo Inc.");
   EXPECT_EQ(file.VersionText(), "5.0.17.0");
   EXPECT_EQ(file.Header().Carried160, 30);
-  EXPECT_EQ(file.Record(364).Date, static_cast<uint32_t>(LocalMidnight(std::time(nullptr))));
+  EXPECT_EQ(file.Record(364).Date, static_cast<uint32_t>(common::LocalMidnight(std::time(nullptr))));
   for (const common::DailyRecord& r : file.Records()) {
     std::time_t t = r.Date;
     std::tm tm{};
@@ -136,7 +136,7 @@ TEST_F(DemoCompanyTest, TheDemoBuildCountsWeekdaysOnly) {
     demo.Prepare();
   };
   const int64_t now = std::time(nullptr);
-  const std::string path = build.Build(AddLocalDays(now, -14), AddLocalDays(now, -1), false);
+  const std::string path = build.Build(common::AddLocalDays(now, -14), common::AddLocalDays(now, -1), false);
   ASSERT_NE(path.find("-DEMO.hsr"), std::string::npos) << path;
   EXPECT_EQ(build.UsersWritten(), 12);
   std::ifstream in(path);

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/localcalendar.h"
 #include "flockview/app/core/appconfig.h"
-#include "flockview/app/core/localdaytable.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -29,7 +29,7 @@ TEST(EngineCommands, DatesAreRealCalendarDates) {
   }
   int64_t t = 0;
   ASSERT_TRUE(ParseCommandDate("2024-03-01", &t));
-  EXPECT_EQ(t, LocalDate(2024, 3, 1));
+  EXPECT_EQ(t, common::LocalDate(2024, 3, 1));
 }
 
 TEST(EngineCommands, BadArgumentsExitWithTwo) {

@@ -9,10 +9,10 @@
 #include <map>
 #include <sstream>
 
+#include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "common/userdatafile.h"
 #include "flockview/app/core/appconfig.h"
-#include "flockview/app/core/localdaytable.h"
 #include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/recordwriter.h"
@@ -32,7 +32,7 @@ using platform::Hive;
 // A daily record at 10:00 on a day of March 2024.
 common::DailyRecord Day(int day) {
   common::DailyRecord r = common::DailyRecord::Fresh();
-  const int64_t midnight = LocalDate(2024, 3, day);
+  const int64_t midnight = common::LocalDate(2024, 3, day);
   r.Date = static_cast<uint32_t>(midnight + 10 * 3600);
   r.StartOfDay = static_cast<uint32_t>(midnight + 9 * 3600);
   r.EndOfDay = static_cast<uint32_t>(midnight + 17 * 3600);
@@ -138,7 +138,7 @@ class GroupBuildTest : public ::testing::Test {
     ann.days.back().WorkSecs = 99999;  // before the period
     for (int i = 0; i < 3; ++i) {
       common::DailyRecord r = Day(4 + i);
-      const int64_t midnight = LocalDate(2024, 3, 4 + i);
+      const int64_t midnight = common::LocalDate(2024, 3, 4 + i);
       r.WorkSecs = work[i];
       r.KbdWorkSecs = 3600;
       r.PtrWorkSecs = 1800;
@@ -199,7 +199,7 @@ class GroupBuildTest : public ::testing::Test {
     auto report = [](const std::string& login, int reason, int discomfort, const std::string& text) {
       CHSRRecord r;
       r.networkLogin = login;
-      r.endOfPeriod = static_cast<int32_t>(LocalDate(2024, 3, 8) + 12 * 3600);
+      r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, 8) + 12 * 3600);
       r.reason = static_cast<uint8_t>(reason);
       r.currentDiscomfort = static_cast<uint8_t>(discomfort);
       r.painKillers = true;
@@ -223,7 +223,7 @@ class GroupBuildTest : public ::testing::Test {
 TEST_F(GroupBuildTest, BuildsThePeriodFileFieldByFieldAndExportsIt) {
   MakeCompany();
   CGroupBuild build(*config_, ui_);
-  const std::string path = build.Build(LocalDate(2024, 3, 4) + 5000, LocalDate(2024, 3, 10), false);
+  const std::string path = build.Build(common::LocalDate(2024, 3, 4) + 5000, common::LocalDate(2024, 3, 10), false);
   ASSERT_EQ(path, root_ + "/work/Data From 03-04-2024 to 03-10-2024.hsr");
   EXPECT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
   const std::vector<std::string> lines = Lines(testsupport::ReadFile(path));
@@ -244,7 +244,7 @@ TEST_F(GroupBuildTest, BuildsThePeriodFileFieldByFieldAndExportsIt) {
     overallMin += std::min(common::OverallBreakComplianceOf(in), d.OverallBreakCompliance());
   }
   char endTime[16];
-  std::snprintf(endTime, sizeof endTime, "%d", static_cast<int32_t>(LocalDate(2024, 3, 10)));
+  std::snprintf(endTime, sizeof endTime, "%d", static_cast<int32_t>(common::LocalDate(2024, 3, 10)));
   const std::map<std::string, std::string> expected = {
       {"DV", "03-10-2024"}, {"DT", endTime}, {"RU", "ann"}, {"EA", "ann@acme.example"},
       {"RV", "v5.0.17"}, {"NM", "Ann%20Smith"}, {"ID", "E1"}, {"DE", "Sales"},
@@ -330,7 +330,7 @@ TEST_F(GroupBuildTest, BuildsThePeriodFileFieldByFieldAndExportsIt) {
 TEST_F(GroupBuildTest, ReusesThePeriodFileUntilForcedOrTheRightsChange) {
   MakeCompany();
   CGroupBuild build(*config_, ui_);
-  const int64_t from = LocalDate(2024, 3, 4), to = LocalDate(2024, 3, 10);
+  const int64_t from = common::LocalDate(2024, 3, 4), to = common::LocalDate(2024, 3, 10);
   const std::string path = build.Build(from, to, false);
   ASSERT_FALSE(path.empty());
   EXPECT_GT(build.FilesRead(), 0);
@@ -356,7 +356,7 @@ TEST_F(GroupBuildTest, MissingHRFileFailsTheLoadAndWritesNothing) {
   MakeCompany();
   fs::remove(root_ + "/hr/people.csv");
   CGroupBuild build(*config_, ui_);
-  EXPECT_EQ(build.Build(LocalDate(2024, 3, 4), LocalDate(2024, 3, 10), false), kLoadFailed);
+  EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false), kLoadFailed);
   EXPECT_FALSE(ui_.messages.empty());
   EXPECT_TRUE(fs::is_empty(root_ + "/work"));
 }
@@ -371,7 +371,7 @@ TEST_F(GroupBuildTest, UnwritableWorkFolderIsReportedWithoutAPeriodFile) {
   }
   MakeCompany();
   CGroupBuild build(*config_, ui_);
-  EXPECT_EQ(build.Build(LocalDate(2024, 3, 4), LocalDate(2024, 3, 10), false), "");
+  EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false), "");
   ASSERT_FALSE(ui_.messages.empty());
   EXPECT_EQ(ui_.messages.back().text,
             "Unable to create database file! Contact Tenvora support for assistance.");
@@ -389,7 +389,7 @@ TEST_F(GroupBuildTest, RelativeInactivityKeepsThreeActiveDaysOfThirty) {
   }
   WriteDataFile(Data("ann.tid"), ann);
   CGroupBuild build(*config_, ui_);
-  const std::string path = build.Build(LocalDate(2024, 3, 1), LocalDate(2024, 3, 30), false);
+  const std::string path = build.Build(common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 30), false);
   const std::vector<std::string> lines = Lines(testsupport::ReadFile(path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(Fields(lines[0])["DA"], "3");
@@ -397,10 +397,10 @@ TEST_F(GroupBuildTest, RelativeInactivityKeepsThreeActiveDaysOfThirty) {
 }
 
 TEST_F(GroupBuildTest, DefaultPeriodEndsYesterday) {
-  const int64_t now = LocalDate(2024, 3, 31) + 15 * 3600;
+  const int64_t now = common::LocalDate(2024, 3, 31) + 15 * 3600;
   BuildPeriod p = CGroupBuild::DefaultPeriod(now, 30);
-  EXPECT_EQ(p.to, LocalDate(2024, 3, 30));
-  EXPECT_EQ(p.from, LocalDate(2024, 3, 1));
+  EXPECT_EQ(p.to, common::LocalDate(2024, 3, 30));
+  EXPECT_EQ(p.from, common::LocalDate(2024, 3, 1));
   EXPECT_EQ(p.Days(), 30);
   reg_->SetNumber(Hive::CurrentUser, kFlockviewKey, "DefaultAgingPeriod", 7);
   config_->SetDemo(true);

@@ -8,13 +8,14 @@
 
 #include "common/userdatafile.h"
 #include "testsupport/testenv.h"
+#include "testsupport/tzscope.h"
 
 namespace flockview {
 namespace {
 
 common::DailyRecord Day(int month, int day, int work) {
   common::DailyRecord r = common::DailyRecord::Fresh();
-  const int64_t midnight = LocalDate(2024, month, day);
+  const int64_t midnight = common::LocalDate(2024, month, day);
   r.Date = static_cast<uint32_t>(midnight + 11 * 3600);
   r.StartOfDay = static_cast<uint32_t>(midnight + 8 * 3600 + 15 * 60);
   r.EndOfDay = static_cast<uint32_t>(midnight + 16 * 3600 + 45 * 60);
@@ -48,7 +49,7 @@ PeriodSummary LoaderSummary(const std::string& path, const BuildPeriod& period, 
 }
 
 TEST(PeriodReader, AgreesWithTheLoaderOnDisorderedAndDamagedFiles) {
-  BuildPeriod period{LocalDate(2024, 5, 1), LocalDate(2024, 5, 31)};
+  BuildPeriod period{common::LocalDate(2024, 5, 1), common::LocalDate(2024, 5, 31)};
   common::DailyRecord bad = Day(5, 9, 999);
   bad.RecMagic = 0x12345678;
   std::vector<common::DailyRecord> records = {
@@ -61,7 +62,7 @@ TEST(PeriodReader, AgreesWithTheLoaderOnDisorderedAndDamagedFiles) {
       Day(6, 1, 9000),   // after the period
   };
   common::DailyRecord y1998 = Day(5, 10, 100);
-  y1998.Date = static_cast<uint32_t>(LocalDate(1998, 6, 1));
+  y1998.Date = static_cast<uint32_t>(common::LocalDate(1998, 6, 1));
   records.push_back(y1998);
   std::string bytes = FileBytes(records) + std::string(100, '\x01');  // a record cut short
   const std::string path = testsupport::MakeTempDir("ps") + "/ann.tid";
@@ -91,7 +92,7 @@ TEST(PeriodReader, AgreesWithTheLoaderOnDisorderedAndDamagedFiles) {
 }
 
 TEST(PeriodReader, FailuresGiveTheLoadersTexts) {
-  BuildPeriod period{LocalDate(2024, 5, 1), LocalDate(2024, 5, 31)};
+  BuildPeriod period{common::LocalDate(2024, 5, 1), common::LocalDate(2024, 5, 31)};
   const std::string dir = testsupport::MakeTempDir("ps");
   common::DailyRecord bad = Day(5, 9, 999);
   bad.RecMagic = 1;
@@ -121,9 +122,9 @@ TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {
   EXPECT_EQ(FormatPeriodReal(0.001234), "0.001234");
   EXPECT_EQ(FormatPeriodReal2(1.666), "1.67");
   EXPECT_EQ(FormatPeriodReal2(0.005), "0.0050");
-  BuildPeriod p{LocalDate(2024, 3, 1), LocalDate(2024, 3, 30)};
+  BuildPeriod p{common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 30)};
   EXPECT_EQ(p.Days(), 30);  // across the change to summer time where there is one
-  EXPECT_EQ((BuildPeriod{LocalDate(2024, 3, 1), LocalDate(2024, 3, 1)}).Days(), 1);
+  EXPECT_EQ((BuildPeriod{common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 1)}).Days(), 1);
 }
 
 }  // namespace
@@ -132,38 +133,21 @@ TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {
 namespace flockview {
 namespace {
 
-// Runs a check with the process's time zone set to zone, then puts the old one back.
-template <typename Fn>
-void InZone(const char* zone, Fn fn) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", zone, 1);
-  tzset();
-  fn();
-  if (old) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
-}
-
 TEST(LocalDayTable, ClockChangesKeepDaysAndMinutesRight) {
-  InZone("America/New_York", [] {
-    // 10 March 2024 has 23 hours there.
-    BuildPeriod p{LocalDate(2024, 3, 1), LocalDate(2024, 3, 30)};
-    EXPECT_EQ(p.Days(), 30);
-    CLocalDayTable days(p.from, p.to);
-    EXPECT_EQ(days.DayCount(), 30);
-    const int64_t change = LocalDate(2024, 3, 10);
-    EXPECT_EQ(days.DayIndex(change + 5 * 3600), 9);
-    EXPECT_EQ(days.DayIndex(LocalDate(2024, 3, 11) - 1), 9);
-    EXPECT_EQ(days.DayIndex(LocalDate(2024, 3, 11)), 10);
-    EXPECT_EQ(days.MinuteOfDay(change + 5 * 3600), 6 * 60);  // 05:00 after midnight reads 06:00
-    EXPECT_EQ(days.MinuteOfDay(LocalDate(2024, 3, 20) + 8 * 3600 + 60), 8 * 60 + 1);
-    EXPECT_EQ(days.DayIndex(p.from - 1), -1);
-    EXPECT_EQ(days.DayIndex(LocalDate(2024, 3, 31)), -1);
-  });
+  testsupport::ScopedTimeZone zone("America/New_York");
+  // 10 March 2024 has 23 hours there.
+  BuildPeriod p{common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 30)};
+  EXPECT_EQ(p.Days(), 30);
+  CLocalDayTable days(p.from, p.to);
+  EXPECT_EQ(days.DayCount(), 30);
+  const int64_t change = common::LocalDate(2024, 3, 10);
+  EXPECT_EQ(days.DayIndex(change + 5 * 3600), 9);
+  EXPECT_EQ(days.DayIndex(common::LocalDate(2024, 3, 11) - 1), 9);
+  EXPECT_EQ(days.DayIndex(common::LocalDate(2024, 3, 11)), 10);
+  EXPECT_EQ(days.MinuteOfDay(change + 5 * 3600), 6 * 60);  // 05:00 after midnight reads 06:00
+  EXPECT_EQ(days.MinuteOfDay(common::LocalDate(2024, 3, 20) + 8 * 3600 + 60), 8 * 60 + 1);
+  EXPECT_EQ(days.DayIndex(p.from - 1), -1);
+  EXPECT_EQ(days.DayIndex(common::LocalDate(2024, 3, 31)), -1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "common/dailyrecord.h"
+#include "common/localcalendar.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/reports/core/recordwriter.h"
 
@@ -217,15 +218,6 @@ std::string PercentDecode(std::string_view in) {
   return out;
 }
 
-std::string FormatLocal(int32_t time, const char* format) {
-  std::time_t t = time;
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return {};
-  char buf[64];
-  size_t n = std::strftime(buf, sizeof buf, format, &tm);
-  return std::string(buf, n);
-}
-
 // The cumulative form of a real: the text whose value, less the base already written, reads back
 // as exactly the member's value.
 std::string FormatCumulative(float member, double base) {
@@ -387,7 +379,7 @@ void CHSRRecord::Write(CRecordWriter& w) const {
   for (const FieldDef& def : T().defs) {
     const int code = def.code;
     if (code == C("DV")) {
-      w.WriteText(code, FormatLocal(endOfPeriod, "%m-%d-%Y"));
+      w.WriteText(code, common::FormatLocal(endOfPeriod, "%m-%d-%Y"));
     } else if (code == C("TM")) {
       if (std::isfinite(mouseStrain)) w.WriteInt(code, Whole(std::round(mouseStrain * 100.0)));
     } else if (code == C("TK")) {
@@ -461,7 +453,7 @@ std::string CHSRRecord::CellText(int code) const {
   if (code == C("ID") || code == C("DE") || code == C("LO") || code == C("NM") || code == C("PH") ||
       code == C("RI") || code == C("RU"))
     return *TextField(code);
-  if (code == C("DT")) return FormatLocal(endOfPeriod, "%d-%m-%Y %H:%M");
+  if (code == C("DT")) return common::FormatLocal(endOfPeriod, "%d-%m-%Y %H:%M");
   if (code == C("RN")) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%05d", recordNumber);
