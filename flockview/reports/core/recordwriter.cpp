@@ -97,7 +97,9 @@ std::string CRecordWriter::FormatReal(float value) {
   if (value == 0 || !std::isfinite(value)) return {};
   // The usual forms are two decimals, or four below 0.01; a value those cannot hold (a value read
   // from another writer with more digits) gets as many decimals as it needs to read back unchanged.
-  int decimals = value < 0.01f ? 4 : 2;
+  // The comparison is made in double precision, as the file's other writers make it: the float
+  // nearest to 0.01 lies just below 0.01 and takes four decimals.
+  int decimals = static_cast<double>(value) < 0.01 ? 4 : 2;
   char buf[128];
   for (; decimals <= 60; ++decimals) {
     int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));

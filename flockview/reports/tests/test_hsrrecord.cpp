@@ -227,6 +227,19 @@ TEST_F(HsrRecordTest, WritesFieldsInOrderAndForms) {
   EXPECT_EQ(text, "");  // attaching empties the caller's text
 }
 
+TEST_F(HsrRecordTest, RealFormsAroundOneHundredth) {
+  // Four decimals for values below 0.01 as the file's readers see them; the float nearest to 0.01
+  // lies just below it.
+  struct Case { float value; const char* text; } cases[] = {
+      {0.01f, "0.0100"}, {0.005f, "0.0050"}, {0.02f, "0.02"}, {1.5f, "1.50"},
+      {-0.5f, "-0.5000"}, {0.0f, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CRecordWriter::FormatReal(c.value), c.text) << c.value;
+  CHSRRecord r;
+  r.desktopRisk = 0.01f;
+  EXPECT_NE(r.Encode().find(F("OK", "0.0100")), std::string::npos);
+}
+
 TEST_F(HsrRecordTest, RoundTripKeepsEveryField) {
   const CHSRRecord original = FullRecord();
   const std::string once = original.Encode();
