@@ -1,6 +1,7 @@
 #include "flockview/app/core/accessrights.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
 
@@ -82,15 +83,20 @@ void CAccessRights::Parse(const std::string& text, const std::vector<std::string
   rules_.clear();
   unknownVisible = viewUserData = viewGroupData = settings = config = userReport = false;
 
-  bool include = false;
+  // One include flag per position (the base, then each rule); named rights share the position of
+  // the rule that follows them. A token without a sign takes the flag of its position as it stands:
+  // the sign last given at that position, else cleared.
+  std::array<bool, kMaxRules + 2> includeAt{};
   for (const std::string& raw : SplitQuoted(text)) {
     std::string_view token = Trim(raw);
     if (token.empty()) continue;
     std::string_view body = token;
+    const size_t position = static_cast<size_t>(std::min(ruleCount_, kMaxRules + 1));
     if (token[0] == '+' || token[0] == '-') {
-      include = token[0] == '+';
+      includeAt[position] = token[0] == '+';
       body.remove_prefix(1);
     }
+    const bool include = includeAt[position];
     if (ruleCount_ == 0) {  // the base
       base_ = include;
       unknownVisible = include;

@@ -39,7 +39,9 @@ class CAccessRights {
   }
 
   /// Parses comma-separated tokens (double quotes group a token; empty tokens skipped). A token
-  /// beginning with "+" or "-" sets the include flag; any other keeps the previous one. The first
+  /// beginning with "+" or "-" sets the include flag of its position (the base, then one per rule;
+  /// a named right shares the position of the next rule); any other token takes the flag its
+  /// position holds (cleared until a sign was given there). The first
   /// token is the base; named rights Unknown, ViewUserData, ViewGroupData, Settings, Config,
   /// UserReport (matched by prefix, case-insensitive); other tokens holding "=" after their first
   /// character are rules.

@@ -40,7 +40,11 @@ TEST(AccessRightsTest, Visibility) {
       {"+,-Department=Sales,+EmployeeID=E100", true, true, false, true},
       {"-,+Unknown", false, false, false, true},
       {"", false, false, false, false},
-      {"-,+Location=Boston,Department=Sales", true, true, true, false},  // unsigned keeps "+"
+      // A token without a sign takes the flag last set at its own position (rule index), which
+      // starts cleared: here it excludes Sales.
+      {"-,+Location=Boston,Department=Sales", false, true, false, false},
+      // A named right holds the position, so the unsigned rule after it takes its "+".
+      {"-,+ViewUserData,Location=Boston", true, true, false, false},
       {"+,-NoSuchColumn=2024-03-01", false, false, false, true},       // compares last usage
       {" + , -Department=Sales ", false, true, false, true},
       {"\"-\",\"+Location=Denver\"", false, false, true, false},
@@ -69,6 +73,12 @@ TEST(AccessRightsTest, RulesAndNamedRights) {
   EXPECT_TRUE(rights.NamedRight("VIEWUSERDATA"));
   EXPECT_FALSE(rights.NamedRight("Unknown"));
   EXPECT_FALSE(rights.NamedRight("Anything"));
+  // Without a sign, a right at a new position is not granted by the sign of the token before.
+  CAccessRights unsignedRight("+,+Location=Boston,ViewUserData,-Settings,Config", header);
+  EXPECT_FALSE(unsignedRight.viewUserData);
+  EXPECT_FALSE(unsignedRight.settings);
+  EXPECT_FALSE(unsignedRight.config);
+  EXPECT_TRUE(CAccessRights("-,+Config,ViewUserData", header).viewUserData);
   ASSERT_EQ(rights.Rules().size(), 2u);
   EXPECT_EQ(rights.RuleCount(), 3);
   EXPECT_EQ(rights.Rules()[0].column, 0);
