@@ -356,8 +356,10 @@ std::string Request(bool post, const std::string& address, const std::string& ou
     if (hop >= kMaxRedirects) return "TooManyRedirects";
     std::string next = ResolveLocation(address, t.location);
     std::string nextScheme, nextHost;
-    if (next.empty() || !SplitAddress(next, nextScheme, nextHost)) return "ParseURLFailed";
-    if (scheme == "https" && nextScheme != "https") return "InsecureRedirect";
+    bool nextParsed = !next.empty() && SplitAddress(next, nextScheme, nextHost);
+    if (nextParsed && scheme == "https" && nextScheme != "https") return "InsecureRedirect";
+    g_lastStatus = 0;  // following the redirect is a new request: no status until it has its own
+    if (!nextParsed) return "ParseURLFailed";
     return Request(post, next, outputPath, output, binary, append, form, agent, connection, hop + 1);
   }
   if (!t.Finish()) return t.writeError;

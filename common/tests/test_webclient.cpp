@@ -189,6 +189,18 @@ TEST_F(WebClientTest, RedirectsAreFollowed) {
   EXPECT_EQ(common::LastHttpStatus(), 302u);
 }
 
+TEST_F(WebClientTest, AFailedRedirectTargetLeavesNoStatus) {
+  // Following a redirect is a new request: its status starts at 0 again, like the error text's R.
+  server_->Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "http://127.0.0.1:1/nowhere");
+  });
+  std::string out;
+  EXPECT_EQ(common::WebGet(server_.Url("/gone"), "", &out, false, false, "a"),
+            "InternetCannotConnect(C=105,R=1)");
+  EXPECT_EQ(common::LastHttpStatus(), 0u);
+}
+
 TEST_F(WebClientTest, EndlessRedirectsGiveUp) {
   std::string out;
   EXPECT_EQ(common::WebGet(server_.Url("/loop"), "", &out, false, false, "a"), "TooManyRedirects");
