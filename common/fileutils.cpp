@@ -101,6 +101,13 @@ FILE* LoggedOpen(const std::string& path, const char* mode) {
   errno = 0;
   FILE* file = std::fopen(path.c_str(), nativeMode.c_str());
   g_lastOpenError = file ? 0 : (errno ? errno : EINVAL);
+  // A folder opens for reading here, but it is no file: it fails as it does for writing.
+  struct stat st {};
+  if (file && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    file = nullptr;
+    g_lastOpenError = EISDIR;
+  }
   if (file) {
     g_lastOpenText = "Open successful";
     Record(file, path);

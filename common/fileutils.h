@@ -21,9 +21,9 @@ namespace common {
 /// Number of open files the table records; further opens succeed but are not recorded.
 constexpr int kOpenFileSlots = 32;
 
-/// Opens a file like fopen (a "t" in the mode is accepted and ignored). Records the file and its path
-/// in the open-file table and sets the last open text and error. When the open fails, the text
-/// explains why; failures other than a missing file opened with "rt" are also written to the current
+/// Opens a file like fopen (a "t" in the mode is accepted and ignored); a folder never opens (EISDIR,
+/// whatever the mode). Records the file and its path in the open-file table and sets the last open
+/// text and error. When the open fails, the text explains why; failures other than a missing file opened with "rt" are also written to the current
 /// user's "Software\\Tenvora\\Status" value OpenErrResult for the support staff. Null on failure or for
 /// an empty path. The caller owns the file and closes it with LoggedClose.
 FILE* LoggedOpen(const std::string& path, const char* mode);

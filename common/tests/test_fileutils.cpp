@@ -76,6 +76,21 @@ TEST(LoggedOpen, OtherFailuresAreWrittenToTheRegistry) {
   EXPECT_EQ(OpenErrResult(), LastOpenText());
 }
 
+TEST(LoggedOpen, AFolderIsNoFileToRead) {
+  std::string folder = MakeTempDir();
+  for (const char* mode : {"rb", "rt"}) {
+    ClearOpenErrResult();
+    FILE* opened = LoggedOpen(folder, mode);
+    EXPECT_EQ(opened, nullptr) << mode;
+    if (opened) LoggedClose(opened);
+    EXPECT_EQ(LastOpenError(), EISDIR) << mode;
+    EXPECT_NE(LastOpenText().find("' failed with " + std::to_string(EISDIR)), std::string::npos);
+    EXPECT_EQ(OpenErrResult(), LastOpenText());
+  }
+  EXPECT_FALSE(IsReadable(folder));
+  EXPECT_EQ(OpenFilesList(), "<No open files>");
+}
+
 TEST(LoggedOpen, TableHolds32FilesAndMoreStillOpen) {
   std::string dir = MakeTempDir();
   std::vector<FILE*> files;
