@@ -30,7 +30,17 @@ bool TextFile::Open(const std::string& path, int mode) {
   mode_ = mode;
   status_ = kNothingRead;
   writeError_ = 0;
+  ahead_ = kNoChar;
   return true;
+}
+
+int TextFile::Get() {
+  if (ahead_ != kNoChar) {
+    int c = ahead_;
+    ahead_ = kNoChar;
+    return c;
+  }
+  return std::fgetc(file_);
 }
 
 std::string TextFile::ReadLine() {
@@ -39,18 +49,44 @@ std::string TextFile::ReadLine() {
     return {};
   }
   std::string line;
-  int c;
+  int c = EOF;
   bool any = false;
-  while (line.size() < kMaxLineLength && (c = std::fgetc(file_)) != EOF) {
+  bool ended = false;  // the line end was read
+  while (line.size() < kMaxLineLength && (c = Get()) != EOF) {
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
     line += static_cast<char>(c);
   }
   if (!any) {
     status_ = kEndReached;
     return {};
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  bool atEnd = !ended && c == EOF;
+  if (!ended && !atEnd) {
+    // The piece is full. A line that just fills it keeps its line end ("\n", or "\r\n" whether or
+    // not the piece took the "\r"), rather than leaving it for an empty line after it.
+    c = Get();
+    if (c == '\n') {
+      ended = true;
+    } else if (c == '\r' && line.back() != '\r') {
+      int next = Get();
+      if (next == '\n') {
+        ended = true;
+      } else {
+        if (next != EOF) std::ungetc(next, file_);
+        ahead_ = '\r';
+      }
+    } else if (c == EOF) {
+      atEnd = true;
+    } else {
+      ahead_ = c;
+    }
+  }
+  // A "\r" before the line end (or the end of the file) is part of the line end.
+  if ((ended || atEnd) && !line.empty() && line.back() == '\r') line.pop_back();
   status_ = kLineRead;
   return line;
 }
@@ -82,6 +118,7 @@ int TextFile::Close() {
   file_ = nullptr;
   tempPath_.clear();
   mode_ = 0;
+  ahead_ = kNoChar;
   return result;
 }
 

@@ -27,7 +27,8 @@ class TextFile {
   int GetMode() const { return mode_; }
 
   /// The next line without its line end ("\n" or "\r\n"), status kLineRead; an empty text and status
-  /// kEndReached at the end (or when the file is not open for reading).
+  /// kEndReached at the end (or when the file is not open for reading). A line of exactly
+  /// kMaxLineLength characters comes back whole with its line end taken.
   std::string ReadLine();
   int GetStatus() const { return status_; }
 
@@ -49,6 +50,10 @@ class TextFile {
   int mode_ = 0;
   int status_ = kNothingRead;
   int writeError_ = 0;
+  static constexpr int kNoChar = -2;
+  int ahead_ = kNoChar;  ///< a character read ahead at a full piece, returned before the file's next
+
+  int Get();
 };
 
 }  // namespace common

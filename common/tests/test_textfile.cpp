@@ -41,6 +41,26 @@ TEST(TextFile, LongLinesComeInPieces) {
   EXPECT_EQ(file.GetStatus(), TextFile::kEndReached);
 }
 
+TEST(TextFile, ALineOfTheLongestLengthKeepsItsLineEnd) {
+  // A line as long as the longest piece (its "\r" counted or not) is one line: its line end is no
+  // extra empty line.
+  for (size_t length : {TextFile::kMaxLineLength - 1, TextFile::kMaxLineLength}) {
+    for (const char* end : {"\n", "\r\n"}) {
+      const std::string full(length, 'a');
+      std::string path = MakeTempDir() + "/edge.txt";
+      WriteFile(path, full + end + "b" + end);
+      TextFile file;
+      ASSERT_TRUE(file.Open(path, TextFile::kRead));
+      std::vector<std::string> lines;
+      for (std::string line = file.ReadLine(); file.GetStatus() == TextFile::kLineRead;
+           line = file.ReadLine())
+        lines.push_back(line);
+      EXPECT_EQ(lines, (std::vector<std::string>{full, "b"}))
+          << length << (end[0] == '\r' ? " CRLF" : " LF");
+    }
+  }
+}
+
 TEST(TextFile, WritingReplacesTheFileOnlyWhenClosed) {
   std::string dir = MakeTempDir();
   std::string path = dir + "/out.txt";
