@@ -126,6 +126,9 @@ bool IsMakerAddress(const std::string& address, const std::vector<std::string>& 
   // the host, so "https://evil.example?x=.maker.com" or "https://maker.com@evil.example" never pass.
   size_t end = text.find_first_of("/?#", start);
   std::string host = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  // Browsers end the authority at a backslash too, other readers do not: such an address has no
+  // host that everybody agrees on, so it is never the maker's.
+  if (host.find('\\') != std::string::npos) return false;
   size_t at = host.rfind('@');
   if (at != std::string::npos) host.erase(0, at + 1);
   size_t colon = host.find(':');

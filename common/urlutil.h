@@ -42,7 +42,8 @@ extern const char* const kMakerDomainSettings[3];
 extern const char* const kMakerDomainDefaults[3];
 
 /// True when the address is a web address whose host is one of the maker domains or ends with "."
-/// and one of them. The host is taken without user information, port, path, query or fragment.
+/// and one of them. The host is taken without user information, port, path, query or fragment; an
+/// address with a backslash before its path is never the maker's (readers disagree on its host).
 bool IsMakerAddress(const std::string& address);
 /// The same test against a given list of domains (lower-case).
 bool IsMakerAddress(const std::string& address, const std::vector<std::string>& domains);

@@ -97,6 +97,9 @@ TEST(IsMakerAddress, MatchesTheDomainOrASubdomainOnly) {
       {"https://evil.example#.maker.com", false},
       {"https://maker.com@evil.example/", false},
       {"https://user@maker.com/", true},
+      {"https://evil.example\\@maker.com/", false},  // browsers read a backslash as "/"
+      {"https://maker.com\\@evil.example/", false},  // others see host evil.example
+      {"https://maker.com\\help", false},
       {"ftp://maker.com/", false},
       {"maker.com", false},
   };
