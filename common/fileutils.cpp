@@ -152,7 +152,7 @@ bool FileExists(const std::string& path) {
 bool FileExistsInFolder(const std::string& folder, const std::string& name) {
   std::string path = Slashes(folder);
   if (name.empty() || (name[0] != '/' && name[0] != '\\')) path += "/";
-  return FileExists(path + name);
+  return FileExists(path + Slashes(name));
 }
 
 bool IsReadable(const std::string& path) {

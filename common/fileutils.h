@@ -39,8 +39,8 @@ std::string OpenFilesList();
 // ---- Queries ----
 
 bool FileExists(const std::string& path);
-/// True when folder + "/" + name exists ("\" in the folder is read as "/"; no separator is added when
-/// the name starts with one).
+/// True when folder + "/" + name exists ("\" in the folder and the name is read as "/"; no separator
+/// is added when the name starts with one).
 bool FileExistsInFolder(const std::string& folder, const std::string& name);
 /// True when a logged open for reading succeeds (the file is closed again).
 bool IsReadable(const std::string& path);

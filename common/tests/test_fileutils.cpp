@@ -152,6 +152,8 @@ TEST(FileQueries, ExistsReadableFolderAndSize) {
   EXPECT_FALSE(FileExists(""));
   EXPECT_TRUE(FileExistsInFolder(dir, "data.tid"));
   EXPECT_TRUE(FileExistsInFolder(dir + "/", "/data.tid"));
+  // A name written on Windows may start with its separator.
+  EXPECT_TRUE(FileExistsInFolder(dir, "\\data.tid"));
   EXPECT_FALSE(FileExistsInFolder(dir, "nope"));
   EXPECT_TRUE(IsReadable(dir + "/data.tid"));
   EXPECT_FALSE(IsReadable(dir + "/nope"));
