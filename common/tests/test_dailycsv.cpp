@@ -150,6 +150,21 @@ TEST_F(DailyCsvTest, HeadersOfBothModes) {
   const std::string tail = ",ChassisType,VersEnc,StartOfDay,EndOfDay";
   EXPECT_EQ(daily.substr(daily.size() - tail.size()), tail);
   EXPECT_EQ(DailyCsv::Header(7), daily);  // any mode but 1 is the daily mode
+  // The column order is the export format: every name in its place.
+  EXPECT_EQ(daily,
+            "Date,WorkSecs,KbdWorkSecs,BuiltinKbdSecs,PtrWorkSecs,BuiltinPtrSecs,RestSecs,Risk,"
+            "OverallBreakComp,BasicBreakComp,BTEnable%,MicrobreakComp,MBEnable%,KbdStrain,PtrStrain,"
+            "BreaksCompleted,BreaksSkipped,BreakTime,PostponementTime,StretchesViewed,"
+            "KeypressIntensity,KeyClicks,PtrClicks,PtrKbdSwitches,KbdErrors,TotKbdStrain,"
+            "TotKbdSamples,TotMseStrain,TotMseSamples,MseDblClicks,MseLeftClicks,MseMiddleClicks,"
+            "MseRightClicks,PtrScroll,NumZodoDerevs,NumMicroBreaksTaken,NumMicroBreaksSkipped,"
+            "TotMseDistance,BrkTimerOn,AvgTimeBetwnBrks,AvgBrkLen,WillpowerLevel,NDGOn,NDGInterval,"
+            "MicroBrksOn,MicroBrksLen,ZodoDerevOn,KbdRemapOn,StretchOn,WorkRestrictLen,ManDragDrops,"
+            "HotkeyDragDrops,NatBreaks15sec,NatBreaks60sec,NatBreaks4min,NatBreaks16min,"
+            "PreemptiveBreaks,WRExceeded,HotkeysUsed,WordCount,PoliteTime,DistNumAM,DistDenAM,"
+            "DistNumPM,DistDenPM,MaxWork1,MaxWork2,MaxWork3,MaxWork4,MaxWork5,MinsActive,"
+            "MinsActiveWithBT,MinsActiveWithNDG,MinsActiveWithMB,SecsDelayBreak,KbdShortcuts,"
+            "BuiltinWorkSecs,NumKbds,NumPtrs,NumMonitors,ChassisType,VersEnc,StartOfDay,EndOfDay");
 
   const std::string app = DailyCsv::Header(DailyCsv::kApplicationMode);
   EXPECT_EQ(app.rfind("Date(YYYY/MM/DD),Time,Application,AppClass,Risk,", 0), 0u);
