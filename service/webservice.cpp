@@ -54,6 +54,24 @@ bool ReadBody(const httplib::ContentReader& reader, size_t limit, std::string& b
   });
 }
 
+// A request's path as the log shows it: the server has decoded its escapes, so blanks, "%", control
+// bytes and bytes of 128 and more are escaped again; a path can neither break a log line nor fake one.
+std::string LoggedPath(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == '%' || c >= 0x7F) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 WebService::WebService(ServiceConfig config)
@@ -136,7 +154,7 @@ void WebService::Stop() {
 void WebService::Log(const httplib::Request& req, const httplib::Response& res) {
   // The path only: queries and bodies may carry identifiers and passwords.
   size_t length = res.body.empty() ? res.content_length_ : res.body.size();
-  std::string line = Timestamp() + " " + req.remote_addr + " " + req.method + " " + req.path + " " +
+  std::string line = Timestamp() + " " + req.remote_addr + " " + req.method + " " + LoggedPath(req.path) + " " +
                      std::to_string(res.status) + " " + std::to_string(length) + "\n";
   std::lock_guard<std::mutex> lock(logMutex_);
   std::fputs(line.c_str(), stderr);

@@ -189,6 +189,26 @@ TEST(WebService, MailGatewayUploadsAndPages) {
   EXPECT_EQ(out.substr(0, 1), "<");
 }
 
+TEST(WebService, ALogLineCannotBeForgedThroughThePath) {
+  Running svc(TestConfig());
+  ASSERT_EQ(svc.Error(), "");
+  std::string out;
+  EXPECT_EQ(common::WebGet(svc.Url("/x%0d%0a2000-01-01T00:00:00Z%201.2.3.4%20POST%20/fake%20200%200%1b"),
+                           "", &out, false, false, "x"),
+            "");
+  EXPECT_EQ(common::LastHttpStatus(), 404u);
+  std::string log;  // the line is written once the reply has gone out
+  for (int i = 0; i < 200 && log.find(" 404 ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = testsupport::ReadFile(svc.Web().Config().LogPath());
+  }
+  EXPECT_EQ(log.find("\n2000-01-01"), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of("\r\x1b"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET /x%0D%0A2000-01-01T00:00:00Z%201.2.3.4%20POST%20/fake%20200%200%1B 404"),
+            std::string::npos)
+      << log;
+}
+
 TEST(WebService, ServesHttpsWithTheConfiguredCertificate) {
   service::ServiceConfig config = TestConfig();
   testcert::Files cert = testcert::MakeSelfSigned(config.dataFolder, "service", "IP:127.0.0.1");
