@@ -89,6 +89,21 @@ mode_t ModeFor(const std::string& path) {
   return 0666;
 }
 
+// Sets the last open text and error of an open that failed, and leaves the copy for the support
+// staff in the registry (not for a missing file opened with "rt").
+void NoteOpenFailure(const std::string& path, const std::string& mode, int error) {
+  g_lastOpenError = error;
+  if (error == ENOENT && mode == "rt") {
+    g_lastOpenText = "File " + path + " doesn't exist";
+    return;
+  }
+  g_lastOpenText = "Open '" + path + "' in '" + mode + "' on '" + LocalTimeText() + "' failed with " +
+                   std::to_string(error);
+  SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kTenvoraStatusKey,
+                                        "OpenErrResult", g_lastOpenText);
+  if (error == EMFILE) g_lastOpenText += ". (" + OpenFilesList() + ")";
+}
+
 }  // namespace
 
 // ---- Logged open ----
@@ -113,15 +128,7 @@ FILE* LoggedOpen(const std::string& path, const char* mode) {
     Record(file, path);
     return file;
   }
-  if (g_lastOpenError == ENOENT && std::string(mode) == "rt") {
-    g_lastOpenText = "File " + path + " doesn't exist";
-    return nullptr;
-  }
-  g_lastOpenText = "Open '" + path + "' in '" + mode + "' on '" + LocalTimeText() +
-                   "' failed with " + std::to_string(g_lastOpenError);
-  SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kTenvoraStatusKey,
-                                        "OpenErrResult", g_lastOpenText);
-  if (g_lastOpenError == EMFILE) g_lastOpenText += ". (" + OpenFilesList() + ")";
+  NoteOpenFailure(path, mode, g_lastOpenError);
   return nullptr;
 }
 
@@ -207,16 +214,22 @@ void DeleteFile(const std::string& path, bool clearReadOnly) {
   ::unlink(path.c_str());
 }
 
-FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error) {
+FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error,
+                      const char* openMode) {
   static std::atomic<unsigned> counter{0};
+  const std::string shownMode = openMode ? openMode : "wb";
+  auto fail = [&](int e) -> FILE* {
+    NoteOpenFailure(path, shownMode, e);
+    if (error) *error = e;
+    return nullptr;
+  };
   mode_t mode = ModeFor(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = path + ".~tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      if (error) *error = errno;
-      return nullptr;
+      return fail(errno);
     }
     if (mode != 0666) ::fchmod(fd, mode);
     FILE* file = ::fdopen(fd, "wb");
@@ -224,16 +237,16 @@ FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error
       int e = errno;
       ::close(fd);
       ::unlink(temp.c_str());
-      if (error) *error = e;
-      return nullptr;
+      return fail(e);
     }
     Record(file, temp);
+    g_lastOpenText = "Open successful";
+    g_lastOpenError = 0;
     if (tempPath) *tempPath = temp;
     if (error) *error = 0;
     return file;
   }
-  if (error) *error = EEXIST;
-  return nullptr;
+  return fail(EEXIST);
 }
 
 int CommitReplacement(FILE* file, const std::string& tempPath, const std::string& path) {

@@ -72,8 +72,11 @@ int CopyFolderFiles(const std::string& fromFolder, const std::string& toFolder,
 /// Replacing a file safely: OpenReplacement creates a temporary file beside path (mode of the existing
 /// file, else 0666 less the umask), recorded in the open-file table; CommitReplacement flushes it to
 /// disk, closes it and renames it over path (0 or errno; the temporary file is removed on failure);
-/// AbandonReplacement closes and removes it. Null from OpenReplacement sets *error to errno.
-FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error = nullptr);
+/// AbandonReplacement closes and removes it. Null from OpenReplacement sets *error to errno. Like a
+/// logged open it sets the last open text and error; a failure is noted for path with openMode
+/// ("wb" when null) as the mode shown.
+FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error = nullptr,
+                      const char* openMode = nullptr);
 int CommitReplacement(FILE* file, const std::string& tempPath, const std::string& path);
 void AbandonReplacement(FILE* file, const std::string& tempPath);
 /// Writes bytes to path through OpenReplacement / CommitReplacement. 0 or errno.

@@ -16,7 +16,7 @@ bool TextFile::Open(const std::string& path, int mode) {
       break;
     case kWrite: {
       int error = 0;
-      file_ = OpenReplacement(path, &tempPath_, &error);
+      file_ = OpenReplacement(path, &tempPath_, &error, "wt");
       break;
     }
     case kAppend:

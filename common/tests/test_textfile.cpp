@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "common/fileutils.h"
@@ -97,6 +98,10 @@ TEST(TextFile, AppendsAndRefusesBadRequests) {
   EXPECT_FALSE(file.Open(dir + "/missing.txt", TextFile::kRead));
   EXPECT_EQ(common::LastOpenText(), "File " + dir + "/missing.txt doesn't exist");
   EXPECT_FALSE(file.Open(dir + "/no/folder/x.txt", TextFile::kWrite));
+  // A failed write-open leaves its diagnosis like every other open, naming the file asked for.
+  const std::string diagnosis = "Open '" + dir + "/no/folder/x.txt' in 'wt' on '";
+  EXPECT_EQ(common::LastOpenText().substr(0, diagnosis.size()), diagnosis);
+  EXPECT_EQ(common::LastOpenError(), ENOENT);
   EXPECT_EQ(file.ReadLine(), "");
   EXPECT_EQ(file.GetStatus(), TextFile::kEndReached);
   ASSERT_TRUE(file.Open(path, TextFile::kRead));
