@@ -167,7 +167,10 @@ struct Transfer {
     if (outputReady) return writeError.empty();
     outputReady = true;
     checkpoint = binary ? kCpBinaryFile : kCpTextFile;
-    if (output) return true;
+    if (output) {
+      if (!binary) checkpoint = kCpTextRead;  // text lines are read whether they go to a string or a file
+      return true;
+    }
     if (path.empty()) {
       writeError = FileError();
       return false;

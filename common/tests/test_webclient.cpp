@@ -241,6 +241,17 @@ TEST_F(WebClientTest, ABrokenTransferLeavesTheOldFileAlone) {
   EXPECT_EQ(out, "kept:");  // nothing of the broken reply
 }
 
+TEST_F(WebClientTest, ABrokenTextTransferIsReportedWhileReading) {
+  // Text replies are read line by line: a reply that breaks off does so at the reading step, whether
+  // the lines go into a string or a file.
+  std::string file = dir_ + "/cut.txt";
+  std::string out;
+  for (std::string* into : {&out, static_cast<std::string*>(nullptr)}) {
+    std::string result = common::WebGet(server_.Url("/cut"), file, into, false, false, "a");
+    EXPECT_EQ(result, "InternetConnectionAborted(C=109,R=200)") << (into ? "string" : "file");
+  }
+}
+
 TEST_F(WebClientTest, OutputFileThatCannotBeOpenedIsReported) {
   std::string file = dir_ + "/no/such/folder/x.txt";
   EXPECT_EQ(common::WebGet(server_.Url("/text"), file, nullptr, false, false, "a"),
