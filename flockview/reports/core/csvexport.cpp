@@ -1,5 +1,6 @@
 #include "flockview/reports/core/csvexport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -176,8 +177,14 @@ std::string ValueOf(const CHSRRecord& r, const Column& c) {
       if (localtime_r(&t, &tm)) std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
       return Quoted(buf);
     }
-    case Kind::RiskPercent:
-      return std::to_string(static_cast<int>(r.desktopRisk * 100.0));
+    case Kind::RiskPercent: {
+      // Truncated percent of the risk as written (at most six decimals): the float read from
+      // "0.2900" lies just below 0.29 and must still give 29.
+      const double risk = r.desktopRisk;
+      if (!std::isfinite(risk) || std::fabs(risk) > 1e6) return "0";
+      const long long millionths = std::llround(risk * 1e6);
+      return std::to_string(millionths / 10000);
+    }
     case Kind::Real:
       return Format("%.2f", r.NumberField(c.code).value_or(0));
     case Kind::Int:

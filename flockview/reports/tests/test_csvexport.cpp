@@ -84,6 +84,25 @@ TEST(CsvExport, ValuesFollowTheirTitles) {
   EXPECT_EQ(Split(header.substr(0, header.size() - 1)).back(), "EndOfDayMins");
 }
 
+TEST(CsvExport, DesktopRiskIsTruncatedFromTheStoredDecimals) {
+  // The risk is kept as a float read from a text such as "0.2900"; the percentage is taken from the
+  // written decimals, so a float just below 0.29 still gives 29.
+  const std::string header = CCsvExport::HeaderLine({}, false);
+  const struct {
+    const char* stored;
+    const char* percent;
+  } cases[] = {{"0.4560", "45"}, {"0.2900", "29"}, {"0.5300", "53"}, {"0.7000", "70"},
+               {"1.0500", "105"}, {"0.6999", "69"}, {"0.009999", "0"}, {"-0.5900", "-59"}};
+  for (const auto& c : cases) {
+    CHSRRecord r;
+    r.desktopRisk = std::stof(c.stored);
+    const std::string line = CCsvExport::RecordLine(r, {}, false);
+    std::map<std::string, std::string> row =
+        Row(header.substr(0, header.size() - 1), line.substr(0, line.size() - 1));
+    EXPECT_EQ(row["Desktop Risk"], c.percent) << c.stored;
+  }
+}
+
 TEST(CsvExport, HRColumnsComeFromTheUserRow) {
   const std::vector<std::string> hr = {"PKey=Login", "Name", "Key=Department"};
   HsrRecordList records;
