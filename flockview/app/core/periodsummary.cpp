@@ -203,7 +203,9 @@ void WritePeriodRecord(CRecordWriter& w, const PeriodSummary& s, const PeriodIde
   PutInt(w, "DA", n);
   PutInt(w, "DS", daysInPeriod);
 
-  // Calibrations from the running totals of the last day (a fresh record adds nothing).
+  // Calibrations from the running totals of the last day (a fresh record adds nothing). IM is the
+  // mouse calibration and IK the keyboard's, as every reader of the record (report, list, export)
+  // names them; the pointer totals therefore go into IM and the keyboard totals into IK.
   common::DailyRecord totals{}, fresh{};
   totals.TotKbdSamples = s.totKbdSamples;
   totals.TotMseSamples = s.totMseSamples;
