@@ -2,6 +2,7 @@
 // Soloview's persistent settings (current user, "Software\Tenvora\Soloview\Soloview"), read through
 // the settings store: a missing value reads as its default, every write goes out at once (and is
 // refused by the store when the value is locked).
+#include <algorithm>
 #include <string>
 
 #include "common/settingsstore.h"
@@ -14,6 +15,8 @@ extern const char* const kSettingsKey;  ///< "Software\\Tenvora\\Soloview\\Solov
 
 /// The report lengths the View menu offers, in days.
 constexpr int kReportLengths[] = {7, 14, 31, 61, 92, 183, 365};
+/// The longest window a stored ReportLength gives: as many days as a data file holds records.
+constexpr int kMaxReportLength = 1105;
 
 class SoloviewSettings {
  public:
@@ -23,7 +26,8 @@ class SoloviewSettings {
   int Number(const std::string& name, int def);
   void SetNumber(const std::string& name, int value);
 
-  int ReportLength() { return Number("ReportLength", 31); }
+  /// Days per graph; a stored value above kMaxReportLength reads as kMaxReportLength (below 1: none).
+  int ReportLength() { return std::min(Number("ReportLength", 31), kMaxReportLength); }
   void SetReportLength(int days) { SetNumber("ReportLength", days); }
   /// Any stored value but 0 or 2 reads as medium.
   GraphSize Size() { return GraphSizeFromSetting(Number("GraphSize", 1)); }

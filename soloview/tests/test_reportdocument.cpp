@@ -108,6 +108,14 @@ TEST_F(Doc, VisibilityAndLengthComeFromTheSettings) {
   EXPECT_TRUE(doc.Maps()[0].visible);
   EXPECT_FALSE(doc.Maps()[1].visible);
   EXPECT_EQ(doc.Window().Length(), 7);
+  // A stored length beyond what a data file can hold is read as the longest window (a huge value
+  // would otherwise exhaust memory building the graphs).
+  settings.SetReportLength(2000000000);
+  EXPECT_EQ(settings.ReportLength(), kMaxReportLength);
+  doc.BuildSeries();
+  EXPECT_EQ(doc.Window().Length(), kMaxReportLength);
+  settings.SetReportLength(365);
+  EXPECT_EQ(settings.ReportLength(), 365);
   // A locked value keeps its state: the store refuses the write.
   reg.SetNumber(platform::Hive::CurrentUser, kSettingsKey, "GraphKP_Locked", 1);
   settings.SetGraphVisible("KP", true);
