@@ -21,7 +21,7 @@
 #include "common/userdatafile.h"
 #include "platform/specialfolders.h"
 #include "soloview/cli/headless.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/tests/samplefile.h"
 #include "soloview/ui/helpwindow.h"
 #include "soloview/ui/mainframe.h"
@@ -63,7 +63,7 @@ struct FrameCommands : ::testing::Test {
   std::string openError;            // what the openers answer
 
   void SetUp() override {
-    spec.lastDay = LocalMidnight(std::time(nullptr)) - 86400;
+    spec.lastDay = common::LocalMidnight(std::time(nullptr)) - 86400;
     spec.days = 90;
     ASSERT_EQ(soloview_test::WriteSampleFile(tid, spec), "");
     ASSERT_TRUE(soloview_test::WriteKeyboardFile(dir + "/sample-pat.kuf"));

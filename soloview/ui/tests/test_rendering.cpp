@@ -4,7 +4,7 @@
 
 #include "common/settingsstore.h"
 #include "soloview/core/catalogue.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/tests/samplefile.h"
 #include "soloview/tests/tztest.h"
 #include "soloview/ui/pagerender.h"
@@ -22,7 +22,7 @@ struct Rendered : ::testing::Test {
   SoloviewSettings settings{store};
   ReportDocument doc{settings};
   int64_t last = soloview_test::Day(2024, 5, 31);
-  int64_t reported = soloview::AddDays(last, -10);
+  int64_t reported = common::AddLocalDays(last, -10);
 
   void SetUp() override {
     soloview_test::SampleSpec spec;

@@ -7,7 +7,7 @@
 
 #include "common/accesspassword.h"
 #include "common/settingsstore.h"
-#include "soloview/core/daytime.h"
+#include "common/localcalendar.h"
 #include "soloview/core/fileaccess.h"
 #include "soloview/tests/samplefile.h"
 #include "soloview/ui/graphselectdialog.h"
@@ -22,7 +22,7 @@ namespace {
 std::string SampleFile(const std::string& name, int days = 60) {
   std::string path = testsupport::MakeTempDir("win") + "/" + name;
   soloview_test::SampleSpec spec;
-  spec.lastDay = soloview::LocalMidnight(std::time(nullptr)) - 86400;
+  spec.lastDay = common::LocalMidnight(std::time(nullptr)) - 86400;
   spec.days = days;
   EXPECT_EQ(soloview_test::WriteSampleFile(path, spec), "");
   return path;
@@ -117,8 +117,8 @@ TEST(Frame, HoverReadsTheValuesUnderTheCursor) {
   view.HoverAt(inside);
   const HoverReadout& r = view.Readout();
   ASSERT_EQ(r.pieces.size(), 2u);
-  EXPECT_EQ(r.pieces[0].text, FormatLocal(r.date, "%m/%d/%y (%a) : "));
-  EXPECT_TRUE(SameLocalDay(r.date, frame.Document().Core().Window().LastDay()));
+  EXPECT_EQ(r.pieces[0].text, common::FormatLocal(r.date, "%m/%d/%y (%a) : "));
+  EXPECT_TRUE(common::SameLocalDay(r.date, frame.Document().Core().Window().LastDay()));
   EXPECT_EQ(view.HoveredDate(), r.date);
   // Outside every plot the readout goes away.
   view.HoverAt(QPoint(2, 2));
