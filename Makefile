@@ -44,7 +44,7 @@ $(FUZZ_BUILD)/build.ninja:
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
-	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-15}
+	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-30}
 
 test: test-full test-core fuzz
 	@echo "All test configurations passed."

@@ -405,6 +405,11 @@ void CHSRRecord::Write(CRecordWriter& w) const {
       float v = this->*std::get<float CHSRRecord::*>(def.member);
       if (v == 0) w.WriteField(code, "0.0000");
       else if (v > 0) w.WriteReal(code, v);
+    } else if (code == C("WD")) {
+      // An absent work restriction length reads as 24 (no restriction), so a length of 0 is written
+      // out rather than left away, or it would come back as 24.
+      if (workRestrictionLength == 0) w.WriteField(code, "0.0000");
+      else w.WriteReal(code, workRestrictionLength);
     } else {
       switch (def.kind) {
         case FieldKind::Text:

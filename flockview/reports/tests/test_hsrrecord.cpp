@@ -272,6 +272,18 @@ TEST_F(HsrRecordTest, RoundTripOfValuesWithManyDecimals) {
   EXPECT_EQ(again.naturalBreaks4m, read.naturalBreaks4m);
 }
 
+TEST_F(HsrRecordTest, ZeroWorkRestrictionLengthSurvivesASave) {
+  // An absent WD means 24 hours (no restriction); a stored 0 must not turn into that on a save.
+  CHSRRecord zero(F("WD", "0"));
+  EXPECT_EQ(zero.workRestrictionLength, 0.0f);
+  CHSRRecord saved(zero.Encode());
+  EXPECT_EQ(saved.workRestrictionLength, 0.0f);
+  EXPECT_EQ(saved.Encode(), zero.Encode());
+  // The usual values keep their forms, and the default still reads as 24.
+  EXPECT_NE(CHSRRecord(F("WD", "8")).Encode().find("WD8.00\xff"), std::string::npos);
+  EXPECT_EQ(CHSRRecord(std::string_view{}).workRestrictionLength, 24.0f);
+}
+
 TEST_F(HsrRecordTest, CellTextsAndStatus) {
   CHSRRecord r;
   r.reportStatus = 4;
