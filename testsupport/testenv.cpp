@@ -36,7 +36,9 @@ void SetUpPrivateEnvironment() {
   setenv("XDG_CONFIG_HOME", sub("home/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", sub("home/.local/share").c_str(), 1);
   setenv("XDG_CACHE_HOME", sub("home/.cache").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", sub("runtime").c_str(), 1);
+  const std::string runtime = sub("runtime");
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);  // as a session's is
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("TENVORA_REGISTRY_DIR", sub("registry").c_str(), 1);
   setenv("TENVORA_FOLDERS_ROOT", sub("folders").c_str(), 1);
   std::atexit(Cleanup);
