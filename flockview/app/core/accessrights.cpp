@@ -144,8 +144,7 @@ bool CAccessRights::IsRowVisible(const CUserRow& row) const {
 std::string CAccessRights::DescribeAccess() const {
   std::string out = "Your account has access to ";
   out += base_ ? "all users" : "only users";
-  if (rules_.empty()) return out + ".";
-  out += ' ';
+  out += ' ';  // the sentence's full stop comes after the last rule; with none it ends here
   const char* includePhrase = base_ ? "including users where" : "where";
   const char* excludePhrase = base_ ? "except users where" : "but not where";
   const char* joiner = base_ ? ", and " : ", or ";

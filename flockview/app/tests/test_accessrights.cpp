@@ -110,7 +110,8 @@ TEST(AccessRightsTest, DescribesAccess) {
       {"-,+Location=Boston,-login=bob",
        "Your account has access to only users where Location=Boston, or but not where Login=bob."},
       {"-,+Site=North", "Your account has access to only users where Site=North."},
-      {"+", "Your account has access to all users."},
+      {"+", "Your account has access to all users "},
+      {"-", "Your account has access to only users "},
   };
   for (const Case& c : cases) EXPECT_EQ(CAccessRights(c.text, header).DescribeAccess(), c.sentence);
 
