@@ -17,7 +17,14 @@ DesktopLauncherSystem::DesktopLauncherSystem(Display* display, PauseFunction pau
     : display_(display), pause_(std::move(pause)) {}
 
 bool DesktopLauncherSystem::ProductRunning() {
-  return platform::NamedMutex::IsHeldElsewhere(kProductMutex);
+  // The product holds its mutex for as long as it runs. A holder that lets go within the wait (say
+  // another launcher probing at the same moment) is not the product.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMutexWaitMs);
+  for (;;) {
+    if (!platform::NamedMutex::IsHeldElsewhere(kProductMutex)) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 std::string DesktopLauncherSystem::ProgramFilesFolder() {

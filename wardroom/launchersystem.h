@@ -13,7 +13,8 @@ class LauncherSystem {
  public:
   virtual ~LauncherSystem() = default;
 
-  /// True when the monitoring product runs (someone else holds its named mutex).
+  /// True when the monitoring product runs: someone else holds its named mutex throughout a wait
+  /// of kMutexWaitMs.
   virtual bool ProductRunning() = 0;
   /// The folder the products are installed in (both "Program Files" folders of a Windows
   /// installation stand for it). Empty when unknown.

@@ -6,6 +6,9 @@ namespace wardroom {
 
 /// Named mutex the running monitoring product holds.
 inline constexpr const char* kProductMutex = "TenvoraApplication";
+/// How long the probe waits for the product's mutex before counting the product as running, in
+/// milliseconds.
+inline constexpr int kMutexWaitMs = 100;
 /// Pause after starting the product before looking for its window, in milliseconds.
 inline constexpr int kStartPauseMs = 4000;
 /// Menu command of the product's main window that opens its Administrator Console.

@@ -3,10 +3,13 @@
 // private X server, and the operator played by the scripted user interaction.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "common/x11/tests/xvfbserver.h"
 #include "common/x11/x11connection.h"
+#include "platform/namedmutex.h"
 #include "platform/userinteraction.h"
 #include "wardroom/consolelauncher.h"
 #include "wardroom/desktoplaunchersystem.h"
@@ -92,6 +95,33 @@ Shown Question(const std::string& name) {
   return {name + " must be running on your computer to access the Administrator Console.\n\nLaunch " +
               name + "?",
           "Launch " + name + "?", Buttons::YesNo};
+}
+
+TEST_F(DesktopLauncherTest, ProductRunsOnlyWhileItsMutexStaysHeldThroughTheProbe) {
+  // Another program that takes the mutex only for a moment (a second launcher probing at the same
+  // time) lets go within the probe's wait of 100 ms; the product keeps it.
+  struct Case {
+    const char* what;
+    int releaseAfterMs;  // -1: held throughout
+    bool running;
+  } cases[] = {
+      {"nobody holds it", 0, false},
+      {"let go after 20 ms", 20, false},
+      {"held throughout", -1, true},
+  };
+  DesktopLauncherSystem system(display_->Get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::NamedMutex holder(kProductMutex);
+    if (c.releaseAfterMs != 0) ASSERT_TRUE(holder.TryLock());
+    std::thread release([&holder, &c] {
+      if (c.releaseAfterMs <= 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+      holder.Unlock();
+    });
+    EXPECT_EQ(system.ProductRunning(), c.running);
+    release.join();
+  }
 }
 
 TEST_F(DesktopLauncherTest, StartsTheInstalledProductAndSendsItTheCommand) {
