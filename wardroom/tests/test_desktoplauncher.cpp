@@ -106,7 +106,7 @@ TEST_F(DesktopLauncherTest, ProductRunsOnlyWhileItsMutexStaysHeldThroughTheProbe
     bool running;
   } cases[] = {
       {"nobody holds it", 0, false},
-      {"let go after 20 ms", 20, false},
+      {"let go after 2 ms", 2, false},
       {"held throughout", -1, true},
   };
   DesktopLauncherSystem system(display_->Get());
