@@ -160,7 +160,8 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-MailGateway::MailGateway(const ServiceConfig& config) : config_(config) {}
+MailGateway::MailGateway(const ServiceConfig& config)
+    : config_(config), spoolQuota_(config.MailFolder(), config.maxSpoolBytes) {}
 
 bool MailGateway::IsPlainAddress(const std::string& address) {
   if (address.size() < 5 || address.size() > 254) return false;
@@ -253,7 +254,7 @@ bool MailGateway::DomainAllowed(const std::string& address) const {
 }
 
 MailGateway::Reply MailGateway::Handle(const FormFields& form) {
-  auto refuse = [](int status, const std::string& why) { return Reply{status, "MSG " + why}; };
+  auto refuse = [](int status, const std::string& why) { return Reply{status, "MSG " + why, {}}; };
   static const char* const required[] = {"to", "from", "subject", "ver", "agent", "passwd", "msg", "msgid"};
   for (const char* key : required) {
     if (!form.count(key)) return refuse(400, std::string("The mail request lacks the field ") + key + ".");
@@ -284,16 +285,23 @@ MailGateway::Reply MailGateway::Handle(const FormFields& form) {
   }
   std::string mailer = Sanitise(form.at("agent") + " " + form.at("ver"));
   std::string message = BuildMessage(to, from, subject, form.at("msg"), msgid, mailer);
-  std::string error = config_.mailRelay.empty() ? DeliverToMaildir(message)
+  bool full = false;
+  std::string error = config_.mailRelay.empty() ? DeliverToMaildir(message, full)
                                                 : DeliverBySmtp(to, from, message);
+  if (full) {
+    Reply reply = refuse(507, "The mail gateway has no room for more messages. Try again later.");
+    reply.note = "mail gateway: " + error;
+    return reply;
+  }
   if (!error.empty()) {
     std::fprintf(stderr, "mail gateway: %s\n", error.c_str());
     return refuse(502, "The mail server did not accept the message. Try again later.");
   }
-  return Reply{200, "OK"};
+  return Reply{200, "OK", {}};
 }
 
-std::string MailGateway::DeliverToMaildir(const std::string& message) {
+std::string MailGateway::DeliverToMaildir(const std::string& message, bool& full) {
+  full = false;
   std::string root = config_.MailFolder();
   std::error_code ec;
   for (const char* sub : {"tmp", "new", "cur"}) {
@@ -306,16 +314,29 @@ std::string MailGateway::DeliverToMaildir(const std::string& message) {
     if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
     unix += message[i];
   }
+  // The space is set aside before anything is written, so parallel messages cannot pass the cap
+  // together; a message that is not stored after all gives it back.
+  uint64_t charge = StorageQuota::FileCharge(unix.size());
+  uint64_t used = 0;
+  if (!spoolQuota_.Reserve(charge, used)) {
+    full = true;
+    return "spool full, refused a message of " + std::to_string(unix.size()) + " bytes (" +
+           std::to_string(used) + " of " + std::to_string(spoolQuota_.Limit()) + " bytes in use)";
+  }
   std::string name;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     name = UniqueToken(counter_++) + "." + HostName();
   }
   std::string error = WriteFileAtomically(root + "/tmp/" + name, unix);
-  if (!error.empty()) return error;
+  if (!error.empty()) {
+    spoolQuota_.Release(charge);
+    return error;
+  }
   fs::rename(root + "/tmp/" + name, root + "/new/" + name, ec);
   if (ec) {
     fs::remove(root + "/tmp/" + name, ec);
+    spoolQuota_.Release(charge);
     return "cannot move the message into " + root + "/new";
   }
   return {};

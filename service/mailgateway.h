@@ -8,14 +8,17 @@
 
 #include "service/formparser.h"
 #include "service/serviceconfig.h"
+#include "service/storagequota.h"
 
 namespace service {
 
 class MailGateway {
  public:
   struct Reply {
-    int status = 200;   ///< HTTP status: 200 sent, 400 refused form, 403 refused address, 502 not delivered
+    int status = 200;   ///< HTTP status: 200 sent, 400 refused form, 403 refused address, 502 not
+                        ///< delivered, 507 the Maildir spool is full
     std::string text;   ///< "OK" or "MSG " + reason
+    std::string note;   ///< a line for the service log (no addresses or message text), or empty
   };
 
   explicit MailGateway(const ServiceConfig& config);
@@ -37,13 +40,15 @@ class MailGateway {
 
  private:
   bool DomainAllowed(const std::string& address) const;
-  std::string DeliverToMaildir(const std::string& message);
+  /// Empty on success; full is set when the spool has no room for the message.
+  std::string DeliverToMaildir(const std::string& message, bool& full);
   std::string DeliverBySmtp(const std::string& to, const std::string& from,
                             const std::string& message);
 
   const ServiceConfig& config_;
   std::mutex mutex_;
   unsigned counter_ = 0;
+  StorageQuota spoolQuota_;  ///< space the Maildir may take
 };
 
 }  // namespace service

@@ -11,6 +11,9 @@ namespace service {
 
 namespace {
 
+// The largest store cap accepted (1 PiB); 0 refuses every item.
+constexpr long long kMaxStoreBytes = 1LL << 50;
+
 std::string Trim(const std::string& text) {
   size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -141,6 +144,11 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
       } else if (key == "max_body") {
         if (!ParseNumber(value, 1024, 1LL << 32, number)) return fail("max_body must be 1024 or more");
         config.maxBody = static_cast<size_t>(number);
+      } else if (key == "max_uploads_bytes") {
+        if (!ParseNumber(value, 0, kMaxStoreBytes, number)) {
+          return fail("max_uploads_bytes must be a number of bytes");
+        }
+        config.maxUploadsBytes = static_cast<uint64_t>(number);
       } else if (key == "log") {
         config.logPath = Resolve(folder, value);
       } else {
@@ -155,6 +163,11 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
         config.mailAllowedDomains = Words(value);
       } else if (key == "envelope_sender") {
         config.mailEnvelopeSender = value;
+      } else if (key == "max_spool_bytes") {
+        if (!ParseNumber(value, 0, kMaxStoreBytes, number)) {
+          return fail("max_spool_bytes must be a number of bytes");
+        }
+        config.maxSpoolBytes = static_cast<uint64_t>(number);
       } else {
         return fail("unknown key " + key);
       }

@@ -10,6 +10,9 @@
 //   certificate = cert.pem      with private_key: HTTPS; both empty: plain HTTP
 //   private_key = key.pem
 //   max_body = 8388608          largest request body in bytes
+//   max_uploads_bytes = 1073741824   most space the crash uploads (<data>/uploads) may take;
+//                               an upload that would pass it is refused with 507;
+//                               0 refuses every upload
 //   log = <data>/service.log    one line per request; "-" for standard error only
 //
 //   [mail]
@@ -19,6 +22,8 @@
 //                               sender and recipient must be in one of these (or a subdomain);
 //                               empty: any address with a Maildir spool, none with a relay
 //   envelope_sender = bounces@example.org   SMTP envelope sender (default: the form's sender)
+//   max_spool_bytes = 1073741824     most space the Maildir <data>/mail may take; a message that
+//                               would pass it is refused ("MSG" and the reason, status 507)
 //
 //   [organisation ACME]
 //   password = pbkdf2-sha256$...   hash of the access password (tenvora-service --hash-password)
@@ -26,6 +31,7 @@
 //
 // Relative paths are taken from the folder of the configuration file.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,12 +52,14 @@ struct ServiceConfig {
   std::string certificate;
   std::string privateKey;
   size_t maxBody = 8 * 1024 * 1024;
+  uint64_t maxUploadsBytes = 1ULL << 30;  ///< space <data>/uploads may take (see StorageQuota)
   std::string logPath;  ///< empty: <data>/service.log; "-": standard error only
 
   std::string mailRelay;
   bool mailStartTls = false;
   std::vector<std::string> mailAllowedDomains;
   std::string mailEnvelopeSender;
+  uint64_t maxSpoolBytes = 1ULL << 30;  ///< space the Maildir <data>/mail may take
 
   std::map<std::string, OrganisationConfig> organisations;  ///< by identifier
 
@@ -67,7 +75,7 @@ struct ServiceConfig {
 bool IsValidOrganisationId(const std::string& id);
 
 /// Reads a configuration text; folder resolves relative paths. False with a reason (line number
-/// included) on an unknown section or key, a bad number, a password stored in the clear, or an
+/// included) on an unknown section or key, a bad number or size, a password stored in the clear, or an
 /// invalid organisation identifier.
 bool ParseServiceConfig(const std::string& text, const std::string& folder, ServiceConfig& config,
                         std::string& error);

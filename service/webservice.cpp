@@ -78,6 +78,7 @@ WebService::WebService(ServiceConfig config)
     : config_(std::move(config)),
       reports_(config_.ReportFolder()),
       mail_(config_),
+      uploadQuota_(config_.UploadFolder(), config_.maxUploadsBytes),
       dummyHash_(HashPassword("unknown organisation")) {}
 
 WebService::~WebService() {
@@ -156,6 +157,16 @@ void WebService::Log(const httplib::Request& req, const httplib::Response& res) 
   size_t length = res.body.empty() ? res.content_length_ : res.body.size();
   std::string line = Timestamp() + " " + req.remote_addr + " " + req.method + " " + LoggedPath(req.path) + " " +
                      std::to_string(res.status) + " " + std::to_string(length) + "\n";
+  std::lock_guard<std::mutex> lock(logMutex_);
+  std::fputs(line.c_str(), stderr);
+  if (log_) {
+    std::fputs(line.c_str(), log_);
+    std::fflush(log_);
+  }
+}
+
+void WebService::Note(const std::string& address, const std::string& text) {
+  std::string line = Timestamp() + " " + address + " " + text + "\n";
   std::lock_guard<std::mutex> lock(logMutex_);
   std::fputs(line.c_str(), stderr);
   if (log_) {
@@ -341,12 +352,29 @@ void WebService::HandleMail(const httplib::Request& req, httplib::Response& res,
     return;
   }
   MailGateway::Reply reply = mail_.Handle(form);
+  if (!reply.note.empty()) Note(req.remote_addr, reply.note);
   res.status = reply.status;
   res.set_content(reply.text, kText);
 }
 
 void WebService::HandleUpload(const httplib::Request& req, httplib::Response& res,
                               const std::string& body) {
+  std::string meta = "Content-Type: " + req.get_header_value("Content-Type") + "\n" +
+                     "User-Agent: " + req.get_header_value("User-Agent") + "\n" +
+                     "Remote-Address: " + req.remote_addr + "\n";
+  // The space is set aside before anything is written, so parallel uploads cannot pass the cap
+  // together, and a refused upload leaves nothing behind.
+  uint64_t charge = StorageQuota::FolderCharge() + StorageQuota::FileCharge(body.size()) +
+                    StorageQuota::FileCharge(meta.size());
+  uint64_t used = 0;
+  if (!uploadQuota_.Reserve(charge, used)) {
+    Note(req.remote_addr, "crash upload refused: the uploads folder is full (" + std::to_string(used) +
+                              " of " + std::to_string(uploadQuota_.Limit()) + " bytes in use, " +
+                              std::to_string(body.size()) + " bytes sent)");
+    res.status = 507;
+    res.set_content("ERROR The crash report store is full. Please try again later.\n", kText);
+    return;
+  }
   auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();
@@ -356,13 +384,10 @@ void WebService::HandleUpload(const httplib::Request& req, httplib::Response& re
   fs::create_directories(folder, ec);
   std::string error = ec ? "cannot create " + folder : std::string();
   if (error.empty()) error = WriteFileAtomically(folder + "/upload.bin", body);
-  if (error.empty()) {
-    std::string meta = "Content-Type: " + req.get_header_value("Content-Type") + "\n" +
-                       "User-Agent: " + req.get_header_value("User-Agent") + "\n" +
-                       "Remote-Address: " + req.remote_addr + "\n";
-    error = WriteFileAtomically(folder + "/upload.txt", meta);
-  }
+  if (error.empty()) error = WriteFileAtomically(folder + "/upload.txt", meta);
   if (!error.empty()) {
+    fs::remove_all(folder, ec);  // no half-stored upload
+    uploadQuota_.Release(charge);
     std::fprintf(stderr, "crash upload: %s\n", error.c_str());
     res.status = 500;
     res.set_content("ERROR\n", kText);

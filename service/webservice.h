@@ -8,7 +8,8 @@
 //   POST /org/<id>/hsr-write.cgi      form key, report: stores report lines for the organisation
 //   POST /cgi-bin/hsr-write.cgi       form orgid (or query orgid), key, report: the same
 //   POST /cgi-bin/mailgatex2.php      the mail gateway (see MailGateway)
-//   POST /cgi-bin/errtrack.php        stores the upload under <data>/uploads
+//   POST /cgi-bin/errtrack.php        stores the upload under <data>/uploads (507 when the folder
+//                                     would pass max_uploads_bytes)
 //   GET  anything else                a file of the pages folder (help pages, home page)
 //
 // A refused download answers an HTML page (its first line begins with "<"), so the programs add
@@ -22,6 +23,7 @@
 #include "service/mailgateway.h"
 #include "service/reportstore.h"
 #include "service/serviceconfig.h"
+#include "service/storagequota.h"
 
 namespace httplib {
 class Server;
@@ -56,6 +58,8 @@ class WebService {
  private:
   void Routes();
   void Log(const httplib::Request& req, const httplib::Response& res);
+  /// Writes one line (time, client address, text) to the log and standard error.
+  void Note(const std::string& address, const std::string& text);
   void HandleDownload(const httplib::Request& req, httplib::Response& res, const std::string& body,
                       const std::string& pathOrg, bool pull);
   void HandleSubmit(const httplib::Request& req, httplib::Response& res, const std::string& body,
@@ -73,6 +77,7 @@ class WebService {
   std::mutex logMutex_;
   FILE* log_ = nullptr;
   std::atomic<unsigned> uploadCounter_{0};
+  StorageQuota uploadQuota_;  ///< space <data>/uploads may take
   std::string dummyHash_;  // checked for unknown organisations, so they take as long as known ones
 };
 

@@ -209,6 +209,75 @@ TEST(WebService, ALogLineCannotBeForgedThroughThePath) {
       << log;
 }
 
+std::vector<fs::path> Entries(const std::string& folder) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  return entries;
+}
+
+TEST(WebService, FullStoresRefuseMoreAndTheServiceGoesOn) {
+  service::ServiceConfig config = TestConfig();
+  // An upload of up to 4 KiB takes three blocks (its folder, upload.bin, upload.txt).
+  config.maxUploadsBytes = 8 * 4096;
+  // The Maildir's tmp/, new/ and cur/ take three blocks: room for one small message.
+  config.maxSpoolBytes = 4 * 4096;
+  Running svc(config);
+  ASSERT_EQ(svc.Error(), "");
+
+  struct Upload {
+    size_t bytes;
+    unsigned status;
+    size_t stored;  // uploads in the folder afterwards
+  } uploads[] = {
+      {100, 200, 1},
+      {9000, 200, 2},    // five blocks: the folder is exactly full
+      {1, 507, 2},
+      {0, 507, 2},
+  };
+  std::string out;
+  for (const Upload& u : uploads) {
+    EXPECT_EQ(common::WebPost(svc.Url(common::kCrashUploadPath), "", &out, true, false,
+                              std::string(u.bytes, 'c'), "CrashReporter"),
+              "");
+    EXPECT_EQ(common::LastHttpStatus(), u.status) << u.bytes;
+    EXPECT_EQ(out.rfind(u.status == 200 ? "OK" : "ERROR ", 0), 0u) << out;
+    EXPECT_EQ(Entries(config.UploadFolder()).size(), u.stored) << u.bytes;
+  }
+
+  common::MailGatewayRequest mail;
+  mail.to = "ann@example.org";
+  mail.from = "safety@example.org";
+  mail.subject = "Break";
+  mail.version = "5.0.17.0";
+  mail.agent = "Flockview";
+  mail.password = 42;
+  mail.message = "Stretch now.\r\n";
+  mail.messageId = service::MailGateway::MessageId(mail.subject, mail.message);
+  for (unsigned expected : {200u, 507u, 507u}) {
+    EXPECT_EQ(common::WebPost(svc.Url(common::kMailGatewayPath), "", &out, true, false,
+                              common::MailGatewayForm(mail), common::kServiceUserAgent),
+              "");
+    EXPECT_EQ(common::LastHttpStatus(), expected);
+    EXPECT_EQ(out.rfind(expected == 200 ? "OK" : "MSG ", 0), 0u) << out;
+    EXPECT_EQ(Entries(config.MailFolder() + "/new").size(), 1u);
+    EXPECT_TRUE(Entries(config.MailFolder() + "/tmp").empty());
+  }
+
+  // Other requests are still served.
+  EXPECT_EQ(Submit(svc, "/org/ACME/hsr-write.cgi", kRecord1), "OK\n");
+  std::string log = testsupport::ReadFile(svc.Web().Config().LogPath());
+  EXPECT_NE(log.find("crash upload refused: the uploads folder is full "
+                     "(32768 of 32768 bytes in use, 1 bytes sent)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("mail gateway: spool full"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ann@example.org"), std::string::npos);
+  EXPECT_EQ(log.find("Stretch"), std::string::npos);
+}
+
 TEST(WebService, ServesHttpsWithTheConfiguredCertificate) {
   service::ServiceConfig config = TestConfig();
   testcert::Files cert = testcert::MakeSelfSigned(config.dataFolder, "service", "IP:127.0.0.1");
