@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "common/x11/tests/xvfbserver.h"
+#include "common/x11/tests/xvfbenvironment.h"
 #include "common/x11/x11connection.h"
 #include "platform/namedmutex.h"
 #include "platform/userinteraction.h"
@@ -25,17 +25,9 @@ using wardroomtest::CountLines;
 using wardroomtest::InstallFakeProduct;
 using wardroomtest::WaitForLines;
 
-testsupport::XvfbServer* g_server = nullptr;
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new testsupport::XvfbEnvironment);
 
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { g_server = new testsupport::XvfbServer(); }
-  void TearDown() override {
-    delete g_server;
-    g_server = nullptr;
-  }
-};
-const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+testsupport::XvfbServer* Xvfb() { return testsupport::XvfbEnvironment::Server(); }
 
 struct Shown {
   std::string text, caption;
@@ -50,9 +42,9 @@ std::ostream& operator<<(std::ostream& out, const Shown& s) {
 class DesktopLauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(g_server && g_server->Ok()) << (g_server ? g_server->Error() : "no server");
+    ASSERT_TRUE(Xvfb() && Xvfb()->Ok()) << (Xvfb() ? Xvfb()->Error() : "no server");
     std::string error;
-    display_ = common::X11Connection::Open(g_server->DisplayName(), &error);
+    display_ = common::X11Connection::Open(Xvfb()->DisplayName(), &error);
     ASSERT_TRUE(display_) << error;
     report_ = testsupport::MakeTempDir("product") + "/report.txt";
     setenv("FAKE_PRODUCT_REPORT", report_.c_str(), 1);

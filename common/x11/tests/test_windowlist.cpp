@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/x11/tests/xvfbserver.h"
+#include "common/x11/tests/xvfbenvironment.h"
 #include "common/x11/windowcommand.h"
 #include "common/x11/windowlist.h"
 #include "common/x11/x11connection.h"
@@ -20,27 +20,19 @@
 namespace common {
 namespace {
 
-testsupport::XvfbServer* g_server = nullptr;
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new testsupport::XvfbEnvironment);
 
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { g_server = new testsupport::XvfbServer(); }
-  void TearDown() override {
-    delete g_server;
-    g_server = nullptr;
-  }
-};
-const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+testsupport::XvfbServer* Xvfb() { return testsupport::XvfbEnvironment::Server(); }
 
 // Every test opens its own connections; their windows vanish when they close.
 class WindowListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(g_server && g_server->Ok()) << (g_server ? g_server->Error() : "no server");
+    ASSERT_TRUE(Xvfb() && Xvfb()->Ok()) << (Xvfb() ? Xvfb()->Error() : "no server");
     std::string error;
-    product_ = X11Connection::Open(g_server->DisplayName(), &error);
+    product_ = X11Connection::Open(Xvfb()->DisplayName(), &error);
     ASSERT_TRUE(product_) << error;
-    searcher_ = X11Connection::Open(g_server->DisplayName(), &error);
+    searcher_ = X11Connection::Open(Xvfb()->DisplayName(), &error);
     ASSERT_TRUE(searcher_) << error;
   }
 
@@ -207,7 +199,7 @@ TEST_F(WindowListTest, BringingForwardAsksTheWindowManager) {
   unsigned long main = Create({"Tenvora-Main", false, "TenvoraFrame", 2});
   // A third connection plays the window manager: it redirects the root's substructure requests.
   std::string error;
-  auto manager = X11Connection::Open(g_server->DisplayName(), &error);
+  auto manager = X11Connection::Open(Xvfb()->DisplayName(), &error);
   ASSERT_TRUE(manager) << error;
   Display* wm = manager->Get();
   XSelectInput(wm, DefaultRootWindow(wm), SubstructureRedirectMask);
