@@ -15,15 +15,7 @@ namespace udftest {
 
 /// Local time of a calendar date and clock time.
 inline uint32_t LocalTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return static_cast<uint32_t>(std::mktime(&tm));
+  return static_cast<uint32_t>(testsupport::LocalTimeOf(year, month, day, hour, minute, second));
 }
 
 /// A valid record of a day, its WorkSecs marking it.

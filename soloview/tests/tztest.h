@@ -15,14 +15,7 @@ inline int64_t Day(int year, int month, int day) { return common::LocalDate(year
 
 /// A local time of a calendar date.
 inline int64_t At(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
+  return testsupport::LocalTimeOf(year, month, day, hour, minute);
 }
 
 }  // namespace soloview_test
