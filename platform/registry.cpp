@@ -112,18 +112,18 @@ bool SameValue(const RegValue& a, const RegValue& b) {
   return a.type == ValueType::Number ? a.number == b.number : a.text == b.text;
 }
 
+// Drops the kept-verbatim lines of a value (types the registry does not hold) so a new value or a
+// deletion replaces them; true when any went.
+bool DropRawLines(Key& key, const std::string& name) {
+  const std::string lower = Lower(name);
+  const auto before = key.raw.size();
+  std::erase_if(key.raw, [&](const auto& line) { return line.named && line.nameLower == lower; });
+  return key.raw.size() != before;
+}
+
 // Stores a value; returns true when something changed.
 bool PutValue(Key& key, const std::string& name, const RegValue& value) {
-  bool changed = false;
-  std::string lower = Lower(name);
-  for (auto it = key.raw.begin(); it != key.raw.end();) {
-    if (it->named && it->nameLower == lower) {
-      it = key.raw.erase(it);
-      changed = true;
-    } else {
-      ++it;
-    }
-  }
+  bool changed = DropRawLines(key, name);
   if (NamedValue* v = FindValue(key, name)) {
     if (SameValue(v->value, value)) return changed;
     v->value = value;
@@ -134,16 +134,7 @@ bool PutValue(Key& key, const std::string& name, const RegValue& value) {
 }
 
 bool RemoveValue(Key& key, const std::string& name) {
-  bool changed = false;
-  std::string lower = Lower(name);
-  for (auto it = key.raw.begin(); it != key.raw.end();) {
-    if (it->named && it->nameLower == lower) {
-      it = key.raw.erase(it);
-      changed = true;
-    } else {
-      ++it;
-    }
-  }
+  bool changed = DropRawLines(key, name);
   for (auto it = key.values.begin(); it != key.values.end(); ++it) {
     if (regtext::IEquals(it->name, name)) {
       key.values.erase(it);

@@ -110,14 +110,23 @@ std::string CRecordWriter::FormatReal(float value) {
   return std::string(buf, n > 0 ? n : 0);
 }
 
-double CRecordWriter::ReadDouble(std::string_view text) {
+namespace {
+// Index of the first character after leading blanks and an optional sign; negative tells the sign.
+size_t SkipBlanksAndSign(std::string_view text, bool* negative) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
+  *negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
+    *negative = text[i] == '-';
     ++i;
   }
+  return i;
+}
+}  // namespace
+
+double CRecordWriter::ReadDouble(std::string_view text) {
+  bool negative = false;
+  size_t i = SkipBlanksAndSign(text, &negative);
   // Only decimal forms: digits, a point, digits, an optional exponent.
   if (i >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
     return 0;
@@ -145,13 +154,8 @@ float CRecordWriter::ReadReal(std::string_view text) {
 }
 
 int64_t CRecordWriter::ReadInteger(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  size_t i = SkipBlanksAndSign(text, &negative);
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
