@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/fileutils.h"
 #include "service/passwordhash.h"
@@ -203,7 +204,7 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
 bool LoadServiceConfig(const std::string& path, ServiceConfig& config, std::string& error) {
   FILE* file = common::LoggedOpen(path, "rb");
   if (!file) {
-    error = "cannot read " + path + ": " + common::LastOpenText();
+    error = "cannot read the configuration file '" + path + "': " + std::strerror(common::LastOpenError());
     return false;
   }
   std::string text;
