@@ -89,7 +89,7 @@ CmdTable::Parsed CmdTable::Parse(const std::vector<std::string>& args) const {
   size_t next = mode ? 1 : 0;
   if (!mode && !(mode = Find(""))) {
     if (args.empty())
-      p.error = "no mode given";
+      p.error = "no command given";
     else
       p.error = std::string(IsOption(args[0]) ? "unknown option '" : "unknown command '") + args[0] + "'";
     return p;
