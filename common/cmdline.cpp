@@ -19,6 +19,26 @@ const CmdOption* FindOption(const std::vector<CmdOption>& options, const std::st
   return nullptr;
 }
 
+// The words of text on lines of at most 100 columns, each line after `indent` spaces.
+std::string Wrapped(const std::string& text, size_t indent) {
+  const size_t width = 100;
+  std::string out, line;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty() || out.empty()) out += std::string(indent, ' ') + line + "\n";
+  return out;
+}
+
 std::string OptionUsage(const CmdOption& o) {
   return std::string("[") + o.name + (*o.value ? " " : "") + o.value + "]";
 }
@@ -187,12 +207,12 @@ std::string CmdTable::Usage(const CmdMode& mode) const {
 void CmdTable::PrintHelp(std::ostream& out) const {
   out << "Usage:\n";
   for (const CmdMode& m : modes_) {
-    out << "  " << Usage(m) << "\n      " << m.help << "\n";
+    out << "  " << Usage(m) << "\n" << Wrapped(m.help, 6);
     for (const CmdOption& o : m.options) {
       if (!*o.help) continue;
       std::string left = std::string(o.name) + (*o.value ? " " : "") + o.value;
       left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
-      out << "        " << left << o.help << "\n";
+      out << "        " << left << Wrapped(o.help, 8 + left.size()).substr(8 + left.size());
     }
   }
   out << "  " << program_ << " --help\n      list the modes (also -h)\n";
@@ -201,7 +221,7 @@ void CmdTable::PrintHelp(std::ostream& out) const {
     for (const CmdOption& o : shared_) {
       std::string left = std::string(o.name) + (*o.value ? " " : "") + o.value;
       left.resize(std::max<size_t>(left.size() + 2, 20), ' ');
-      out << "  " << left << o.help << "\n";
+      out << "  " << left << Wrapped(o.help, 2 + left.size()).substr(2 + left.size());
     }
   }
   if (!notes_.empty()) out << notes_ << (notes_.back() == '\n' ? "" : "\n");
