@@ -132,8 +132,9 @@ std::string WebService::Start() {
     if (!log_) return "cannot open the log " + config_.LogPath();
   }
   if (!config_.certificate.empty()) {
-    auto ssl = std::make_unique<httplib::SSLServer>(config_.certificate.c_str(),
-                                                    config_.privateKey.c_str());
+    auto ssl = std::make_unique<GuardedSslServer>(
+        config_.certificate, config_.privateKey, config_.limits, config_.maxBody,
+        [this](const std::string& address, const std::string& text) { Note(address, text); });
     if (!ssl->is_valid()) return "cannot load the certificate " + config_.certificate + " and its key";
     server_ = std::move(ssl);
     secure_ = true;

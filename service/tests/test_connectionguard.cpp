@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/tests/testcert.h"
 #include "common/urlutil.h"
 #include "common/webclient.h"
 #include "service/passwordhash.h"
@@ -219,6 +220,28 @@ TEST(GuardedService, SlowClientsDoNotStopOthers) {
   }
   EXPECT_EQ(refused, 4);
   EXPECT_EQ(timedOut, 4);
+}
+
+TEST(GuardedService, OverHttpsSilentClientsRunOutOfTimeToo) {
+  service::ServiceConfig config = TestConfig();
+  config.limits.maxPerAddress = 16;
+  testcert::Files cert = testcert::MakeSelfSigned(config.dataFolder, "service", "IP:127.0.0.1");
+  config.certificate = cert.cert;
+  config.privateKey = cert.key;
+  Running svc(config);
+  ASSERT_EQ(svc.Error(), "");
+  // Twelve connections that never start their handshake take every place for a moment...
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < 12; ++i) silent.push_back(std::make_unique<RawClient>(svc.Port(), "127.0.0.2"));
+  std::this_thread::sleep_for(200ms);
+  // ...and lose them when the deadline passes; then an HTTPS request is served.
+  for (auto& client : silent) EXPECT_EQ(client->Receive(4s), "");
+  common::WebConnection connection;
+  connection.caFile = cert.cert;
+  std::string page;
+  common::WebGet("https://127.0.0.1:" + std::to_string(svc.Port()) + "/missing.html", "", &page, true, false,
+                 "Tenvora", &connection);
+  EXPECT_EQ(common::LastHttpStatus(), 404u);
 }
 
 TEST(GuardedService, AmbiguousOrImpossibleHeadsAreRefusedAtOnce) {
