@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/progress.h"
+
 namespace common {
 
 class TerminalProgressLine {
@@ -28,6 +30,20 @@ class TerminalProgressLine {
   bool terminal_;
   bool open_ = false;
   std::string title_, drawn_;
+};
+
+/// The line as the sink of a platform::Progress: each report redraws the line of its stage (title,
+/// position of total, detail text); closing the work ends the line.
+class TerminalProgressSink : public platform::ProgressSink {
+ public:
+  explicit TerminalProgressSink(TerminalProgressLine& line) : line_(line) {}
+  void Report(const platform::ProgressReport& report) override {
+    line_.Show(report.title, report.text, report.done, report.total);
+  }
+  void Closed() override { line_.End(); }
+
+ private:
+  TerminalProgressLine& line_;
 };
 
 }  // namespace common

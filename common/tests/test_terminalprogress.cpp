@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
 TEST(TerminalProgressLine, RedrawsOneLinePerStage) {
@@ -27,4 +29,23 @@ TEST(TerminalProgressLine, PrintsNothingWithoutATerminal) {
     line.End();
   }
   EXPECT_EQ(err.str(), "");
+}
+
+TEST(TerminalProgressLine, DrawsTheReportsOfAProgress) {
+  std::ostringstream err;
+  common::TerminalProgressLine line(err, true);
+  common::TerminalProgressSink sink(line);
+  {
+    platform::Progress progress(&sink, {}, platform::Progress::Options{std::chrono::milliseconds(0)});
+    progress.Stage("Building database", 3000);
+    progress.Set(1834);
+    progress.Text("users");
+    progress.Stage("Optimizing database", 0);
+  }  // the work closes: the line ends
+  const std::string text = err.str();
+  EXPECT_NE(text.find("\r\033[KBuilding database  1834/3000\r\033[KBuilding database  1834/3000  users\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.substr(text.size() - 24), "\r\033[KOptimizing database\n");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // one line per stage
 }

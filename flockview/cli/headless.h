@@ -19,7 +19,8 @@
 //   3. List the file among the sources of tenvora_flockview_cli in flockview/CMakeLists.txt.
 // A mode that opens a report database first calls GrantDatabaseAccess (the window's password check);
 // a long mode talks to the core through a HeadlessConsole, which draws the progress line on a
-// terminal and keeps warnings quiet under --quiet. Every mode accepts --quiet and --password-stdin.
+// terminal and keeps warnings quiet under --quiet (work that takes a platform::Progress gets
+// `platform::Progress progress(&console.Sink());`). Every mode accepts --quiet and --password-stdin.
 #include <optional>
 #include <ostream>
 #include <string>

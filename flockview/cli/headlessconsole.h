@@ -43,6 +43,8 @@ class HeadlessConsole : public platform::UserInteraction {
   void SetPassword(std::optional<std::string> password) { password_ = std::move(password); }
 
   common::TerminalProgressLine& Line() { return line_; }
+  /// The sink for work that reports through a platform::Progress: the same terminal line.
+  platform::ProgressSink& Sink() { return sink_; }
 
  private:
   void Draw();
@@ -50,6 +52,7 @@ class HeadlessConsole : public platform::UserInteraction {
   HeadlessIo& io_;
   bool quiet_;
   common::TerminalProgressLine line_;
+  common::TerminalProgressSink sink_{line_};
   std::string stage_, detail_;
   int lower_ = 0, upper_ = 0, pos_ = 0;
   std::vector<std::string> errors_;
