@@ -7,7 +7,9 @@
 namespace common {
 
 /// 'A'..'Z' to 'a'..'z'; any other byte unchanged.
-constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 /// The text with 'A'..'Z' lowered.
 std::string AsciiLower(std::string_view text);
 /// True when a and b are equal ignoring ASCII case.

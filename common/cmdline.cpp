@@ -79,7 +79,8 @@ std::pair<size_t, size_t> OperandCounts(std::string_view operands) {
     const std::string_view word = operands.substr(pos, end - pos);
     pos = end;
     const bool optional = word.front() == '[';
-    const bool repeats = word.size() >= 3 && word.substr(word.size() - (optional ? 4 : 3), 3) == "...";
+    const bool repeats =
+        word.size() >= 3 && word.substr(word.size() - (optional ? 4 : 3), 3) == "...";
     if (!optional) ++least;
     most = (repeats || most == SIZE_MAX) ? SIZE_MAX : most + 1;
   }
@@ -111,7 +112,8 @@ CmdTable::Parsed CmdTable::Parse(const std::vector<std::string>& args) const {
     if (args.empty())
       p.error = "no command given";
     else
-      p.error = std::string(IsOption(args[0]) ? "unknown option '" : "unknown command '") + args[0] + "'";
+      p.error =
+          std::string(IsOption(args[0]) ? "unknown option '" : "unknown command '") + args[0] + "'";
     return p;
   }
   const std::string modeName = mode->name;

@@ -1,20 +1,22 @@
 #pragma once
 // The command-line mode table every program parses through. A program lists its modes as rows: the
-// mode's word, the operands it takes, the options it accepts, one line of help and the function that
-// does the work. The same rows parse the command line, check operand counts and options, and print
+// mode's word, the operands it takes, the options it accepts, one line of help and the function
+// that does the work. The same rows parse the command line, check operand counts and options, and
+// print
 // --help, so the usage a user reads is the usage the parser applies.
 //
 //   const common::CmdTable table("soloview", {
 //       {"--info", "IN.tid", {}, "show the header texts and record count", Info},
-//       {"", "[TENVORA] [FILE.tid]", {}, "open the viewer window"},  // no function: the caller's path
+//       {"", "[TENVORA] [FILE.tid]", {}, "open the viewer window"},  // no function: the caller's
+//       path
 //   });
 //   std::optional<int> code = table.Run(args, std::cin, std::cout, std::cerr);
 //
 // Operands are words separated by spaces: "[WORD]" is optional, "WORD..." takes one or more,
 // "[WORD...]" any number; "A|B" is one operand. Options are "--name" switches or "--name VALUE"
 // ("--name=VALUE" works too); they may stand anywhere after the mode word, "--" ends them. "-h" is
-// "--help". A row named "" is the command line without a mode word. Errors in the command line print
-// one line "PROGRAM: WHY (see PROGRAM --help)" on err and give exit code 2.
+// "--help". A row named "" is the command line without a mode word. Errors in the command line
+// print one line "PROGRAM: WHY (see PROGRAM --help)" on err and give exit code 2.
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -28,9 +30,10 @@ namespace common {
 /// A parsed command line of one mode: its operands (indexable like the argument list) and options.
 class CmdArgs {
  public:
-  std::string mode;                                          ///< the mode word ("" without one)
-  std::vector<std::string> operands;                         ///< in order
-  std::vector<std::pair<std::string, std::string>> options;  ///< (name, value) in order; switches ""
+  std::string mode;                   ///< the mode word ("" without one)
+  std::vector<std::string> operands;  ///< in order
+  std::vector<std::pair<std::string, std::string>>
+      options;  ///< (name, value) in order; switches ""
 
   size_t size() const { return operands.size(); }
   bool empty() const { return operands.empty(); }
@@ -71,8 +74,8 @@ struct CmdOption {
 
 /// One row of the table.
 struct CmdMode {
-  const char* name;                ///< "--check", "query"; "" for the command line without a mode word
-  const char* operands;            ///< "DB.hsr OUT.csv", "HIVE KEY [NAME]"; "" for none
+  const char* name;      ///< "--check", "query"; "" for the command line without a mode word
+  const char* operands;  ///< "DB.hsr OUT.csv", "HIVE KEY [NAME]"; "" for none
   std::vector<CmdOption> options;  ///< the options this mode accepts
   const char* help;                ///< one line for --help
   CmdModeFn run = nullptr;         ///< nullptr: the caller takes this command line (a window)
@@ -80,16 +83,16 @@ struct CmdMode {
 
 class CmdTable {
  public:
-  /// shared: options every mode with a function accepts (listed once in --help). notes: lines printed
-  /// at the end of --help.
+  /// shared: options every mode with a function accepts (listed once in --help). notes: lines
+  /// printed at the end of --help.
   CmdTable(std::string program, std::vector<CmdMode> modes, std::vector<CmdOption> shared = {},
            std::string notes = "");
 
   struct Parsed {
     const CmdMode* mode = nullptr;  ///< the row; nullptr on an error or for --help
     CmdArgs args;
-    bool help = false;              ///< --help or -h was given
-    std::string error;              ///< why the command line is wrong; empty when it is right
+    bool help = false;  ///< --help or -h was given
+    std::string error;  ///< why the command line is wrong; empty when it is right
   };
   /// Parses arguments without the program name.
   Parsed Parse(const std::vector<std::string>& args) const;

@@ -33,8 +33,10 @@ FolderListing ListFolder(const std::string& folder) {
     FolderEntry entry{name, FolderEntry::Kind::Other};
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, 0) == 0) {
-      if (S_ISREG(st.st_mode)) entry.kind = FolderEntry::Kind::File;
-      else if (S_ISDIR(st.st_mode)) entry.kind = FolderEntry::Kind::Folder;
+      if (S_ISREG(st.st_mode))
+        entry.kind = FolderEntry::Kind::File;
+      else if (S_ISDIR(st.st_mode))
+        entry.kind = FolderEntry::Kind::Folder;
     }
     listing.entries.push_back(std::move(entry));
     errno = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The one folder lister: the entries of a folder, sorted by name, with their kind, or why the folder
-// could not be read.
+// The one folder lister: the entries of a folder, sorted by name, with their kind, or why the
+// folder could not be read.
 #include <string>
 #include <vector>
 

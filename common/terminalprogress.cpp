@@ -11,8 +11,8 @@ TerminalProgressLine::~TerminalProgressLine() { End(); }
 
 bool TerminalProgressLine::StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-void TerminalProgressLine::Show(const std::string& title, const std::string& text, std::int64_t done,
-                                std::int64_t total) {
+void TerminalProgressLine::Show(const std::string& title, const std::string& text,
+                                std::int64_t done, std::int64_t total) {
   if (!terminal_ || title.empty()) return;
   if (open_ && title != title_) End();
   std::string line = title;

@@ -1,7 +1,8 @@
 #pragma once
 // The progress line of the headless modes: on a terminal, one line per stage that is redrawn in
 // place ("Building Database  1834/3000"), ended when the next stage starts or the work closes; when
-// standard error is not a terminal it prints nothing, so logs and pipes hold only warnings and errors.
+// standard error is not a terminal it prints nothing, so logs and pipes hold only warnings and
+// errors.
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -20,7 +21,8 @@ class TerminalProgressLine {
 
   /// Shows the state of the current stage: a new title ends the line of the previous stage. total 0
   /// when the size is unknown; text is shown after the count when not empty.
-  void Show(const std::string& title, const std::string& text, std::int64_t done, std::int64_t total);
+  void Show(const std::string& title, const std::string& text, std::int64_t done,
+            std::int64_t total);
   /// Ends the current line (before a message, or when the work is done).
   void End();
   bool Terminal() const { return terminal_; }

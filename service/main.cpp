@@ -5,6 +5,6 @@
 #include "service/cli/servicemodes.h"
 
 int main(int argc, char** argv) {
-  return service::RunServiceCommand(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
-                                    std::cerr);
+  return service::RunServiceCommand(std::vector<std::string>(argv + 1, argv + argc), std::cin,
+                                    std::cout, std::cerr);
 }

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
   if (const auto code = soloview::CheckDisplay(std::cerr)) return *code;
   return soloview::RunWindowed(argc, argv);
 #else
-  std::fprintf(stderr, "soloview: this build has no viewer window; see soloview --help for the headless modes\n");
+  std::fprintf(
+      stderr,
+      "soloview: this build has no viewer window; see soloview --help for the headless modes\n");
   return 2;
 #endif
 }

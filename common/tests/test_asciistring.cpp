@@ -1,12 +1,12 @@
-#include "common/asciistring.h"
-
 #include <gtest/gtest.h>
+
+#include "common/asciistring.h"
 
 using namespace common;
 
 TEST(AsciiString, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(AsciiLower("Data From 2024.HSR"), "data from 2024.hsr");
-  EXPECT_EQ(AsciiLower("[\\]^_`@"), "[\\]^_`@");         // the bytes around the letters stay
+  EXPECT_EQ(AsciiLower("[\\]^_`@"), "[\\]^_`@");          // the bytes around the letters stay
   EXPECT_EQ(AsciiLower("\xC3\x84RGER"), "\xC3\x84rger");  // UTF-8 bytes stay
   EXPECT_EQ(AsciiLower(""), "");
 }

@@ -1,8 +1,8 @@
-#include "common/cmdline.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "common/cmdline.h"
 
 using common::CmdArgs;
 using common::CmdIo;
@@ -20,6 +20,8 @@ int Record(CmdIo& io) {
 }
 
 const CmdTable& Table() {
+  // One row per mode, laid out by hand.
+  // clang-format off
   static const CmdTable table("tool",
                               {
                                   {"", "[FILE]", {}, "open the window"},
@@ -30,6 +32,7 @@ const CmdTable& Table() {
                                   {"--list", "[DIR...]", {}, "list folders", Record},
                               },
                               {{"--quiet", "", "no warnings"}}, "Exit status: 0 or 1.");
+  // clang-format on
   return table;
 }
 
@@ -73,7 +76,8 @@ TEST(CmdLine, ParsesOperandsAndOptionsAnywhere) {
     const char* seen;
   } cases[] = {
       {{"--copy", "a", "--days", "3", "b"}, "--copy:[a][b]--days=3;"},
-      {{"--copy", "--force", "a", "b", "--days=7", "--quiet"}, "--copy:[a][b]--force=;--days=7;--quiet=;"},
+      {{"--copy", "--force", "a", "b", "--days=7", "--quiet"},
+       "--copy:[a][b]--force=;--days=7;--quiet=;"},
       {{"--copy", "a", "--", "--b"}, "--copy:[a][--b]"},
       {{"--copy", "-", "b"}, "--copy:[-][b]"},
       {{"query", "HKCU", "Software"}, "query:[HKCU][Software]"},
@@ -109,12 +113,15 @@ TEST(CmdLine, MistakesGiveOneLineAndExitTwo) {
   } cases[] = {
       {{"--bogus"}, "tool: unknown option '--bogus' (see tool --help)\n"},
       {{"a", "b"}, "tool: unexpected argument 'b' (see tool --help)\n"},
-      {{"a", "--quiet"}, "tool: unknown option '--quiet' (see tool --help)\n"},  // not for the window
+      {{"a", "--quiet"},
+       "tool: unknown option '--quiet' (see tool --help)\n"},  // not for the window
       {{"--copy", "a"}, "tool: --copy needs IN OUT (see tool --help)\n"},
-      {{"--copy", "a", "b", "c"}, "tool: unexpected argument 'c' (--copy takes IN OUT) (see tool --help)\n"},
+      {{"--copy", "a", "b", "c"},
+       "tool: unexpected argument 'c' (--copy takes IN OUT) (see tool --help)\n"},
       {{"--copy", "a", "b", "--days"}, "tool: --days needs a value (N) (see tool --help)\n"},
       {{"--copy", "a", "b", "--force=1"}, "tool: --force takes no value (see tool --help)\n"},
-      {{"--copy", "a", "b", "--size", "x"}, "tool: unknown option '--size' for --copy (see tool --help)\n"},
+      {{"--copy", "a", "b", "--size", "x"},
+       "tool: unknown option '--size' for --copy (see tool --help)\n"},
       {{"query", "HKCU"}, "tool: query needs HIVE KEY [NAME] (see tool --help)\n"},
       {{"--cat"}, "tool: --cat needs FILE... (see tool --help)\n"},
   };

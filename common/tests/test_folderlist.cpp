@@ -1,11 +1,10 @@
-#include "common/folderlist.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "common/folderlist.h"
 #include "testsupport/testenv.h"
 
 using common::FolderEntry;
@@ -23,8 +22,11 @@ TEST(FolderList, SortedEntriesWithTheirKinds) {
   std::vector<std::pair<std::string, FolderEntry::Kind>> got;
   for (const FolderEntry& e : l.entries) got.emplace_back(e.name, e.kind);
   using K = FolderEntry::Kind;
-  const std::vector<std::pair<std::string, FolderEntry::Kind>> want = {
-      {"A.tid", K::File}, {"b.tid", K::File}, {"dangling", K::Other}, {"link.tid", K::File}, {"sub", K::Folder}};
+  const std::vector<std::pair<std::string, FolderEntry::Kind>> want = {{"A.tid", K::File},
+                                                                       {"b.tid", K::File},
+                                                                       {"dangling", K::Other},
+                                                                       {"link.tid", K::File},
+                                                                       {"sub", K::Folder}};
   EXPECT_EQ(got, want);
   EXPECT_EQ(l.FileNames(), (std::vector<std::string>{"A.tid", "b.tid", "link.tid"}));
 }

@@ -1,10 +1,10 @@
-#include "common/terminalprogress.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+
+#include "common/terminalprogress.h"
 
 TEST(TerminalProgressLine, RedrawsOneLinePerStage) {
   std::ostringstream err;
@@ -36,15 +36,18 @@ TEST(TerminalProgressLine, DrawsTheReportsOfAProgress) {
   common::TerminalProgressLine line(err, true);
   common::TerminalProgressSink sink(line);
   {
-    platform::Progress progress(&sink, {}, platform::Progress::Options{std::chrono::milliseconds(0)});
+    platform::Progress progress(&sink, {},
+                                platform::Progress::Options{std::chrono::milliseconds(0)});
     progress.Stage("Building database", 3000);
     progress.Set(1834);
     progress.Text("users");
     progress.Stage("Optimizing database", 0);
   }  // the work closes: the line ends
   const std::string text = err.str();
-  EXPECT_NE(text.find("\r\033[KBuilding database  1834/3000\r\033[KBuilding database  1834/3000  users\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "\r\033[KBuilding database  1834/3000\r\033[KBuilding database  1834/3000  users\n"),
+      std::string::npos)
       << text;
   EXPECT_EQ(text.substr(text.size() - 24), "\r\033[KOptimizing database\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // one line per stage

@@ -17,7 +17,8 @@ int CheckMode(HeadlessIo& io) {
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   CHSRDatabase db(console);
-  if (!db.Open(path, false)) return io.Fail("cannot read '" + path + "': " + console.LastError(db.LastError()));
+  if (!db.Open(path, false))
+    return io.Fail("cannot read '" + path + "': " + console.LastError(db.LastError()));
   console.Line().End();
   io.out << "records: " << db.Records().size() << "\n";
   io.out << "renumbered: " << db.Renumbered().size() << "\n";

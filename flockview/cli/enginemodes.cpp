@@ -27,7 +27,8 @@ namespace {
 // Answers the demo library's "use existing data?" question itself; forwards everything else.
 class DemoAnswers : public platform::UserInteraction {
  public:
-  DemoAnswers(platform::UserInteraction& inner, platform::Answer reuse) : inner_(inner), reuse_(reuse) {}
+  DemoAnswers(platform::UserInteraction& inner, platform::Answer reuse)
+      : inner_(inner), reuse_(reuse) {}
   platform::Answer Message(const std::string& text, const std::string& caption, platform::Buttons b,
                            platform::Icon i) override {
     if (caption == "Use Existing Data?") return reuse_;
@@ -88,8 +89,10 @@ int BuildMode(HeadlessIo& io) {
   if (a.Has("--from") != a.Has("--to")) return io.UsageError("--from and --to go together");
   int64_t from = 0, to = 0;
   if (a.Has("--from")) {
-    if (!ParseCommandDate(a.Value("--from"), &from)) return io.UsageError("bad date '" + a.Value("--from") + "'");
-    if (!ParseCommandDate(a.Value("--to"), &to)) return io.UsageError("bad date '" + a.Value("--to") + "'");
+    if (!ParseCommandDate(a.Value("--from"), &from))
+      return io.UsageError("bad date '" + a.Value("--from") + "'");
+    if (!ParseCommandDate(a.Value("--to"), &to))
+      return io.UsageError("bad date '" + a.Value("--to") + "'");
     if (to < from) return io.UsageError("--to is before --from");
   }
   CAppConfig config(common::SettingsStore::Instance());
@@ -102,7 +105,8 @@ int BuildMode(HeadlessIo& io) {
   if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
   // A folder that cannot be read would give an empty period database that looks like a real one.
   const common::FolderListing listing = common::ListFolder(data);
-  if (!listing.Ok()) return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
+  if (!listing.Ok())
+    return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
   if (!GrantDatabaseAccess(io, config)) return 1;
   CGroupBuild build(config, console);
   std::string path;
@@ -118,7 +122,8 @@ int BuildMode(HeadlessIo& io) {
   if (path == kLoadFailed)
     return io.Fail(console.LastError("the HR data or the access rights could not be loaded"));
   if (path.empty())
-    return io.Fail(console.LastError("the period file could not be written in '" + config.WorkFolder() + "'"));
+    return io.Fail(
+        console.LastError("the period file could not be written in '" + config.WorkFolder() + "'"));
   console.FlushErrors();
   io.out << path << "\n";
   return 0;
@@ -153,7 +158,8 @@ int DemoMode(HeadlessIo& io) {
   const std::string path = build.BuildDefaultPeriod();
   console.Line().End();
   if (path.empty() || path == kLoadFailed)
-    return io.Fail(console.LastError("the demo database could not be built in '" + config.WorkFolder() + "'"));
+    return io.Fail(
+        console.LastError("the demo database could not be built in '" + config.WorkFolder() + "'"));
   console.FlushErrors();
   io.out << path << "\n";
   return 0;
@@ -166,8 +172,9 @@ int SyncMode(HeadlessIo& io) {
   CReportSync sync(config, console);
   const std::string location = sync.FilingLocation(false);
   if (location.empty()) {
-    return io.Fail("no usable report filing location is configured (ReportFilingLocation; "
-                   "reports must be enabled for a network folder)");
+    return io.Fail(
+        "no usable report filing location is configured (ReportFilingLocation; "
+        "reports must be enabled for a network folder)");
   }
   // The password in force is the one the access check accepted; it also goes with the request.
   std::string password;
@@ -224,7 +231,8 @@ int ExportCsvMode(HeadlessIo& io) {
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   CHSRDatabase db(console);
-  if (!db.Open(dbPath, false)) return io.Fail("cannot read '" + dbPath + "': " + console.LastError(db.LastError()));
+  if (!db.Open(dbPath, false))
+    return io.Fail("cannot read '" + dbPath + "': " + console.LastError(db.LastError()));
   // Every record named must exist; nothing is written otherwise.
   std::string missing;
   for (int32_t n : wanted) {
@@ -235,7 +243,8 @@ int ExportCsvMode(HeadlessIo& io) {
   if (!missing.empty())
     return io.Fail("no record " + missing + " in '" + dbPath + "'; nothing was written");
   std::function<bool(const CHSRRecord&)> include;
-  if (a.Has("--records")) include = [&wanted](const CHSRRecord& r) { return wanted.count(r.recordNumber) > 0; };
+  if (a.Has("--records"))
+    include = [&wanted](const CHSRRecord& r) { return wanted.count(r.recordNumber) > 0; };
   const std::string error = CCsvExport::WriteFile(outPath, db.Records(), {}, include);
   if (!error.empty()) return io.Fail("cannot write '" + outPath + "': " + error);
   io.out << outPath << "\n";

@@ -6,6 +6,8 @@ namespace flockview {
 
 // The modes, in the order --help lists them. A new mode is one more row.
 const common::CmdTable& HeadlessModes() {
+  // One row per mode, laid out by hand.
+  // clang-format off
   static const common::CmdTable table(
       "flockview",
       {
@@ -31,6 +33,7 @@ const common::CmdTable& HeadlessModes() {
        {"--password-stdin", "", "read the access password from the first line of standard input"}},
       "Modes that open a report database ask for the access password on the terminal when one is set.\n"
       "On a terminal, long modes show their progress on one line of standard error.");
+  // clang-format on
   return table;
 }
 

@@ -3,24 +3,26 @@
 // `flockview --help` lists them; the table in headless.cpp is the one place they are declared.
 //
 // Results go to standard output, warnings and errors to standard error; a failure exits non-zero
-// with one line saying why (1 the work failed, 2 the command line is wrong). A command line without a
-// mode (a database path, "DEMO", nothing) opens the window.
+// with one line saying why (1 the work failed, 2 the command line is wrong). A command line without
+// a mode (a database path, "DEMO", nothing) opens the window.
 //
 // Adding a mode:
 //   1. Write its function in its own file in this folder:
 //        int FindMode(HeadlessIo& io);
-//      io.args holds the parsed command line: io.args[0], io.args.size() are the operands (their count
-//      already checked), io.args.Has("--force") and io.args.Value("--from") the options. Print the
-//      result on io.out. Return io.UsageError("why") for a mistake the table cannot see (exit 2),
-//      io.Fail("why") when the work fails (exit 1).
+//      io.args holds the parsed command line: io.args[0], io.args.size() are the operands (their
+//      count already checked), io.args.Has("--force") and io.args.Value("--from") the options.
+//      Print the result on io.out. Return io.UsageError("why") for a mistake the table cannot see
+//      (exit 2), io.Fail("why") when the work fails (exit 1).
 //   2. Add one row to the table in headless.cpp:
-//        {"--find", "DB.hsr", {{"--field", "NAME", "the field to search"}}, "find records ...", FindMode},
+//        {"--find", "DB.hsr", {{"--field", "NAME", "the field to search"}}, "find records ...",
+//        FindMode},
 //      The operand text sets the operand count ("[X]" optional, "X..." one or more).
 //   3. List the file among the sources of tenvora_flockview_cli in flockview/CMakeLists.txt.
-// A mode that opens a report database first calls GrantDatabaseAccess (the window's password check);
-// a long mode talks to the core through a HeadlessConsole, which draws the progress line on a
-// terminal and keeps warnings quiet under --quiet (work that takes a platform::Progress gets
-// `platform::Progress progress(&console.Sink());`). Every mode accepts --quiet and --password-stdin.
+// A mode that opens a report database first calls GrantDatabaseAccess (the window's password
+// check); a long mode talks to the core through a HeadlessConsole, which draws the progress line on
+// a terminal and keeps warnings quiet under --quiet (work that takes a platform::Progress gets
+// `platform::Progress progress(&console.Sink());`). Every mode accepts --quiet and
+// --password-stdin.
 #include <optional>
 #include <ostream>
 #include <string>

@@ -87,7 +87,8 @@ namespace {
 // Asks on the terminal with the echo off; the password from an earlier prompt when given.
 class GateSeam : public platform::UserInteraction {
  public:
-  GateSeam(HeadlessIo& io, std::optional<std::string> password) : io_(io), password_(std::move(password)) {}
+  GateSeam(HeadlessIo& io, std::optional<std::string> password)
+      : io_(io), password_(std::move(password)) {}
   platform::Answer Message(const std::string& text, const std::string&, platform::Buttons,
                            platform::Icon) override {
     message_ = text;
@@ -133,7 +134,8 @@ bool GrantDatabaseAccess(HeadlessIo& io, CAppConfig& config, std::string* passwo
            << ": the report database is protected by the access password; type it on a terminal or "
               "give it with --password-stdin\n";
   } else {
-    io.err << io.program << ": " << (seam.message_.empty() ? "access refused" : seam.message_) << "\n";
+    io.err << io.program << ": " << (seam.message_.empty() ? "access refused" : seam.message_)
+           << "\n";
   }
   return false;
 }

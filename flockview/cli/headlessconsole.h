@@ -2,8 +2,8 @@
 // The seam the headless modes hand to the core. Messages become lines on standard error: errors are
 // kept for the mode's one failure line, warnings are printed ("flockview: warning: ...") unless
 // --quiet was given, information is dropped; questions take their default answer. Progress is one
-// updating line per stage on a terminal and nothing otherwise. Password prompts are answered with the
-// password the access gate obtained.
+// updating line per stage on a terminal and nothing otherwise. Password prompts are answered with
+// the password the access gate obtained.
 #include <optional>
 #include <string>
 #include <vector>

@@ -28,10 +28,14 @@ std::string FullKey(Hive hive, const std::string& key) {
 
 std::string ErrorText(int rc, Registry& reg, Hive hive) {
   switch (rc) {
-    case kRegNotFound: return "not found";
-    case kRegAccessDenied: return "access denied: cannot write " + reg.HivePath(hive);
-    case kRegInvalid: return "invalid key or value name";
-    default: return "error " + std::to_string(rc);
+    case kRegNotFound:
+      return "not found";
+    case kRegAccessDenied:
+      return "access denied: cannot write " + reg.HivePath(hive);
+    case kRegInvalid:
+      return "invalid key or value name";
+    default:
+      return "error " + std::to_string(rc);
   }
 }
 
@@ -132,13 +136,15 @@ int SetMode(common::CmdIo& io) {
   int rc;
   if (dword) {
     uint32_t n = 0;
-    if (!ParseNumber(io.args.Value("--dword"), n)) return io.UsageError("not a 32-bit number: " + io.args.Value("--dword"));
+    if (!ParseNumber(io.args.Value("--dword"), n))
+      return io.UsageError("not a 32-bit number: " + io.args.Value("--dword"));
     rc = reg.SetNumber(t->hive, t->key, name, n);
   } else {
     rc = reg.SetString(t->hive, t->key, name, io.args.Value("--string"));
   }
   if (rc != kRegOk)
-    return io.Fail("cannot set " + FullKey(t->hive, t->key) + " " + io.args[2] + ": " + ErrorText(rc, reg, t->hive));
+    return io.Fail("cannot set " + FullKey(t->hive, t->key) + " " + io.args[2] + ": " +
+                   ErrorText(rc, reg, t->hive));
   return 0;
 }
 
@@ -150,14 +156,17 @@ int DeleteMode(common::CmdIo& io) {
   if (io.args.size() == 3) {
     int rc = reg.DeleteValue(t->hive, t->key, ValueName(io.args[2]));
     if (rc != kRegOk)
-      return io.Fail("cannot delete " + FullKey(t->hive, t->key) + " " + io.args[2] + ": " + ErrorText(rc, reg, t->hive));
+      return io.Fail("cannot delete " + FullKey(t->hive, t->key) + " " + io.args[2] + ": " +
+                     ErrorText(rc, reg, t->hive));
     return 0;
   }
   std::vector<std::string> seg;
   regtext::SplitKeyPath(t->key, seg);
   if (seg.empty()) return io.Fail("the root of a hive cannot be deleted");
   int rc = reg.DeleteKey(t->hive, t->key);
-  if (rc != kRegOk) return io.Fail("cannot delete " + FullKey(t->hive, t->key) + ": " + ErrorText(rc, reg, t->hive));
+  if (rc != kRegOk)
+    return io.Fail("cannot delete " + FullKey(t->hive, t->key) + ": " +
+                   ErrorText(rc, reg, t->hive));
   return 0;
 }
 
@@ -177,9 +186,11 @@ int ImportMode(common::CmdIo& io) {
   RegImportStats stats;
   int rc = reg.Import(text, &stats);
   if (rc == kRegInvalid)
-    return io.Fail(file + " is not a registry file (it must begin with REGEDIT4 or "
-                          "\"Windows Registry Editor Version 5.00\")");
-  if (rc != kRegOk) return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser));
+    return io.Fail(file +
+                   " is not a registry file (it must begin with REGEDIT4 or "
+                   "\"Windows Registry Editor Version 5.00\")");
+  if (rc != kRegOk)
+    return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser));
   io.err << io.program << ": imported " << stats.values << " values in " << stats.keys << " keys";
   if (stats.valuesDeleted || stats.keysDeleted)
     io.err << ", deleted " << stats.valuesDeleted << " values and " << stats.keysDeleted << " keys";
@@ -214,6 +225,8 @@ int PathsMode(common::CmdIo& io) {
 }  // namespace
 
 const common::CmdTable& RegToolModes() {
+  // One row per mode, laid out by hand.
+  // clang-format off
   static const common::CmdTable table(
       "tenvora-reg",
       {
@@ -236,6 +249,7 @@ const common::CmdTable& RegToolModes() {
       "/etc/xdg/tenvora/machine.reg (writing the machine hive needs write access to that folder).\n"
       "\n"
       "Exit status: 0 success, 1 the operation failed, 2 bad command line.");
+  // clang-format on
   return table;
 }
 

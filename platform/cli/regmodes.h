@@ -12,7 +12,8 @@ namespace platform {
 
 const common::CmdTable& RegToolModes();
 
-/// Runs the command line (without the program name); the exit code (0, 1 failed, 2 bad command line).
+/// Runs the command line (without the program name); the exit code (0, 1 failed, 2 bad command
+/// line).
 int RunRegTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err);
 

@@ -48,7 +48,8 @@ int ServeMode(common::CmdIo& io) {
   int port = -1;
   if (a.Has("--port")) {
     const std::string text = a.Value("--port");
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos ||
         std::atoi(text.c_str()) > 65535)
       return io.UsageError("--port needs a number from 0 to 65535, not '" + text + "'");
     port = std::atoi(text.c_str());
@@ -77,8 +78,8 @@ int ServeMode(common::CmdIo& io) {
   WebService web(config);
   error = web.Start();
   if (!error.empty()) return io.Fail(error);
-  io.err << io.program << ": serving " << (web.Secure() ? "https" : "http") << "://" << config.listen
-         << ":" << web.Port() << "/ with data in " << config.dataFolder << "\n";
+  io.err << io.program << ": serving " << (web.Secure() ? "https" : "http") << "://"
+         << config.listen << ":" << web.Port() << "/ with data in " << config.dataFolder << "\n";
 
   std::thread watcher([&web, signals] {
     int received = 0;
@@ -86,7 +87,8 @@ int ServeMode(common::CmdIo& io) {
     web.Stop();
   });
   const bool ok = web.Run();
-  pthread_kill(watcher.native_handle(), SIGTERM);  // wakes the watcher when the server stopped itself
+  pthread_kill(watcher.native_handle(),
+               SIGTERM);  // wakes the watcher when the server stopped itself
   watcher.join();
   io.err << io.program << ": stopped\n";
   return ok ? 0 : 1;
@@ -95,6 +97,8 @@ int ServeMode(common::CmdIo& io) {
 }  // namespace
 
 const common::CmdTable& ServiceModes() {
+  // One row per mode, laid out by hand.
+  // clang-format off
   static const common::CmdTable table(
       "tenvora-service",
       {
@@ -113,6 +117,7 @@ const common::CmdTable& ServiceModes() {
           {"--check-config", "FILE", {}, "read the configuration and report the first error",
            CheckConfigMode},
       });
+  // clang-format on
   return table;
 }
 

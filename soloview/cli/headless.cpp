@@ -42,7 +42,8 @@ int ExportCsv(HeadlessIo& io) {
   }
   std::string temp;
   FILE* csv = common::OpenReplacement(outPath, &temp);
-  const std::string failed = "soloview: Failed to create '" + outPath + "' while trying to export data.\n";
+  const std::string failed =
+      "soloview: Failed to create '" + outPath + "' while trying to export data.\n";
   if (!csv) {
     io.err << failed;
     return 1;
@@ -98,6 +99,8 @@ int Repair(HeadlessIo& io) {
 
 // The modes, in the order --help lists them. A new mode is one more row.
 const common::CmdTable& HeadlessModes() {
+  // One row per mode, laid out by hand.
+  // clang-format off
   static const common::CmdTable table(
       "soloview",
       {
@@ -115,6 +118,7 @@ const common::CmdTable& HeadlessModes() {
       },
       {{"--password-stdin", "", "read the access password from the first line of standard input"}},
       "Modes that open a file ask for the access password on the terminal when one is set.");
+  // clang-format on
   return table;
 }
 
@@ -170,7 +174,8 @@ bool GrantFileAccess(HeadlessIo& io, const std::string& path) {
                                       : static_cast<platform::UserInteraction&>(script);
   if (FileAccess::Instance().Check(path, ui, common::SettingsStore::Instance())) return true;
   if (!options.password && !options.interactive)
-    io.err << "soloview: '" << path << "' is protected by the access password; type it on a terminal "
+    io.err << "soloview: '" << path
+           << "' is protected by the access password; type it on a terminal "
               "or give it with --password-stdin\n";
   else
     io.err << "soloview: access to '" << path << "' refused: the password was not accepted\n";

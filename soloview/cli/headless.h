@@ -4,8 +4,8 @@
 // mode is one row and one function taking HeadlessIo&).
 //
 // Results go to standard output, messages to standard error; a failure exits non-zero with one line
-// saying why (1 the work failed, 2 the command line is wrong). A command line without a mode (a file
-// path, "TENVORA", nothing) opens the viewer window, which needs a display.
+// saying why (1 the work failed, 2 the command line is wrong). A command line without a mode (a
+// file path, "TENVORA", nothing) opens the viewer window, which needs a display.
 #include <optional>
 #include <ostream>
 #include <string>

@@ -1,5 +1,6 @@
-// soloview --render IN.tid OUT.pdf|OUT.png [--days N] [--size large|medium|small]: the printed pages
-// as PDF or the screen page as PNG, without a display (Qt's offscreen platform when none is set).
+// soloview --render IN.tid OUT.pdf|OUT.png [--days N] [--size large|medium|small]: the printed
+// pages as PDF or the screen page as PNG, without a display (Qt's offscreen platform when none is
+// set).
 #include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
@@ -24,10 +25,14 @@ int RenderMode(HeadlessIo& io) {
   }
   if (io.args.Has("--size")) {
     const std::string v = io.args.Value("--size");
-    if (v == "large") request.size = GraphSize::Large;
-    else if (v == "medium") request.size = GraphSize::Medium;
-    else if (v == "small") request.size = GraphSize::Small;
-    else return io.UsageError("--size takes large, medium or small, not '" + v + "'");
+    if (v == "large")
+      request.size = GraphSize::Large;
+    else if (v == "medium")
+      request.size = GraphSize::Medium;
+    else if (v == "small")
+      request.size = GraphSize::Small;
+    else
+      return io.UsageError("--size takes large, medium or small, not '" + v + "'");
   }
   if (!common::EndsWithNoCase(request.out, ".pdf") && !common::EndsWithNoCase(request.out, ".png"))
     return io.UsageError("the output of --render must end in .pdf or .png: '" + request.out + "'");
@@ -35,7 +40,8 @@ int RenderMode(HeadlessIo& io) {
 
   std::unique_ptr<QGuiApplication> app;
   if (!QGuiApplication::instance()) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "soloview";

@@ -1,8 +1,8 @@
 #pragma once
 // The access check in front of the report database, the same for the window and the headless modes:
-// no password is asked when the stored password is empty, when "ReqPass" is 0, in demo mode, or once
-// one was accepted in this process; otherwise the password dialog asks ("Please Enter Password") and
-// a wrong or cancelled entry shows "Incorrect password".
+// no password is asked when the stored password is empty, when "ReqPass" is 0, in demo mode, or
+// once one was accepted in this process; otherwise the password dialog asks ("Please Enter
+// Password") and a wrong or cancelled entry shows "Incorrect password".
 #include <string>
 
 namespace platform {

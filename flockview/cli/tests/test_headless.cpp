@@ -1,5 +1,3 @@
-#include "flockview/cli/headless.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/databaseaccess.h"
+#include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/reports/core/hsrrecord.h"
 #include "platform/registry.h"
@@ -111,9 +110,9 @@ TEST(HeadlessTest, DatesAreRealCalendarDates) {
   struct Case {
     const char* text;
     bool ok;
-  } cases[] = {{"2024-03-01", true}, {"2024-02-29", true}, {"2023-02-29", false},
-               {"2024-04-31", false}, {"2024-13-01", false}, {"2024-3-1", true},
-               {"2024-03-01x", false}, {"yesterday", false}, {"", false}};
+  } cases[] = {{"2024-03-01", true},   {"2024-02-29", true},  {"2023-02-29", false},
+               {"2024-04-31", false},  {"2024-13-01", false}, {"2024-3-1", true},
+               {"2024-03-01x", false}, {"yesterday", false},  {"", false}};
   for (const Case& c : cases) {
     int64_t t = 0;
     EXPECT_EQ(ParseCommandDate(c.text, &t), c.ok) << c.text;
@@ -149,7 +148,8 @@ TEST(HeadlessTest, AMissingDatabaseReadsTheSameInEveryMode) {
     Outcome r = Headless(args);
     EXPECT_EQ(r.code, 1) << args[0];
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("flockview: cannot read '" + db + "': Unable to open HSR database", 0), 0u)
+    EXPECT_EQ(r.err.rfind("flockview: cannot read '" + db + "': Unable to open HSR database", 0),
+              0u)
         << r.err;
     EXPECT_EQ(Lines(r.err), 1u) << r.err;
   }
@@ -191,7 +191,9 @@ TEST(HeadlessTest, DemoThenExportOfChosenRecords) {
   // A write failure names the file.
   Outcome unwritable = Headless({"--export-csv", path, work + "/no/such/folder/out.csv"});
   EXPECT_EQ(unwritable.code, 1);
-  EXPECT_EQ(unwritable.err.rfind("flockview: cannot write '" + work + "/no/such/folder/out.csv': ", 0), 0u)
+  EXPECT_EQ(
+      unwritable.err.rfind("flockview: cannot write '" + work + "/no/such/folder/out.csv': ", 0),
+      0u)
       << unwritable.err;
 }
 
@@ -202,7 +204,8 @@ TEST(HeadlessTest, BuildFromAMissingDataFolderFailsAndWritesNothing) {
   Outcome r = Headless({"--build", "--data", data, "--work", work, "--quiet"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "flockview: cannot read the data folder '" + data + "': No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "flockview: cannot read the data folder '" + data + "': No such file or directory\n");
   for (const auto& e : fs::directory_iterator(work))
     EXPECT_EQ(e.path().extension(), "") << "written: " << e.path();
 }
@@ -283,7 +286,8 @@ TEST(HeadlessConsoleTest, NoProgressInAPipeAndNoWarningsWhenQuiet) {
     console.ProgressRange(0, 3);
     console.ProgressPos(2);
     console.Message("no rights file", "Warning", platform::Buttons::Ok, platform::Icon::Warning);
-    console.Message("exported", "Export complete.", platform::Buttons::Ok, platform::Icon::Information);
+    console.Message("exported", "Export complete.", platform::Buttons::Ok,
+                    platform::Icon::Information);
     console.Message("cannot create", "Error", platform::Buttons::Ok, platform::Icon::Error);
     console.ProgressClose();
     EXPECT_EQ(err.str(), quiet ? "" : "flockview: warning: no rights file\n");

@@ -20,7 +20,8 @@ Child RunShell(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return child;
   char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) child.output.append(buffer, n);
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    child.output.append(buffer, n);
   const int status = ::pclose(pipe);
   child.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return child;
@@ -33,7 +34,8 @@ const std::string kProgram = "'" FLOCKVIEW_PROGRAM "'";
 TEST(FlockviewProgram, InAPipeOnlyTheResultIsPrinted) {
   const std::string work = testsupport::MakeTempDir("pipe");
   // Standard error into the pipe, standard output to a file.
-  Child c = RunShell(kProgram + " --demo --users 30 --work '" + work + "' 2>&1 >'" + work + "/out.txt'");
+  Child c =
+      RunShell(kProgram + " --demo --users 30 --work '" + work + "' 2>&1 >'" + work + "/out.txt'");
   EXPECT_EQ(c.code, 0) << c.output;
   EXPECT_EQ(c.output, "");  // no progress, no warnings
   EXPECT_EQ(testsupport::ReadFile(work + "/out.txt").rfind(work + "/Data From ", 0), 0u);
@@ -42,7 +44,8 @@ TEST(FlockviewProgram, InAPipeOnlyTheResultIsPrinted) {
 TEST(FlockviewProgram, OnATerminalOneUpdatingLinePerStage) {
   const std::string work = testsupport::MakeTempDir("tty");
   // script runs the program on a pseudo-terminal and copies what it prints.
-  Child c = RunShell("script -qec \"" + kProgram + " --demo --users 30 --work '" + work + "'\" /dev/null");
+  Child c = RunShell("script -qec \"" + kProgram + " --demo --users 30 --work '" + work +
+                     "'\" /dev/null");
   ASSERT_EQ(c.code, 0) << c.output;
   std::string text = c.output;
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());  // the terminal's line ends

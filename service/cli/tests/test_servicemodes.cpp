@@ -1,10 +1,9 @@
-#include "service/cli/servicemodes.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
+#include "service/cli/servicemodes.h"
 #include "service/passwordhash.h"
 #include "testsupport/testenv.h"
 
@@ -73,8 +72,9 @@ TEST(ServiceCommandLine, HashPasswordReadsStandardInput) {
 TEST(ServiceCommandLine, HelpListsTheModes) {
   Outcome r = Call({"-h"});
   EXPECT_EQ(r.code, 0);
-  for (const char* usage : {"  tenvora-service [--config FILE] [--listen ADDRESS] [--port N] [--data FOLDER]\n",
-                            "  tenvora-service --hash-password\n", "  tenvora-service --check-config FILE\n",
-                            "  tenvora-service --help\n"})
+  for (const char* usage :
+       {"  tenvora-service [--config FILE] [--listen ADDRESS] [--port N] [--data FOLDER]\n",
+        "  tenvora-service --hash-password\n", "  tenvora-service --check-config FILE\n",
+        "  tenvora-service --help\n"})
     EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
 }

@@ -17,14 +17,15 @@ struct Child {
 };
 
 Child RunProgram(const std::string& environment, const std::string& arguments) {
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " '" SOLOVIEW_PROGRAM "' " +
-      arguments + " </dev/null 2>&1";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                              environment + " '" SOLOVIEW_PROGRAM "' " + arguments +
+                              " </dev/null 2>&1";
   Child child;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return child;
   char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) child.output.append(buffer, n);
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    child.output.append(buffer, n);
   const int status = ::pclose(pipe);
   child.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return child;
