@@ -120,7 +120,8 @@ int BuildMode(HeadlessIo& io) {
   }
   console.Line().End();
   if (path == kLoadFailed)
-    return io.Fail(console.LastError("the HR data or the access rights could not be loaded"));
+    return io.Fail(console.LastError(
+        console.UnshownWarning("the HR data or the access rights could not be loaded")));
   if (path.empty())
     return io.Fail(
         console.LastError("the period file could not be written in '" + config.WorkFolder() + "'"));

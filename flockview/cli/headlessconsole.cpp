@@ -22,9 +22,16 @@ platform::Answer HeadlessConsole::Message(const std::string& text, const std::st
                                           platform::Buttons buttons, platform::Icon icon) {
   if (icon == platform::Icon::Error) {
     errors_.push_back(text);
-  } else if (icon == platform::Icon::Warning && !quiet_) {
-    line_.End();
-    io_.err << io_.program << ": warning: " << text << "\n";
+  } else if (icon == platform::Icon::Warning) {
+    // "Warning: ..." texts are not prefixed twice.
+    std::string shown = text;
+    for (const char* lead : {"Warning: ", "Warning. "})
+      if (shown.rfind(lead, 0) == 0) shown.erase(0, std::char_traits<char>::length(lead));
+    lastWarning_ = shown;
+    if (!quiet_) {
+      line_.End();
+      io_.err << io_.program << ": warning: " << shown << "\n";
+    }
   }
   return buttons == platform::Buttons::Ok || buttons == platform::Buttons::OkCancel
              ? platform::Answer::Ok
@@ -74,6 +81,10 @@ std::optional<std::string> HeadlessConsole::PromptPassword(const std::string&, c
 
 std::string HeadlessConsole::LastError(const std::string& fallback) const {
   return errors_.empty() ? fallback : errors_.back();
+}
+
+std::string HeadlessConsole::UnshownWarning(const std::string& fallback) const {
+  return quiet_ && !lastWarning_.empty() ? lastWarning_ : fallback;
 }
 
 void HeadlessConsole::FlushErrors() {

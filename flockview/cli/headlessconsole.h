@@ -37,6 +37,9 @@ class HeadlessConsole : public platform::UserInteraction {
   const std::vector<std::string>& Errors() const { return errors_; }
   /// The last error, else fallback.
   std::string LastError(const std::string& fallback) const;
+  /// Why work stopped that reported its cause as a warning: under --quiet (nothing printed) the
+  /// last warning, else fallback (the warning is already on the screen).
+  std::string UnshownWarning(const std::string& fallback) const;
   /// Prints the kept errors as lines (for work that succeeded in spite of them).
   void FlushErrors();
   /// The answer to password prompts (set by the access gate).
@@ -56,6 +59,7 @@ class HeadlessConsole : public platform::UserInteraction {
   std::string stage_, detail_;
   int lower_ = 0, upper_ = 0, pos_ = 0;
   std::vector<std::string> errors_;
+  std::string lastWarning_;
   std::optional<std::string> password_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "common/asciistring.h"
@@ -203,6 +204,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
     result.hrError = CHRData::Read(cfg, *this, makeRights, ui);
     result.diagnostic += result.hrError.empty() ? "Hr" : "H:" + result.hrError;
   }
+  const int hrOpenError = result.hrError == kHROpenFailed ? common::LastOpenError() : 0;
 
   if (!rights_) {
     std::string diag = result.diagnostic;
@@ -211,7 +213,14 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
       diag = kHRLockedText + diag;
     std::vector<char> text(diag.size() + 512);
     std::snprintf(text.data(), text.size(), kRightsFailedText, diag.c_str());
-    ui.Message(text.data(), "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
+    std::string message = text.data();
+    // A local HR file that cannot be opened is named with the reason; the code stays as a suffix.
+    if (hrOpenError && !common::IsWebAddress(cfg.hrLocation)) {
+      message = "Warning: Access Control Database failed to load correctly: the HR data file '" +
+                platform::ToNativePath(cfg.hrLocation) + "' could not be opened (" +
+                std::strerror(hrOpenError) + "). [Tenvora Support code " + result.diagnostic + "]";
+    }
+    ui.Message(message, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
     ui.ProgressClose();
     result.ok = false;
     result.diagnostic = diag;

@@ -210,6 +210,30 @@ TEST(HeadlessTest, BuildFromAMissingDataFolderFailsAndWritesNothing) {
     EXPECT_EQ(e.path().extension(), "") << "written: " << e.path();
 }
 
+TEST(HeadlessTest, AnHRFileThatCannotBeOpenedIsNamed) {
+  ForgetSettings();
+  const std::string data = testsupport::MakeTempDir("data");
+  const std::string hr = data + "/none.csv";
+  Outcome r = Headless(
+      {"--build", "--data", data, "--hr", hr, "--work", testsupport::MakeTempDir("w"), "--quiet"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(
+      r.err,
+      "flockview: Access Control Database failed to load correctly: the HR data file '" + hr +
+          "' could not be opened (No such file or directory). [Tenvora Support code Ro!H:!open]\n");
+  // Without --quiet the warning stands on its own line and the failure follows it.
+  Outcome loud =
+      Headless({"--build", "--data", data, "--hr", hr, "--work", testsupport::MakeTempDir("w")});
+  EXPECT_EQ(loud.code, 1);
+  EXPECT_NE(loud.err.find("flockview: warning: Access Control Database failed to load correctly: "
+                          "the HR data file '" +
+                          hr),
+            std::string::npos)
+      << loud.err;
+  EXPECT_NE(loud.err.find("flockview: the HR data or the access rights could not be loaded\n"),
+            std::string::npos);
+}
+
 TEST(HeadlessTest, SyncWithoutAFilingLocationFails) {
   ForgetSettings();
   Outcome r = Headless({"--sync", "--quiet"});
