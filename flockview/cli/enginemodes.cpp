@@ -197,9 +197,7 @@ int SyncMode(HeadlessIo& io) {
         if (!error.empty()) return io.Fail("cannot read '" + master + "': " + error);
       }
       console.FlushErrors();
-      const int64_t added = after - before;
-      io.err << io.program << ": " << added << (added == 1 ? " report" : " reports") << " added\n";
-      io.out << master << "\n";
+      io.out << master << "\n" << "reports added: " << after - before << "\n";
       return 0;
     }
     case SyncResult::NotConfigured:

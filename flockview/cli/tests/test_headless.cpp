@@ -234,6 +234,27 @@ TEST(HeadlessTest, AnHRFileThatCannotBeOpenedIsNamed) {
             std::string::npos);
 }
 
+TEST(HeadlessTest, SyncSaysHowManyReportsWereAdded) {
+  ForgetSettings();
+  const std::string root = testsupport::MakeTempDir("sync");
+  fs::create_directories(root + "/filing");
+  CAppConfig config(common::SettingsStore::Instance());
+  config.WriteString("WorkFolder", root + "/work");
+  config.WriteString("MasterDatabasePath", root + "/master");
+  config.WriteNumber("ReportsEnabled", 1);
+  config.WriteString("ReportFilingLocation", "*N:" + root + "/filing\\MasterDatabase.hsr");
+  testsupport::WriteFile(root + "/filing/SubmittedHSRs.hsr", Record(1, "ann") + Record(2, "bob"));
+  const std::string master = root + "/master/Master Database.hsr";
+  Outcome first = Headless({"--sync", "--quiet"});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, master + "\nreports added: 2\n");
+  EXPECT_EQ(first.err, "");
+  Outcome again = Headless({"--sync", "--quiet"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out, master + "\nreports added: 0\n");
+  ForgetSettings();
+}
+
 TEST(HeadlessTest, SyncWithoutAFilingLocationFails) {
   ForgetSettings();
   Outcome r = Headless({"--sync", "--quiet"});
