@@ -28,6 +28,12 @@ const common::CmdTable& HeadlessModes() {
            SyncMode},
           {"--export-csv", "DB.hsr OUT.csv", {{"--records", "N,N,..."}},
            "export a report database (or the numbered records) as CSV", ExportCsvMode},
+          {"--email", "DB.hsr",
+           {{"--from", "ADDR"}, {"--subject", "TEXT"}, {"--body", "FILE"}, {"--also", "\"a@x b@y\""},
+            {"--dry-run", "", "list the recipients, send nothing"}},
+           "send one e-mail to every user of the database through the mail gateway (--from, --subject "
+           "and --body are needed)",
+           EmailMode},
       },
       {{"--quiet", "", "print errors only, no warnings"},
        {"--password-stdin", "", "read the access password from the first line of standard input"}},

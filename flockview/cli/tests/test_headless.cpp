@@ -95,6 +95,11 @@ TEST(HeadlessTest, CommandLineErrorsExitTwoWithOneLine) {
       {{"--export-csv", "only-one.hsr"}, "--export-csv needs DB.hsr OUT.csv"},
       {{"--export-csv", "a.hsr", "b.csv", "--records", "1,x"}, "bad record number 'x'"},
       {{"--sync", "extra"}, "unexpected argument 'extra'"},
+      {{"--email", "--from", "me@x.org", "--subject", "S", "--body", "b"}, "--email needs DB.hsr"},
+      {{"--email", "db.hsr", "--subject", "S", "--body", "b"}, "--from needs the sender's e-mail address"},
+      {{"--email", "db.hsr", "--from", "me@x.org", "--body", "b"}, "--subject is needed"},
+      {{"--email", "db.hsr", "--from", "me@x.org", "--subject", "S"}, "--body is needed"},
+      {{"--email", "db.hsr", "--from", "me@x.org", "--bcc", "x"}, "unknown option '--bcc' for --email"},
   };
   for (const Case& c : cases) {
     Outcome r = Headless(c.args);
