@@ -122,9 +122,10 @@ int BuildMode(HeadlessIo& io) {
   if (path == kLoadFailed)
     return io.Fail(console.LastError(
         console.UnshownWarning("the HR data or the access rights could not be loaded")));
+  // A write failure names the folder the period file goes to, with the core's reason.
   if (path.empty())
-    return io.Fail(
-        console.LastError("the period file could not be written in '" + config.WorkFolder() + "'"));
+    return io.Fail("cannot write the period database in '" + config.WorkFolder() +
+                   "': " + console.LastError("the write failed"));
   console.FlushErrors();
   io.out << path << "\n";
   return 0;
@@ -159,8 +160,8 @@ int DemoMode(HeadlessIo& io) {
   const std::string path = build.BuildDefaultPeriod();
   console.Line().End();
   if (path.empty() || path == kLoadFailed)
-    return io.Fail(
-        console.LastError("the demo database could not be built in '" + config.WorkFolder() + "'"));
+    return io.Fail("cannot build the demo database in '" + config.WorkFolder() +
+                   "': " + console.LastError(console.UnshownWarning("the build failed")));
   console.FlushErrors();
   io.out << path << "\n";
   return 0;

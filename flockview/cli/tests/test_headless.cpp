@@ -239,6 +239,19 @@ TEST(HeadlessTest, AnHRFileThatCannotBeOpenedIsNamed) {
             std::string::npos);
 }
 
+TEST(HeadlessTest, APeriodFileThatCannotBeWrittenNamesTheFolder) {
+  ForgetSettings();
+  const std::string data = testsupport::MakeTempDir("data");
+  testsupport::WriteFile(data + "/ann.tid", "x");
+  const std::string work = testsupport::MakeTempDir("notafolder") + "/work";
+  testsupport::WriteFile(work, "a file where the work folder should be");
+  Outcome r = Headless({"--build", "--data", data, "--work", work, "--quiet"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("flockview: cannot write the period database in '" + work + "': ", 0), 0u) << r.err;
+  EXPECT_EQ(Lines(r.err), 1u) << r.err;
+}
+
 TEST(HeadlessTest, SyncSaysHowManyReportsWereAdded) {
   ForgetSettings();
   const std::string root = testsupport::MakeTempDir("sync");
