@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/accesspassword.h"
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
 #include "testsupport/testenv.h"
 
 namespace {
@@ -69,4 +72,31 @@ TEST(FlockviewProgram, OnATerminalOneUpdatingLinePerStage) {
   EXPECT_NE(std::find(stages.begin(), stages.end(), "Processing User Data Files"), stages.end());
   EXPECT_NE(c.output.find("Processing User Data Files  30/30"), std::string::npos) << c.output;
   EXPECT_LE(lines.size(), 10u) << c.output;  // a few stages, not a line per step
+}
+
+TEST(FlockviewProgram, ThePasswordIsAskedOnTheTerminalWithoutEcho) {
+  const std::string dir = testsupport::MakeTempDir("pw");
+  const std::string db = dir + "/db.hsr";
+  testsupport::WriteFile(db, "");
+  common::AccessPassword password(common::SettingsStore::Instance(), flockview::kFlockviewKey);
+  password.Set("Ok4u");
+  for (const char* typed : {"Ok4u", "wrong"}) {
+    // The answer arrives on the terminal a moment after the program starts.
+    Child c = RunShell("(sleep 1; echo " + std::string(typed) + ") | script -qec \"" + kProgram +
+                       " --check '" + db + "'; echo exit=\\$?\" /dev/null");
+    EXPECT_NE(c.output.find("Please Enter Password: Accessing Health Status Report Database."),
+              std::string::npos)
+        << c.output;
+    EXPECT_EQ(c.output.find(typed), std::string::npos) << "echoed: " << c.output;
+    if (std::string(typed) == "Ok4u") {
+      EXPECT_NE(c.output.find("records: 0"), std::string::npos) << c.output;
+      EXPECT_NE(c.output.find("exit=0"), std::string::npos) << c.output;
+    } else {
+      EXPECT_NE(c.output.find("flockview: Sorry, but the password you entered is not valid."),
+                std::string::npos)
+          << c.output;
+      EXPECT_NE(c.output.find("exit=1"), std::string::npos) << c.output;
+    }
+  }
+  password.Set("");
 }
