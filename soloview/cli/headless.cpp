@@ -153,27 +153,48 @@ std::optional<int> CheckDisplay(std::ostream& err) {
   return 2;
 }
 
+namespace {
+
+// The access check's seam without a window: the password given, else typed on the terminal with the
+// echo off; its messages give way to the one line GrantFileAccess prints.
+class PasswordOnly : public platform::UserInteraction {
+ public:
+  explicit PasswordOnly(std::optional<std::string> given) : given_(std::move(given)) {}
+  platform::Answer Message(const std::string&, const std::string&, platform::Buttons,
+                           platform::Icon) override {
+    return platform::Answer::Ok;
+  }
+  void ProgressOpen(const std::string&) override {}
+  void ProgressText(const std::string&) override {}
+  void ProgressRange(int, int) override {}
+  void ProgressPos(int) override {}
+  void ProgressClose() override {}
+  std::optional<std::string> PromptPassword(const std::string& caption,
+                                            const std::string& prompt) override {
+    if (given_ || isatty(STDIN_FILENO) != 1) return given_;
+    platform::ConsoleUserInteraction::Options options;
+    options.interactive = true;
+    return platform::ConsoleUserInteraction(options).PromptPassword(caption, prompt);
+  }
+
+ private:
+  std::optional<std::string> given_;
+};
+
+}  // namespace
+
 bool GrantFileAccess(HeadlessIo& io, const std::string& path) {
   if (!common::FileExists(path)) return true;  // the mode reports the missing file itself
-  platform::ConsoleUserInteraction::Options options;
-  options.quiet = true;
+  std::optional<std::string> given;
   if (io.args.Has("--password-stdin")) {
     std::string line;
     std::getline(io.in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    options.password = line;
-  } else {
-    options.interactive = isatty(STDIN_FILENO) != 0;
+    given = line;
   }
-  // Without a terminal the answer is scripted, so the one line below is all that is printed.
-  platform::ScriptedUserInteraction script;
-  script.passwords = {options.password};
-  platform::ConsoleUserInteraction console(options);
-  platform::UserInteraction& ui = options.interactive && !options.password
-                                      ? static_cast<platform::UserInteraction&>(console)
-                                      : static_cast<platform::UserInteraction&>(script);
+  PasswordOnly ui(given);
   if (FileAccess::Instance().Check(path, ui, common::SettingsStore::Instance())) return true;
-  if (!options.password && !options.interactive)
+  if (!given && isatty(STDIN_FILENO) != 1)
     io.err << "soloview: '" << path
            << "' is protected by the access password; type it on a terminal "
               "or give it with --password-stdin\n";
