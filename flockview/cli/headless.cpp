@@ -16,6 +16,7 @@ const std::vector<HeadlessMode> kModes = {
     {"--demo", "[--users N] [--work DIR]", "make the demo company in the work folder, build its default period; print the path", DemoMode},
     {"--sync", "", "fetch the reports of the filing location into the master database; print its path", SyncMode},
     {"--export-csv", "DB.hsr OUT.csv [--records N,N,...]", "export a report database (or the numbered records) as CSV", ExportCsvMode},
+    {"--find", "PRESET.hfp DB.hsr [--mode new|and|or] [--within FOUND.txt] [--hr FILE]", "find records by a preset; print the description and the found record numbers", FindRecordsMode},
     {"--help", "", "list the modes", HelpMode},
 };
 
