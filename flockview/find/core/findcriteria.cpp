@@ -108,11 +108,15 @@ void CFindCriteria::ApplyPresetText(std::string_view text) {
 }
 
 void CFindCriteria::Prepare(const FindContext& context) {
-  for (auto& p : pages_) p->Prepare(context);
+  active_.clear();
+  for (auto& p : pages_) {
+    p->Prepare(context);
+    if (p->Tests()) active_.push_back(p.get());
+  }
 }
 
 bool CFindCriteria::Test(const CHSRRecord& record) const {
-  for (const auto& p : pages_)
+  for (const CSearchPage* p : active_)
     if (!p->Test(record)) return false;
   return true;
 }

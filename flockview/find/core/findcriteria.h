@@ -74,11 +74,16 @@ class CFindCriteria {
 
   /// Reads every page's boxes for the tests that follow.
   void Prepare(const FindContext& context);
+  /// Fetches ahead what testing the record will read (after Prepare).
+  void Prefetch(const CHSRRecord& record) const {
+    for (const CSearchPage* p : active_) p->Prefetch(record);
+  }
   /// True when every page passes the record (after Prepare). Allocates nothing.
   bool Test(const CHSRRecord& record) const;
 
  private:
   std::vector<std::unique_ptr<CSearchPage>> pages_;
+  std::vector<const CSearchPage*> active_;  // pages with something to test, after Prepare
   CSearchTime* time_ = nullptr;
 };
 

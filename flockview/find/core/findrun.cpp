@@ -1,6 +1,9 @@
 #include "flockview/find/core/findrun.h"
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
+#include <thread>
 
 #include "flockview/find/core/findpresets.h"
 
@@ -35,6 +38,7 @@ FindStart BeginFind(CFindCriteria& criteria, FindSession& session, const FindRun
 }
 
 namespace {
+constexpr size_t kAhead = 8;
 bool Visible(const CHSRRecord& r, bool inSet, bool hideResolved) {
   return inSet && !(hideResolved && r.reportStatus == kResolved);
 }
@@ -46,25 +50,46 @@ std::vector<uint32_t> EvaluateFind(const CFindCriteria& criteria, const HsrRecor
   std::vector<uint8_t> in(records.size(), 0);
   for (uint32_t i : currentFound)
     if (i < in.size()) in[i] = 1;
-  std::vector<uint32_t> found;
-  found.reserve(mode == FindMode::And ? currentFound.size() : records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    const CHSRRecord& r = *records[i];
-    bool result = in[i] != 0;
-    switch (mode) {
-      case FindMode::New:
-        result = criteria.Test(r);
-        break;
-      case FindMode::And:
-        if (Visible(r, in[i], hideResolved)) result = criteria.Test(r);
-        break;
-      case FindMode::Or:
-        if (!Visible(r, in[i], hideResolved)) result = criteria.Test(r);
-        break;
+  // Tests only read the records and the prepared criteria, so large lists are split into
+  // contiguous ranges tested side by side; the ranges' results are joined in list order.
+  auto range = [&](size_t from, size_t to, std::vector<uint32_t>& found) {
+    for (size_t i = from; i < to; ++i) {
+      // Records lie scattered in memory: fetch a few ahead so the tests do not wait for each one.
+      if (i + kAhead < to) {
+        const char* next = reinterpret_cast<const char*>(records[i + kAhead].get());
+        for (size_t line = 0; line < sizeof(CHSRRecord); line += 64) __builtin_prefetch(next + line);
+      }
+      if (i + kAhead / 2 < to) criteria.Prefetch(*records[i + kAhead / 2]);
+      const CHSRRecord& r = *records[i];
+      bool result = in[i] != 0;
+      switch (mode) {
+        case FindMode::New:
+          result = criteria.Test(r);
+          break;
+        case FindMode::And:
+          if (Visible(r, in[i], hideResolved)) result = criteria.Test(r);
+          break;
+        case FindMode::Or:
+          if (!Visible(r, in[i], hideResolved)) result = criteria.Test(r);
+          break;
+      }
+      if (result) found.push_back(static_cast<uint32_t>(i));
     }
-    if (result) found.push_back(static_cast<uint32_t>(i));
+  };
+  const size_t n = records.size();
+  size_t parts = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  if (n < 20000) parts = 1;
+  std::vector<std::vector<uint32_t>> found(parts);
+  std::vector<std::thread> threads;
+  for (size_t p = 1; p < parts; ++p) {
+    found[p].reserve(n / parts + 1);
+    threads.emplace_back(range, n * p / parts, n * (p + 1) / parts, std::ref(found[p]));
   }
-  return found;
+  found[0].reserve(n / parts + 1);
+  range(0, n / parts, found[0]);
+  for (std::thread& t : threads) t.join();
+  for (size_t p = 1; p < parts; ++p) found[0].insert(found[0].end(), found[p].begin(), found[p].end());
+  return std::move(found[0]);
 }
 
 size_t EvaluateFindFlags(const CFindCriteria& criteria, HsrRecordList& records, FindMode mode,

@@ -343,4 +343,12 @@ bool CSearchPage::TestCriteria(const CHSRRecord& r) const {
 
 bool CSearchPage::Test(const CHSRRecord& record) const { return TestCriteria(record); }
 
+void CSearchPage::Prefetch(const CHSRRecord& r) const {
+  for (const Prepared& p : prepared_) {
+    if (p.c->kind == CriterionKind::Prefix) __builtin_prefetch(p.c->text(r).data());
+    if (p.c->kind == CriterionKind::Equals && r.userRow)
+      __builtin_prefetch(&r.userRow->Column(p.c->column));
+  }
+}
+
 }  // namespace flockview::find

@@ -127,6 +127,11 @@ class CSearchPage {
   virtual void Prepare(const FindContext& context);
   /// True when the record passes every checked criterion (after Prepare). Allocates nothing.
   virtual bool Test(const CHSRRecord& record) const;
+  /// Asks the memory for what Test will read of the record beyond the record itself (texts kept
+  /// apart from it, the user row), so testing a list can fetch ahead.
+  void Prefetch(const CHSRRecord& record) const;
+  /// After Prepare: false when the page passes every record (nothing checked).
+  virtual bool Tests() const { return !prepared_.empty(); }
 
   // ---- Controls ----
 

@@ -261,9 +261,10 @@ void CSearchDisLocation::Prepare(const FindContext&) {
 
 bool CSearchDisLocation::Test(const CHSRRecord& r) const {
   if (!enabled_) return true;
+  // The 29 one-byte flags gathered into bits eight at a time.
   uint32_t flags = 0;
-  for (int area = 0; area < 29; ++area)
-    if (r.bodyAreas[area]) flags |= 1u << area;
+  const bool* b = r.bodyAreas.data();
+  for (int area = 0; area < 29; ++area) flags |= static_cast<uint32_t>(b[area]) << area;
   switch (match_) {
     case kAll: return (flags & marked_) == marked_;
     case kNone: return (flags & marked_) == 0;

@@ -83,6 +83,7 @@ class CSearchDisLocation : public CSearchPage {
   std::string Describe() const override;
   void Prepare(const FindContext& context) override;
   bool Test(const CHSRRecord& record) const override;
+  bool Tests() const override { return enabled_; }
 
  private:
   uint32_t marked_ = 0;
@@ -135,6 +136,7 @@ class CSearchTime : public CSearchPage {
   std::string Describe() const override;
   void Prepare(const FindContext& context) override;
   bool Test(const CHSRRecord& record) const override;
+  bool Tests() const override { return CSearchPage::Tests() || !datePasses_; }
   bool IsEnabled(std::string_view key) const override;
   void OnChanged(std::string_view key) override;
 
