@@ -60,6 +60,7 @@ TEST(NoAllocTest, TestingRecordsAllocatesNothing) {
     records[i].userRow = std::make_shared<CUserRow>("u");
     records[i].userRow->SetColumn(3, i % 3 ? "Boston" : "Lima");
     records[i].activeHours = 2;
+    records[i].keypresses = 20;
     records[i].microBreakCompliance = 0;
     records[i].desktopRisk = 2;
     records[i].endOfPeriod = 1800000000 - static_cast<int32_t>(i) * 86400;
