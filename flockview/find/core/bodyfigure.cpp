@@ -72,8 +72,8 @@ void DrawBodyFigures(common::Canvas& c, const std::array<bool, 29>& marked, bool
   DrawFigure(c, 240, false, enabled);
   c.SetFont({"Arial", 13, 700});
   c.SetTextColor(enabled ? common::Color{60, 60, 60} : common::Color{160, 160, 160});
-  c.Text({2 + 105, -(kFiguresHeight - 2)}, "Front", common::HAlign::Center, common::VAlign::Bottom);
-  c.Text({240 + 105, -(kFiguresHeight - 2)}, "Back", common::HAlign::Center, common::VAlign::Bottom);
+  c.Text({2, 0}, "Front", common::HAlign::Left, common::VAlign::Top);
+  c.Text({240, 0}, "Back", common::HAlign::Left, common::VAlign::Top);
   for (int area = 0; area < common::kBodyAreaCount; ++area) {
     const MarkerPos m = MarkerPosition(area);
     const common::Rect r{m.left, -m.top, m.left + kMarkerSize, -(m.top + kMarkerSize)};

@@ -30,7 +30,7 @@ std::string S(const QString& s) { return s.toLocal8Bit().toStdString(); }
 // ---- Body figures ----
 
 CBodyFigureWidget::CBodyFigureWidget(QWidget* parent) : QWidget(parent) {
-  setFixedSize(kFiguresWidth, kFiguresHeight);
+  setFixedSize(kFiguresWidth + 2 * kFigureMargin, kFiguresHeight + 2 * kFigureMargin);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
 }
@@ -47,20 +47,21 @@ void CBodyFigureWidget::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().base());
   painter.setPen(palette().mid().color());
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  widgets::QtCanvas canvas(painter, 1.0, 1.0, {0, 0});
+  // The figures' corner sits kFigureMargin pixels in from the frame.
+  widgets::QtCanvas canvas(painter, 1.0, 1.0, {-kFigureMargin, kFigureMargin});
   DrawBodyFigures(canvas, marked_, isEnabled());
 }
 
 void CBodyFigureWidget::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
-  const int area = MarkerAt(p.x(), p.y());
+  const int area = MarkerAt(p.x(), p.y(), kFigureMargin, kFigureMargin);
   if (area >= 0 && toggled) toggled(area);
 }
 
 bool CBodyFigureWidget::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(e);
-    const int area = MarkerAt(help->pos().x(), help->pos().y());
+    const int area = MarkerAt(help->pos().x(), help->pos().y(), kFigureMargin, kFigureMargin);
     if (area >= 0)
       QToolTip::showText(help->globalPos(), QString::fromLatin1(common::kBodyAreas[area].shortName), this);
     else
@@ -88,7 +89,12 @@ CPageWidget::CPageWidget(CSearchPage& page, std::function<void()> changed, QWidg
   outer->addLayout(grid);
   outer->addStretch(1);
 
-  std::vector<int> columnOfRow;
+  std::vector<int> columnOfRow, controlsInRow;
+  for (const PageControl& c : page.Controls()) {
+    if (static_cast<int>(controlsInRow.size()) <= c.row) controlsInRow.resize(c.row + 1, 0);
+    ++controlsInRow[c.row];
+  }
+  std::vector<QHBoxLayout*> rowCells;
   for (const PageControl& c : page.Controls()) {
     if (static_cast<int>(columnOfRow.size()) <= c.row) columnOfRow.resize(c.row + 1, 0);
     int& column = columnOfRow[c.row];
@@ -184,31 +190,50 @@ CPageWidget::CPageWidget(CSearchPage& page, std::function<void()> changed, QWidg
     }
     const bool spans = c.kind == ControlKind::Label || c.kind == ControlKind::BodyFigure;
     QWidget* placed = w;
-    if (column == 0 && c.indent > 0) {
+    if (c.kind == ControlKind::NumberEdit && !c.unit.empty()) {
+      // The unit sits right after its box.
       placed = new QWidget;
       auto* h = new QHBoxLayout(placed);
-      h->setContentsMargins(c.indent * 22, 0, 0, 0);
-      h->addWidget(w);
-    }
-    if (spans)
-      grid->addWidget(placed, c.row, 0, 1, 4, Qt::AlignLeft);
-    else
-      grid->addWidget(placed, c.row, column, Qt::AlignLeft | Qt::AlignVCenter);
-    if (c.kind == ControlKind::NumberEdit && !c.unit.empty()) {
-      // The unit sits right after its box, in the box's own cell.
-      auto* cell = new QWidget;
-      auto* h = new QHBoxLayout(cell);
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(6);
-      grid->removeWidget(placed);
-      h->addWidget(placed);
+      h->addWidget(w);
       h->addWidget(new QLabel(Q(c.unit)));
-      grid->addWidget(cell, c.row, column, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (spans) {
+      auto* holder = new QWidget;
+      auto* h = new QHBoxLayout(holder);
+      h->setContentsMargins(c.indent * 22, 0, 0, 0);
+      h->addWidget(placed, c.kind == ControlKind::Label ? 1 : 0);
+      if (c.kind != ControlKind::Label) h->addStretch(1);
+      grid->addWidget(holder, c.row, 0, 1, 3);
+    } else if (column == 0) {
+      // The row's first control (a check box or an option) heads the row, indented as asked.
+      if (c.indent > 0) {
+        auto* holder = new QWidget;
+        auto* h = new QHBoxLayout(holder);
+        h->setContentsMargins(c.indent * 22, 0, 0, 0);
+        h->addWidget(placed);
+        placed = holder;
+      }
+      // A check box alone on its row (a fixed test) may run under the value column.
+      grid->addWidget(placed, c.row, 0, 1, controlsInRow[c.row] == 1 ? 2 : 1,
+                      Qt::AlignLeft | Qt::AlignVCenter);
+    } else {
+      // The rest of the row (value, unit, "or worse" box) follows in one cell.
+      if (static_cast<int>(rowCells.size()) <= c.row) rowCells.resize(c.row + 1, nullptr);
+      if (!rowCells[c.row]) {
+        auto* cell = new QWidget;
+        rowCells[c.row] = new QHBoxLayout(cell);
+        rowCells[c.row]->setContentsMargins(0, 0, 0, 0);
+        rowCells[c.row]->setSpacing(12);
+        grid->addWidget(cell, c.row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+      }
+      rowCells[c.row]->addWidget(placed);
     }
     ++column;
     bindings_.push_back({c, w});
   }
-  grid->setColumnStretch(4, 1);
+  grid->setColumnStretch(2, 1);
   Refresh();
 }
 

@@ -17,6 +17,8 @@ namespace flockview::find::ui {
 class CBodyFigureWidget : public QWidget {
   Q_OBJECT
  public:
+  /// Pixels between the frame and the figures' area.
+  static constexpr int kFigureMargin = 8;
   explicit CBodyFigureWidget(QWidget* parent = nullptr);
   void SetMarked(const std::array<bool, 29>& marked);
   const std::array<bool, 29>& Marked() const { return marked_; }

@@ -100,6 +100,8 @@ TEST(FindDialogTest, EveryPageShowsUnclipped) {
       if (!child->isVisible()) continue;
       const QRect r(child->mapTo(page, QPoint(0, 0)), child->size());
       EXPECT_TRUE(page->rect().contains(r)) << title << ": " << child->metaObject()->className();
+      if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << title;
       if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child))
         EXPECT_GE(child->width(), child->sizeHint().width())
             << title << ": " << child->metaObject()->className();
@@ -246,11 +248,19 @@ TEST(FindDialogTest, BodyFigureMarkersToggleAreas) {
   Click(dlg, CFindCriteria::kDisLocation, "BCPDL");
   EXPECT_TRUE(figure->isEnabled());
   const MarkerPos head = MarkerPosition(28);
-  const QPointF at(head.left + 5, head.top + 5);
+  const QPointF at(head.left + 5 + CBodyFigureWidget::kFigureMargin,
+                  head.top + 5 + CBodyFigureWidget::kFigureMargin);
   QMouseEvent press(QEvent::MouseButtonPress, at, figure->mapToGlobal(at), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(figure, &press);
   EXPECT_TRUE(figure->Marked()[28]);
+  if (const char* shots = std::getenv("FIND_DIALOG_SHOTS")) {
+    for (const char* key : {"BNE", "BWR", "BBL"}) dlg.Criteria().Page(CFindCriteria::kDisLocation).SetChecked(key, true);
+    dlg.RefreshPages();
+    dlg.grab().save(QString("%1/location-marked.png").arg(shots));
+    for (const char* key : {"BNE", "BWR", "BBL"}) dlg.Criteria().Page(CFindCriteria::kDisLocation).SetChecked(key, false);
+    dlg.RefreshPages();
+  }
   EXPECT_EQ(dlg.DescriptionLine().toStdString(),
             "Current Find Settings: If one or more of [Head] are marked");
   QApplication::sendEvent(figure, &press);
