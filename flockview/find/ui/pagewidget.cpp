@@ -116,7 +116,11 @@ CPageWidget::CPageWidget(CSearchPage& page, std::function<void()> changed, QWidg
         radio->setAutoExclusive(false);  // the model decides which option is on
         const int value = c.radioValue;
         connect(radio, &QRadioButton::toggled, this, [this, key, value](bool on) {
-          if (refreshing_ || !on) return;
+          if (refreshing_) return;
+          if (!on) {  // an option is switched off only by choosing another
+            Refresh();
+            return;
+          }
           page_.SetNumber(key, value);
           Changed(key);
         });
