@@ -267,6 +267,19 @@ TEST(FindDialogTest, BodyFigureMarkersToggleAreas) {
   EXPECT_FALSE(figure->Marked()[28]);
 }
 
+TEST(FindDialogTest, OpensOnThePageLastTurnedTo) {
+  const std::string folder = testsupport::MakeTempDir("dlgpage");
+  Script script;
+  {
+    CSearchDlg dlg(nullptr, DialogSetup(folder), script.Questions());
+    dlg.ShowPage(CFindCriteria::kNDG);
+  }
+  CSearchDlg again(nullptr, DialogSetup(folder), script.Questions());
+  EXPECT_EQ(again.CurrentPage(), CFindCriteria::kNDG);
+  EXPECT_EQ(again.HeaderText(), "Find by Breaks - Nudgelets");
+  again.ShowPage(0);
+}
+
 TEST(FindDialogTest, StoreDialogFiltersTheName) {
   CStorePresetDlg dlg(nullptr, "If over 5 right clicks/day");
   EXPECT_FALSE(dlg.StoreButton()->isEnabled());
