@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <unordered_map>
 
 #include "common/accesspassword.h"
@@ -37,24 +36,13 @@ int FindUsage(HeadlessIo& io, const std::string& why) {
   return 2;
 }
 
+bool ReadWhole(const std::string& path, std::string& text, std::string& why);
+
 // Reads a found-set file: record numbers, one per line; a first line that is not a number is
 // skipped. False (with why) on a file that cannot be read or holds another line that is no number.
 bool ReadFoundFile(const std::string& path, std::vector<int32_t>& numbers, std::string& why) {
-  FILE* f = common::LoggedOpen(path, "rt");
-  if (!f) {
-    why = "cannot read '" + path + "': " + common::LastOpenText();
-    return false;
-  }
   std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  common::LoggedClose(f);
-  if (failed) {
-    why = "cannot read '" + path + "'";
-    return false;
-  }
+  if (!ReadWhole(path, text, why)) return false;
   size_t pos = 0;
   for (int line = 1; pos < text.size(); ++line) {
     size_t end = text.find('\n', pos);
@@ -76,12 +64,15 @@ bool ReadFoundFile(const std::string& path, std::vector<int32_t>& numbers, std::
   return true;
 }
 
-// The HR criteria the preset turns on (indices into the HR page), read from its lines.
-std::vector<int> CheckedHrCriteria(const std::string& presetPath) {
+// The HR criteria a preset's text turns on (indices into the HR page).
+std::vector<int> CheckedHrCriteria(const std::string& text) {
   std::vector<int> out;
-  std::ifstream in(presetPath, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
     if (line.size() < 5 || line[0] != 'B' || line[3] != '=') continue;
     const unsigned char hi = static_cast<unsigned char>(line[1]);
     if (hi < 0xB9 || hi > 0xBA || line[2] < 'F' || line[2] > 'O') continue;
@@ -90,6 +81,22 @@ std::vector<int> CheckedHrCriteria(const std::string& presetPath) {
     if (value != "0") out.push_back((hi - 0xB9) * 10 + (line[2] - 'F'));
   }
   return out;
+}
+
+// The whole of a file through the logged open; false (with why, naming it) when it cannot be read.
+bool ReadWhole(const std::string& path, std::string& text, std::string& why) {
+  FILE* f = common::LoggedOpen(path, "rb");
+  if (!f) {
+    why = "cannot read '" + path + "': " + common::LastOpenText();
+    return false;
+  }
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  common::LoggedClose(f);
+  if (failed) why = "cannot read '" + path + "'";
+  return !failed;
 }
 
 }  // namespace
@@ -205,12 +212,14 @@ int FindRecordsMode(HeadlessIo& io) {
   setup.misc = find::MiscTexts::Read(store);
   setup.dataFilesEnabled = config.DataFilesEnabled();
   find::CFindCriteria criteria(setup);
-  if (std::string e = find::LoadPresetFile(presetPath, criteria); !e.empty()) {
-    io.err << "flockview: " << e << "\n";
+  std::string presetText, why;
+  if (!ReadWhole(presetPath, presetText, why)) {
+    io.err << "flockview: " << why << "\n";
     return 1;
   }
+  criteria.ApplyPresetText(presetText);
   const size_t hrCriteria = criteria.Page(find::CFindCriteria::kHR).Criteria().size();
-  for (int i : CheckedHrCriteria(presetPath)) {
+  for (int i : CheckedHrCriteria(presetText)) {
     if (static_cast<size_t>(i) < hrCriteria) continue;
     io.err << "flockview: the preset '" << presetPath << "' finds by HR data key column "
            << i + 1 << ", which the HR data in use does not have"
