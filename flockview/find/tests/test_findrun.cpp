@@ -227,3 +227,29 @@ TEST(FindRunTest, DataFilesPassTheDateAndKeepDates) {
   other.Time().Open({now, nullptr, false, 14, true});
   EXPECT_EQ(other.Time().Text("TDTN"), "");
 }
+
+TEST(FindRunTest, LargeListsAreSplitAndJoinedInOrder) {
+  // Large lists are tested in ranges side by side; the result must be the same list-order set.
+  HsrRecordList records;
+  for (int i = 0; i < 50001; ++i) {
+    auto r = std::make_unique<CHSRRecord>();
+    r->rightClicks = (i * 7919) % 1000;
+    r->reportStatus = i % 11 == 0 ? kResolved : kNoActionYet;
+    records.push_back(std::move(r));
+  }
+  CFindCriteria c;
+  ClicksOver(c, 500);
+  c.Prepare({1800000000, false});
+  std::vector<uint32_t> half;
+  for (uint32_t i = 0; i < records.size(); i += 2) half.push_back(i);
+  for (FindMode mode : {FindMode::New, FindMode::And, FindMode::Or}) {
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 0; i < records.size(); ++i) {
+      const bool in = i % 2 == 0;
+      const bool visible = in && records[i]->reportStatus != kResolved;
+      const bool tested = mode == FindMode::New || (mode == FindMode::And) == visible;
+      if (tested ? records[i]->rightClicks > 500 : in) expected.push_back(i);
+    }
+    EXPECT_EQ(EvaluateFind(c, records, half, mode, true), expected) << static_cast<int>(mode);
+  }
+}
