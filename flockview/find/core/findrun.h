@@ -69,6 +69,19 @@ std::vector<uint32_t> EvaluateFind(const CFindCriteria& criteria, const HsrRecor
 size_t EvaluateFindFlags(const CFindCriteria& criteria, HsrRecordList& records, FindMode mode,
                          bool hideResolved);
 
+/// The same on a found-set object of the record list (one flag per record index, with Size(),
+/// Contains(i), Reset(count, all) and Set(i, in)): the set is replaced by the find's result.
+template <typename FoundSet>
+void EvaluateFindInto(const CFindCriteria& criteria, const HsrRecordList& records, FoundSet& found,
+                      FindMode mode, bool hideResolved) {
+  std::vector<uint32_t> current;
+  for (size_t i = 0; i < found.Size() && i < records.size(); ++i)
+    if (found.Contains(i)) current.push_back(static_cast<uint32_t>(i));
+  const std::vector<uint32_t> result = EvaluateFind(criteria, records, current, mode, hideResolved);
+  found.Reset(records.size(), false);
+  for (uint32_t i : result) found.Set(i, true);
+}
+
 /// Both steps; an invalid find leaves the found set as it was.
 struct FindResult {
   FindStart start;

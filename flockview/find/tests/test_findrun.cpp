@@ -253,3 +253,24 @@ TEST(FindRunTest, LargeListsAreSplitAndJoinedInOrder) {
     EXPECT_EQ(EvaluateFind(c, records, half, mode, true), expected) << static_cast<int>(mode);
   }
 }
+
+TEST(FindRunTest, IntoAFoundSetObject) {
+  // The shape of the record list's found set: one flag per record index.
+  struct Flags {
+    std::vector<bool> in;
+    size_t Size() const { return in.size(); }
+    bool Contains(size_t i) const { return i < in.size() && in[i]; }
+    void Reset(size_t n, bool all) { in.assign(n, all); }
+    void Set(size_t i, bool v) { if (i < in.size()) in[i] = v; }
+  } found;
+  HsrRecordList records = Records(8);
+  found.Reset(8, false);
+  for (size_t i : {1, 3, 6, 7}) found.Set(i, true);
+  CFindCriteria c;
+  ClicksOver(c, 4);
+  c.Prepare({1800000000, false});
+  EvaluateFindInto(c, records, found, FindMode::And, false);
+  EXPECT_EQ(found.in, (std::vector<bool>{false, false, false, false, false, false, true, true}));
+  EvaluateFindInto(c, records, found, FindMode::New, false);
+  EXPECT_EQ(found.in, (std::vector<bool>{false, false, false, false, false, true, true, true}));
+}
