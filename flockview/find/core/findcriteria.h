@@ -74,7 +74,11 @@ class CFindCriteria {
 
   /// Reads every page's boxes for the tests that follow.
   void Prepare(const FindContext& context);
-  /// Fetches ahead what testing the record will read (after Prepare).
+  /// Fetches ahead what testing the record will read (after Prepare): first the record's fields,
+  /// then (a few records later, once those are in) what they point to.
+  void PrefetchFields(const CHSRRecord& record) const {
+    for (const CSearchPage* p : active_) p->PrefetchFields(record);
+  }
   void Prefetch(const CHSRRecord& record) const {
     for (const CSearchPage* p : active_) p->Prefetch(record);
   }

@@ -55,10 +55,7 @@ std::vector<uint32_t> EvaluateFind(const CFindCriteria& criteria, const HsrRecor
   auto range = [&](size_t from, size_t to, std::vector<uint32_t>& found) {
     for (size_t i = from; i < to; ++i) {
       // Records lie scattered in memory: fetch a few ahead so the tests do not wait for each one.
-      if (i + kAhead < to) {
-        const char* next = reinterpret_cast<const char*>(records[i + kAhead].get());
-        for (size_t line = 0; line < sizeof(CHSRRecord); line += 64) __builtin_prefetch(next + line);
-      }
+      if (i + kAhead < to) criteria.PrefetchFields(*records[i + kAhead]);
       if (i + kAhead / 2 < to) criteria.Prefetch(*records[i + kAhead / 2]);
       const CHSRRecord& r = *records[i];
       bool result = in[i] != 0;

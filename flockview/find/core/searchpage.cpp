@@ -80,7 +80,7 @@ void CSearchPage::AddKeys(std::initializer_list<const char*> keys) {
 
 void CSearchPage::AddNumber(CriterionKind kind, const std::string& letters,
                             const std::string& caption, const std::string& opening,
-                            const std::string& unit, NumberGetter field, bool isFloat) {
+                            const std::string& unit, FieldAt<NumberGetter> field, bool isFloat) {
   const int row = nextRow_++;
   AddControl({ControlKind::Check, "B" + letters, caption, {}, nullptr, 0, row});
   AddControl({ControlKind::NumberEdit, "T" + letters, {}, unit, nullptr, 0, row});
@@ -90,25 +90,27 @@ void CSearchPage::AddNumber(CriterionKind kind, const std::string& letters,
   c.value = "T" + letters;
   c.opening = opening;
   c.unit = unit;
-  c.number = field;
+  c.number = field.fn;
+  c.offset = field.offset;
   c.isFloat = isFloat;
   AddCriterion(std::move(c));
 }
 
 void CSearchPage::AddFlag(const std::string& key, const std::string& caption,
-                          const std::string& opening, RecordPredicate test) {
+                          const std::string& opening, FieldAt<RecordPredicate> test) {
   AddControl({ControlKind::Check, key, caption, {}, nullptr, 0, nextRow_++});
   Criterion c;
   c.kind = CriterionKind::Flag;
   c.check = key;
   c.opening = opening;
-  c.pred = test;
+  c.pred = test.fn;
+  c.offset = test.offset;
   AddCriterion(std::move(c));
 }
 
 Criterion& CSearchPage::AddChoice(CriterionKind kind, const std::string& letters,
                             const std::string& caption, const std::string& opening,
-                            const std::vector<std::string>* entries, NumberGetter field,
+                            const std::vector<std::string>* entries, FieldAt<NumberGetter> field,
                             const std::string& orKey, const std::string& orCaption,
                             const std::string& orSuffix) {
   const int row = nextRow_++;
@@ -128,13 +130,14 @@ Criterion& CSearchPage::AddChoice(CriterionKind kind, const std::string& letters
   c.opening = opening;
   c.unit = orSuffix;
   c.entries = entries;
-  c.number = field;
+  c.number = field.fn;
+  c.offset = field.offset;
   AddCriterion(std::move(c));
   return criteria_.back();
 }
 
 void CSearchPage::AddPrefix(const std::string& letters, const std::string& caption,
-                            const std::string& opening, TextGetter field) {
+                            const std::string& opening, FieldAt<TextGetter> field) {
   const int row = nextRow_++;
   AddControl({ControlKind::Check, "B" + letters, caption, {}, nullptr, 0, row});
   AddControl({ControlKind::TextEdit, "T" + letters, {}, {}, nullptr, 0, row});
@@ -143,7 +146,8 @@ void CSearchPage::AddPrefix(const std::string& letters, const std::string& capti
   c.check = "B" + letters;
   c.value = "T" + letters;
   c.opening = opening;
-  c.text = field;
+  c.text = field.fn;
+  c.offset = field.offset;
   AddCriterion(std::move(c));
 }
 
@@ -342,6 +346,18 @@ bool CSearchPage::TestCriteria(const CHSRRecord& r) const {
 }
 
 bool CSearchPage::Test(const CHSRRecord& record) const { return TestCriteria(record); }
+
+int RecordOffset(const void* (*member)(const CHSRRecord&)) {
+  static const CHSRRecord probe;
+  return static_cast<int>(static_cast<const char*>(member(probe)) -
+                          reinterpret_cast<const char*>(&probe));
+}
+
+void CSearchPage::PrefetchFields(const CHSRRecord& r) const {
+  const char* base = reinterpret_cast<const char*>(&r);
+  for (const Prepared& p : prepared_)
+    if (p.c->offset >= 0) __builtin_prefetch(base + p.c->offset);
+}
 
 void CSearchPage::Prefetch(const CHSRRecord& r) const {
   for (const Prepared& p : prepared_) {

@@ -67,6 +67,17 @@ using NumberGetter = double (*)(const CHSRRecord&);
 using TextGetter = const std::string& (*)(const CHSRRecord&);
 using RecordPredicate = bool (*)(const CHSRRecord&);
 
+/// A getter with the place in the record of the field it reads (-1: unknown), so a list can be
+/// fetched ahead.
+template <typename F>
+struct FieldAt {
+  F fn = nullptr;
+  int offset = -1;
+  FieldAt(F f, int off = -1) : fn(f), offset(off) {}  // NOLINT: plain getters convert
+};
+/// The offset of the member a function returns the address of.
+int RecordOffset(const void* (*member)(const CHSRRecord&));
+
 /// One criterion of a page as data: its keys, its sentence and its test.
 struct Criterion {
   CriterionKind kind = CriterionKind::Flag;
@@ -82,6 +93,7 @@ struct Criterion {
   TextGetter text = nullptr;      ///< Prefix
   RecordPredicate pred = nullptr; ///< Flag
   int column = -1;                ///< Equals: the user-row column
+  int offset = -1;                ///< where in the record the field lies (-1: unknown)
 };
 
 class CSearchPage {
@@ -130,6 +142,8 @@ class CSearchPage {
   /// Asks the memory for what Test will read of the record beyond the record itself (texts kept
   /// apart from it, the user row), so testing a list can fetch ahead.
   void Prefetch(const CHSRRecord& record) const;
+  /// Asks the memory for the record's own fields that Test will read (one step before Prefetch).
+  virtual void PrefetchFields(const CHSRRecord& record) const;
   /// After Prepare: false when the page passes every record (nothing checked).
   virtual bool Tests() const { return !prepared_.empty(); }
 
@@ -156,20 +170,20 @@ class CSearchPage {
   /// A row of a check box and a number box with its unit; the criterion compares field with the box.
   /// letters: the criterion letters and suffix ("THO" gives TTHO and BTHO).
   void AddNumber(CriterionKind kind, const std::string& letters, const std::string& caption,
-                 const std::string& opening, const std::string& unit, NumberGetter field,
+                 const std::string& opening, const std::string& unit, FieldAt<NumberGetter> field,
                  bool isFloat);
   /// A row of a check box alone whose criterion is a fixed test of the record.
   void AddFlag(const std::string& key, const std::string& caption, const std::string& opening,
-               RecordPredicate test);
+               FieldAt<RecordPredicate> test);
   /// A row of a check box and a list (C key), with an optional "or worse" box (orKey, orCaption;
   /// orSuffix is added to the sentence while it is checked).
   Criterion& AddChoice(CriterionKind kind, const std::string& letters, const std::string& caption,
                  const std::string& opening, const std::vector<std::string>* entries,
-                 NumberGetter field, const std::string& orKey = {},
+                 FieldAt<NumberGetter> field, const std::string& orKey = {},
                  const std::string& orCaption = {}, const std::string& orSuffix = {});
   /// A row of a check box and a text box; the record's text must begin with the box text.
   void AddPrefix(const std::string& letters, const std::string& caption, const std::string& opening,
-                 TextGetter field);
+                 FieldAt<TextGetter> field);
   int NextRow() const { return nextRow_; }
   void SkipRow() { ++nextRow_; }
   /// The control of child is enabled only while parent is checked (and enabled).

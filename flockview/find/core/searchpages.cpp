@@ -12,9 +12,13 @@
 
 namespace flockview::find {
 
-#define NUM(expr) +[](const CHSRRecord& r) -> double { return static_cast<double>(expr); }
-#define TXT(member) +[](const CHSRRecord& r) -> const std::string& { return r.member; }
-#define PRED(expr) +[](const CHSRRecord& r) -> bool { return (expr); }
+// Getters with the offset of the member they read: NUM(member, expression), PRED(member, test).
+#define AT(m) RecordOffset(+[](const CHSRRecord& r) -> const void* { return &r.m; })
+#define NUM(m, expr) \
+  FieldAt<NumberGetter>(+[](const CHSRRecord& r) -> double { return static_cast<double>(expr); }, AT(m))
+#define TXT(m) \
+  FieldAt<TextGetter>(+[](const CHSRRecord& r) -> const std::string& { return r.m; }, AT(m))
+#define PRED(m, expr) FieldAt<RecordPredicate>(+[](const CHSRRecord& r) -> bool { return (expr); }, AT(m))
 
 constexpr auto Over = CriterionKind::Over;
 constexpr auto Under = CriterionKind::Under;
@@ -67,6 +71,7 @@ CSearchHR::CSearchHR(const std::vector<std::string>& header)
     c.value = "T" + letters;
     c.opening = "If " + name + " is";
     c.column = cell == 0 ? 0 : static_cast<int>(cell) + 1;
+    c.offset = AT(userRow);
     AddCriterion(std::move(c));
     ++n;
   }
@@ -80,48 +85,48 @@ CSearchHR::CSearchHR(const std::vector<std::string>& header)
 CSearchWorktime::CSearchWorktime() : CSearchPage("Find by Usage::Hours At Computer") {
   AddKeys({"TTHU", "BTHU", "TTHO", "BTHO", kWorkRestrictionKey});
   AddNumber(Over, "THO", "Find if computer usage &Over", "If computer used over", "hours/day",
-            NUM(r.activeHours), true);
+            NUM(activeHours, r.activeHours), true);
   AddNumber(Under, "THU", "Find if computer usage &Under", "If computer used under", "hours/day",
-            NUM(r.activeHours), true);
+            NUM(activeHours, r.activeHours), true);
   AddFlag(kWorkRestrictionKey, "Find if user has a &work restriction defined",
-          "If user has a work restriction", PRED(r.workRestrictionLength != 24.0f));
+          "If user has a work restriction", PRED(workRestrictionLength, r.workRestrictionLength != 24.0f));
 }
 
 CSearchMouse::CSearchMouse() : CSearchPage("Find by Usage::Mouse Usage") {
   AddKeys({"TRC", "BRC", "TCC", "BCC", "TIC", "BIC", "TLC", "BLC", "TDC", "BDC", "TAC", "BAC",
            "TMM", "BMM", "TTM", "BTM", "THMU", "BHMU", "THMO", "BHMO"});
-  AddNumber(Over, "RC", "Find if over", "If over", "right clicks/day", NUM(r.rightClicks), false);
+  AddNumber(Over, "RC", "Find if over", "If over", "right clicks/day", NUM(rightClicks, r.rightClicks), false);
   AddNumber(Under, "HMU", "Find mousing &under", "If mousing under", "hours/day",
-            NUM(r.mouseHours), true);
-  AddNumber(Over, "HMO", "Find mousing &over", "If mousing over", "hours/day", NUM(r.mouseHours),
+            NUM(mouseHours, r.mouseHours), true);
+  AddNumber(Over, "HMO", "Find mousing &over", "If mousing over", "hours/day", NUM(mouseHours, r.mouseHours),
             true);
   AddNumber(Over, "TM", "Find mousing &strain levels over", "If over", "mouse strain units",
-            NUM(r.mouseStrain), true);
-  AddNumber(Over, "CC", "Find if over", "If over", "total clicks/day", NUM(r.allClicks), false);
-  AddNumber(Over, "IC", "Find if over", "If over", "middle clicks/day", NUM(r.middleClicks), false);
-  AddNumber(Over, "LC", "Find if over", "If over", "left clicks/day", NUM(r.leftClicks), false);
-  AddNumber(Over, "DC", "Find if over", "If over", "double clicks/day", NUM(r.doubleClicks), false);
-  AddNumber(Over, "AC", "Find if over", "If over", "autoclicks/day", NUM(r.automaticClicks), false);
-  AddNumber(Over, "MM", "Find if over", "If over", "meters/day", NUM(r.pointerTravel), false);
+            NUM(mouseStrain, r.mouseStrain), true);
+  AddNumber(Over, "CC", "Find if over", "If over", "total clicks/day", NUM(allClicks, r.allClicks), false);
+  AddNumber(Over, "IC", "Find if over", "If over", "middle clicks/day", NUM(middleClicks, r.middleClicks), false);
+  AddNumber(Over, "LC", "Find if over", "If over", "left clicks/day", NUM(leftClicks, r.leftClicks), false);
+  AddNumber(Over, "DC", "Find if over", "If over", "double clicks/day", NUM(doubleClicks, r.doubleClicks), false);
+  AddNumber(Over, "AC", "Find if over", "If over", "autoclicks/day", NUM(automaticClicks, r.automaticClicks), false);
+  AddNumber(Over, "MM", "Find if over", "If over", "meters/day", NUM(pointerTravel, r.pointerTravel), false);
 }
 
 CSearchKbd::CSearchKbd() : CSearchPage("Find by Usage::Keyboard Usage") {
   AddKeys({"THKU", "BHKU", "THKO", "BHKO", "TRW", "BRW", "TTK", "BTK", "TKI", "BKI", "TKC", "BKC",
            "TTC", "BTC"});
-  AddNumber(Over, "HKO", "Find typing &over", "If typing over", "hours/day", NUM(r.keyboardHours),
+  AddNumber(Over, "HKO", "Find typing &over", "If typing over", "hours/day", NUM(keyboardHours, r.keyboardHours),
             true);
   AddNumber(Under, "HKU", "Find typing &under", "If typing under", "hours/day",
-            NUM(r.keyboardHours), true);
+            NUM(keyboardHours, r.keyboardHours), true);
   AddNumber(Over, "TK", "Find keyboard &strain levels over", "If over", "keyboard strain units",
-            NUM(r.keyboardStrain), true);
+            NUM(keyboardStrain, r.keyboardStrain), true);
   AddNumber(Over, "KI", "Find if keypress &force over", "If keypress force over",
-            "msec-held/keystroke", NUM(r.keypressIntensity), false);
+            "msec-held/keystroke", NUM(keypressIntensity, r.keypressIntensity), false);
   AddNumber(Over, "KC", "Find if typing over", "If typing over", "keypresses/day",
-            NUM(r.keypresses), false);
-  AddNumber(Over, "RW", "Find if typing over", "If typing over", "words/day", NUM(r.wordRate),
+            NUM(keypresses, r.keypresses), false);
+  AddNumber(Over, "RW", "Find if typing over", "If typing over", "words/day", NUM(wordRate, r.wordRate),
             false);
   AddNumber(Over, "TC", "Find if typing over", "If typing over", "corrections/day",
-            NUM(r.typingErrors), false);
+            NUM(typingErrors, r.typingErrors), false);
 }
 
 // ---- Breaks ----
@@ -131,53 +136,53 @@ CSearchBreakTimer::CSearchBreakTimer() : CSearchPage("Find by Breaks::RarurEdive
            "BPTO", "TBDU", "BBDU", "TBDO", "BBDO", "BBEE", "BBED", "CCB", "BCB", "CCD", "BCD",
            "BWP", "BWPU", "CWP"});
   AddFlag("BBEE", "Find if user has RarurEdive &Enabled", "If breaks are enabled",
-          PRED(r.timedBreaksEnabled != 0));
+          PRED(timedBreaksEnabled, r.timedBreaksEnabled != 0));
   AddFlag("BBED", "Find if user has RarurEdive &Disabled", "If breaks are disabled",
-          PRED(r.timedBreaksEnabled == 0));
+          PRED(timedBreaksEnabled, r.timedBreaksEnabled == 0));
   AddNumber(Over, "BT", "Find if suggested breaks e&xceeded",
             "If time spent in suggested breaks exceeds", "minutes/day",
-            NUM(r.timeInTimedBreaks / 60), false);
+            NUM(timeInTimedBreaks, r.timeInTimedBreaks / 60), false);
   AddNumber(Over, "BKO", "Find if taking &over", "If taking more than", "breaks/day",
-            NUM(r.timedBreaksTaken), true);
+            NUM(timedBreaksTaken, r.timedBreaksTaken), true);
   AddNumber(Under, "BKU", "taking fewe&r than", "If taking fewer than", "breaks/day",
-            NUM(r.timedBreaksTaken), true);
+            NUM(timedBreaksTaken, r.timedBreaksTaken), true);
   AddChoice(CriterionKind::Compliance, "CB", "Find if break &compliance is",
-            "If break compliance is", &ComplianceLevels(), NUM(r.basicBreakCompliance));
+            "If break compliance is", &ComplianceLevels(), NUM(basicBreakCompliance, r.basicBreakCompliance));
   AddChoice(CriterionKind::Compliance, "CD", "Find if overall brea&k compliance is",
-            "If overall break compliance is", &ComplianceLevels(), NUM(r.overallBreakCompliance));
+            "If overall break compliance is", &ComplianceLevels(), NUM(overallBreakCompliance, r.overallBreakCompliance));
   AddNumber(Over, "PTO", "Find if breaks were &postponed over", "If breaks postponed over",
-            "minutes/day", NUM(r.postponeTime / 60), false);
+            "minutes/day", NUM(postponeTime, r.postponeTime / 60), false);
   AddNumber(Over, "BIO", "Find if avg. time &between breaks is over",
-            "If average time between breaks is over", "minutes", NUM(r.avgTimeBetweenBreaks),
+            "If average time between breaks is over", "minutes", NUM(avgTimeBetweenBreaks, r.avgTimeBetweenBreaks),
             false);
   AddNumber(Under, "BIU", "...is &under", "If average time between breaks is under", "minutes",
-            NUM(r.avgTimeBetweenBreaks), false);
+            NUM(avgTimeBetweenBreaks, r.avgTimeBetweenBreaks), false);
   AddNumber(Over, "BDO", "Find if a&verage length of breaks is over", "If avg. break length over",
-            "minutes", NUM(r.avgBreakLength / 60), false);
+            "minutes", NUM(avgBreakLength, r.avgBreakLength / 60), false);
   AddNumber(Under, "BDU", "...is u&nder", "If avg. break length under", "minutes",
-            NUM(r.avgBreakLength / 60), false);
+            NUM(avgBreakLength, r.avgBreakLength / 60), false);
   // With "or lower" the whole opening changes and nothing is appended.
   AddChoice(CriterionKind::Choice, "WP", "Find if &willpower is", "If willpower level is",
-            &WillpowerChoices(), NUM(r.willpowerSetting), "BWPU", "or lower", "")
+            &WillpowerChoices(), NUM(willpowerSetting, r.willpowerSetting), "BWPU", "or lower", "")
       .orOpening = "If willpower level is equal to or lower than";
 }
 
 CSearchNDG::CSearchNDG() : CSearchPage("Find by Breaks::Nudgelets") {
   AddKeys({"TMTU", "BMTU", "TMTO", "BMTO", "TMN", "BMN", "BMED", "BMEE", "BFED", "BFEE"});
   AddFlag("BFEE", "Find if user has Nudgelet reminders &Enabled", "If Nudgelets Enabled",
-          PRED(r.remindersEnabled != 0));
+          PRED(remindersEnabled, r.remindersEnabled != 0));
   AddFlag("BFED", "Find if reminders are &Disabled", "If Nudgelets Disabled",
-          PRED(r.remindersEnabled == 0));
+          PRED(remindersEnabled, r.remindersEnabled == 0));
   AddFlag("BMEE", "Find if Nudgelet reminders include &Microbreaks", "If microbreaks Enabled",
-          PRED(r.microBreaksEnabled != 0));
+          PRED(microBreaksEnabled, r.microBreaksEnabled != 0));
   AddFlag("BMED", "Find if micro&breaks are Disabled", "If microbreaks Disabled",
-          PRED(r.microBreaksEnabled == 0));
+          PRED(microBreaksEnabled, r.microBreaksEnabled == 0));
   AddChoice(CriterionKind::ComplianceText, "MN", "Find if microbreak compliance i&s",
-            "If microbreaks compliance is", &ComplianceLevels(), NUM(r.microBreakCompliance));
+            "If microbreaks compliance is", &ComplianceLevels(), NUM(microBreakCompliance, r.microBreakCompliance));
   AddNumber(Over, "MTO", "Find if taking m&ore than", "If taking more than", "microbreaks/day",
-            NUM(r.microBreaksTaken), true);
+            NUM(microBreaksTaken, r.microBreaksTaken), true);
   AddNumber(CriterionKind::UnderWhole, "MTU", "Find if taking fe&wer than", "If taking fewer than",
-            "", NUM(r.microBreaksTaken), false);
+            "", NUM(microBreaksTaken, r.microBreaksTaken), false);
   SetText("TMN", ComplianceLevels()[0]);
 }
 
@@ -187,18 +192,18 @@ CSearchDisLevel::CSearchDisLevel() : CSearchPage("Find by Discomfort::Intensity/
   AddKeys({"CMX", "BMX", "CNP", "BNP", "CCP", "BCP", "CPF", "BPF", "BNPOW", "BCPOW", "BPFOM",
            "BCPWTN"});
   AddChoice(CriterionKind::Choice, "MX", "Find if discomfort data is", "If discomfort data is",
-            &DiscomfortDataChoices(), NUM(r.surveyIncluded));
+            &DiscomfortDataChoices(), NUM(surveyIncluded, r.surveyIncluded));
   AddChoice(CriterionKind::Choice, "NP", "Find if &normal discomfort", "If normal discomfort is",
-            &DiscomfortLevelChoices(), NUM(r.normalDiscomfort), "BNPOW", "Or &worse", " or worse");
+            &DiscomfortLevelChoices(), NUM(normalDiscomfort, r.normalDiscomfort), "BNPOW", "Or &worse", " or worse");
   AddChoice(CriterionKind::Choice, "CP", "Find if &current discomfort is",
-            "If current discomfort is", &DiscomfortLevelChoices(), NUM(r.currentDiscomfort),
+            "If current discomfort is", &DiscomfortLevelChoices(), NUM(currentDiscomfort, r.currentDiscomfort),
             "BCPOW", "O&r worse", " or worse");
   AddFlag("BCPWTN", "Find if c&urrent discomfort is worse than normal/typical discomfort",
           "If current discomfort is worse than usual",
-          PRED(r.currentDiscomfort > r.normalDiscomfort));
+          PRED(currentDiscomfort, r.currentDiscomfort > r.normalDiscomfort));
   AddChoice(CriterionKind::Choice, "PF", "Find if discomfort &occurs",
             "If discomfort frequency is", &DiscomfortFrequencyChoices(),
-            NUM(r.discomfortFrequency), "BPFOM", "Or &more", " or more");
+            NUM(discomfortFrequency, r.discomfortFrequency), "BPFOM", "Or &more", " or more");
 }
 
 const std::array<int, 29>& CSearchDisLocation::MarkerOrder() {
@@ -259,6 +264,10 @@ void CSearchDisLocation::Prepare(const FindContext&) {
     if (Checked(MarkerKey(area))) marked_ |= 1u << area;
 }
 
+void CSearchDisLocation::PrefetchFields(const CHSRRecord& r) const {
+  if (enabled_) __builtin_prefetch(r.bodyAreas.data());
+}
+
 bool CSearchDisLocation::Test(const CHSRRecord& r) const {
   if (!enabled_) return true;
   // The 29 one-byte flags gathered into bits eight at a time.
@@ -283,9 +292,9 @@ CSearchTime::CSearchTime() : CSearchPage("Find by Date & Details") {
   AddKey("IDTS", kLastDays);
   AddKeys({"TDTN", "BDTB", "BDTA", "DDTB", "DDTA", "BMS", "CMS", "BRE", "CRE"});
   AddChoice(CriterionKind::Choice, "MS", "Find by report stat&us", "If reports status is",
-            &StatusChoices(), NUM(r.reportStatus));
+            &StatusChoices(), NUM(reportStatus, r.reportStatus));
   AddChoice(CriterionKind::Choice, "RE", "Find by &reason report was filed", "If reports status is",
-            &ReasonChoices(), NUM(r.reason));
+            &ReasonChoices(), NUM(reason, r.reason));
   int row = NextRow();
   AddControl({ControlKind::Check, "BDT", "Fi&nd record data by date", {}, nullptr, 0, row});
   AddControl({ControlKind::Radio, "IDTS", "&Show data from last", {}, nullptr, kLastDays, row + 1, 1});
@@ -380,6 +389,11 @@ void CSearchTime::Prepare(const FindContext& context) {
   before_ = Number("DDTB");
 }
 
+void CSearchTime::PrefetchFields(const CHSRRecord& r) const {
+  CSearchPage::PrefetchFields(r);
+  if (!datePasses_) __builtin_prefetch(&r.endOfPeriod);
+}
+
 bool CSearchTime::Test(const CHSRRecord& r) const {
   if (!TestCriteria(r)) return false;
   if (datePasses_) return true;
@@ -447,17 +461,17 @@ CSearchMisc::CSearchMisc(const MiscTexts& texts)
   AddFlag("BCQ", "Find if user requested to be &Contacted by ergonomics/safety staff",
           q4 == WithoutAmpersands(kDefaultQuestions[3]) ? "If contact requested"
                                                         : "If '" + q4 + "' checked",
-          PRED(r.contactRequested));
+          PRED(contactRequested, r.contactRequested));
   AddChoice(CriterionKind::Choice, "MV", "Find by &Medical care status", "If user states",
-            &medical_, NUM(r.treatmentStatus));
+            &medical_, NUM(treatmentStatus, r.treatmentStatus));
   AddChoice(CriterionKind::Compliance, "WE", "Find if user exceeds &Work Restriction limit by",
             "If Work Restriction limit is exceeded by", &ComplianceLevels(),
-            NUM(r.workRestrictionExceeded / 100.0f));
+            NUM(workRestrictionExceeded, r.workRestrictionExceeded / 100.0f));
   AddChoice(CriterionKind::Risk, "OK", "Find if overall &risk level is", "If overall risk level is",
-            &RiskLevels(), NUM(r.desktopRisk));
+            &RiskLevels(), NUM(desktopRisk, r.desktopRisk));
   const char* keys[3] = {"BAI", "BPK", "BWB"};
-  RecordPredicate tests[3] = {PRED(r.antiInflammatories), PRED(r.painKillers),
-                              PRED(r.wristBraces)};
+  FieldAt<RecordPredicate> tests[3] = {PRED(antiInflammatories, r.antiInflammatories), PRED(painKillers, r.painKillers),
+                              PRED(wristBraces, r.wristBraces)};
   for (int i = 0; i < 3; ++i)
     AddFlag(keys[i], "Find if '" + texts.questions[i] + "' was checked",
             "If '" + texts.questions[i] + "' checked", tests[i]);

@@ -84,6 +84,7 @@ class CSearchDisLocation : public CSearchPage {
   void Prepare(const FindContext& context) override;
   bool Test(const CHSRRecord& record) const override;
   bool Tests() const override { return enabled_; }
+  void PrefetchFields(const CHSRRecord& record) const override;
 
  private:
   uint32_t marked_ = 0;
@@ -137,6 +138,7 @@ class CSearchTime : public CSearchPage {
   void Prepare(const FindContext& context) override;
   bool Test(const CHSRRecord& record) const override;
   bool Tests() const override { return CSearchPage::Tests() || !datePasses_; }
+  void PrefetchFields(const CHSRRecord& record) const override;
   bool IsEnabled(std::string_view key) const override;
   void OnChanged(std::string_view key) override;
 

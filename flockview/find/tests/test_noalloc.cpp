@@ -2,6 +2,9 @@
 // allocation while the tests run).
 #include <gtest/gtest.h>
 
+// The replaced operator new and delete below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
