@@ -329,12 +329,35 @@ HoverReadout BuildHoverReadout(const CGraph& g, const ReportWindow& window, doub
     const CSeries& s = g.series[i];
     std::string text;
     if (i > 0) text += head == SeriesKind::TimeOfDay ? "-" : ", ";
+    const size_t separator = text.size();
     double v = idx < static_cast<int>(s.values.size()) ? s.values[idx] : kNoValue;
     text += ValueText(v, s.kind, width, true);
     if (head != SeriesKind::Hours && !g.yUnit.empty() && !IsNoValue(v)) text += " " + g.yUnit;
-    r.pieces.push_back({text, SeriesColor(s.pen)});
+    r.pieces.push_back({text, SeriesColor(s.pen), separator});
   }
   return r;
+}
+
+std::vector<PlacedHoverPiece> WrapHoverReadout(const HoverReadout& readout,
+                                               const std::function<int(const std::string&)>& width,
+                                               int wrapWidth) {
+  std::vector<PlacedHoverPiece> placed;
+  if (readout.pieces.empty()) return placed;
+  const int limit = wrapWidth + width(readout.pieces.front().text);
+  int x = 0, line = 0;
+  for (const HoverPiece& p : readout.pieces) {
+    std::string text = p.text;
+    int w = width(text);
+    if (x > 0 && x + w > limit) {
+      x = 0;
+      ++line;
+      text.erase(0, std::min(p.separatorLength, text.size()));
+      w = width(text);
+    }
+    placed.push_back({text, p.color, x, line});
+    x += w;
+  }
+  return placed;
 }
 
 }  // namespace soloview

@@ -253,3 +253,29 @@ TEST(ReportPainter, ScreenBandSkipsElementsOutOfView) {
   EXPECT_TRUE(c.FindText(b.graphs[5].title));
   EXPECT_FALSE(c.FindText(b.graphs[6].title));
 }
+
+TEST(GraphPainter, HoverReadoutWrapsWithoutALeadingSeparator) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  CGraph& mc = Graph(b, "MC");  // four series: right, middle, left and all clicks
+  HoverReadout r = BuildHoverReadout(mc, b.window, 3.5 / 7);  // the 4th: a day without work
+  ASSERT_EQ(r.pieces.size(), 5u);
+  EXPECT_EQ(r.pieces[2].text, ", <No Data>");
+  auto width = [](const std::string& t) { return static_cast<int>(t.size()) * 10; };
+  // The date is 170 wide; with a wrap width of 200 two values fit on a line.
+  const auto placed = WrapHoverReadout(r, width, 200);
+  ASSERT_EQ(placed.size(), 5u);
+  std::vector<int> lines;
+  for (const auto& p : placed) {
+    lines.push_back(p.line);
+    if (p.x == 0 && p.line > 0) {
+      EXPECT_NE(p.text.substr(0, 1), ",") << p.text;
+      EXPECT_EQ(p.text, "<No Data>");
+    }
+  }
+  EXPECT_EQ(lines, (std::vector<int>{0, 0, 0, 1, 1}));
+  EXPECT_EQ(placed[3].x, 0);
+  EXPECT_EQ(placed[4].x, width("<No Data>"));
+  // Pieces that stay on their line keep their separator.
+  EXPECT_EQ(placed[2].text, ", <No Data>");
+}
