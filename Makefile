@@ -52,7 +52,9 @@ test: test-full test-core fuzz
 bench: build
 	bash bench/run.sh $(BUILD)
 
-demo: build
+# The demo builds only the two programs it runs (no tests, no benchmarks).
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target flockview soloview
 	bash .ci/demo.sh $(BUILD) $(DEMO_OUT)
 
 clean:

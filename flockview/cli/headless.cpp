@@ -13,7 +13,7 @@ const std::vector<HeadlessMode> kModes = {
     {"--check", "DB.hsr", "read a report database; print its record count and renumbered records",
      CheckMode},
     {"--build", "[--from YYYY-MM-DD --to YYYY-MM-DD] [--force] [--data DIR] [--work DIR] [--hr FILE]", "build (or reuse) the period database from the user data files; print its path", BuildMode},
-    {"--demo", "[--users N] [--work DIR]", "make the demo company in the work folder, build its default period; print the path", DemoMode},
+    {"--demo", "[--users N] [--work DIR] [--seed N]", "make the demo company in the work folder (the same seed makes the same company), build its default period; print the path", DemoMode},
     {"--sync", "", "fetch the reports of the filing location into the master database; print its path", SyncMode},
     {"--export-csv", "DB.hsr OUT.csv [--records N,N,...]", "export a report database (or the numbered records) as CSV", ExportCsvMode},
     {"--help", "", "list the modes", HelpMode},

@@ -1,6 +1,7 @@
 #include "flockview/app/core/enginecommands.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -25,7 +26,7 @@ namespace flockview {
 const char* const kEngineCommandUsage[4] = {
     "flockview --build [--from YYYY-MM-DD --to YYYY-MM-DD] [--force] [--data DIR] [--work DIR] "
     "[--hr FILE]",
-    "flockview --demo [--users N] [--work DIR]",
+    "flockview --demo [--users N] [--work DIR] [--seed N]",
     "flockview --sync",
     "flockview --export-csv DB.hsr OUT.csv [--records N,N,...]",
 };
@@ -171,9 +172,20 @@ int RunBuildCommand(const std::vector<std::string>& args, std::ostream& out,
 int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err, platform::UserInteraction& ui) {
   const char* usage = kEngineCommandUsage[1];
-  Args a(args, {"--users", "--work"}, {});
+  Args a(args, {"--users", "--work", "--seed"}, {});
   if (!a.error.empty()) return Usage(err, usage, a.error);
   if (!a.positional.empty()) return Usage(err, usage, "unexpected argument " + a.positional[0]);
+  std::optional<uint32_t> seed;
+  if (a.Has("--seed")) {
+    const std::string text = a.Get("--seed");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end || errno ||
+        n > 0xFFFFFFFFull)
+      return Usage(err, usage, "bad seed '" + text + "' (a number from 0 to 4294967295)");
+    seed = static_cast<uint32_t>(n);
+  }
   int users = kDemoSizes[0];
   if (a.Has("--users")) {
     const std::string text = a.Get("--users");
@@ -187,12 +199,14 @@ int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
   // A library of today with the asked size is reused; any other is made anew.
   CDemoCompany probe(config, ui);
   const int existing = LibraryUsers(probe.LibraryPath());
-  const bool keep = a.Has("--users") ? existing == users : existing > 0;
+  // A seed asks for that very company: it is always made anew.
+  const bool keep = seed ? false : a.Has("--users") ? existing == users : existing > 0;
   DemoAnswers answers(ui, keep ? platform::Answer::Yes : platform::Answer::No);
   CGroupBuild build(config, answers);
   build.GetHooks().prepareDemo = [&] {
     CDemoCompany demo(config, answers);
     demo.chooseSize = [users] { return users; };
+    if (seed) demo.seed = [seed] { return *seed; };
     demo.clearWorkFolder = [&build] { build.ClearWorkFolder(); };
     demo.Prepare();
   };
