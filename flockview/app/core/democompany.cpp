@@ -255,7 +255,7 @@ std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoE
   const int kbdStrainLevel = 150 + Rand() % 451;   // average keyboard strain 150..600
   const int ptrStrainLevel = 600 + Rand() % 2401;  // average pointer strain 600..3000
   const uint32_t version = common::UserDataFile::PackVersion(5, 0, 17);
-  traits_ = {t.intensity, t.keysPerMinute, t.textShare};
+  traits_ = {t.intensity, t.textShare};
 
   const int64_t clockNow = now ? now : static_cast<int64_t>(std::time(nullptr));
   int32_t kbdSamples = 0, mseSamples = 0, kbdStrainTotal = 0, mseStrainTotal = 0;

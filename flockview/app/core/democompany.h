@@ -85,7 +85,6 @@ class CDemoCompany {
   // What the keyboard file takes over from the employee's data file.
   struct KeyboardTraits {
     int intensity = 120;
-    double keysPerMinute = 70;
     double textShare = 0.7;
     uint64_t keystrokes = 0;
   };

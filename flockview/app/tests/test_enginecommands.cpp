@@ -46,6 +46,9 @@ TEST(EngineCommands, BadArgumentsExitWithTwo) {
     EXPECT_EQ(RunBuildCommand(args, out, err, ui), 2) << args[0];
   }
   EXPECT_EQ(RunDemoCommand({"--users", "0"}, out, err, ui), 2);
+  for (const char* seed : {"x", "-1", "4294967296", "", "7x"})
+    EXPECT_EQ(RunDemoCommand({"--seed", seed}, out, err, ui), 2) << seed;
+  EXPECT_EQ(RunDemoCommand({"--seed"}, out, err, ui), 2);
   EXPECT_EQ(RunExportCsvCommand({"only-one.hsr"}, out, err, ui), 2);
   EXPECT_EQ(RunExportCsvCommand({"a.hsr", "b.csv", "--records", "1,x"}, out, err, ui), 2);
   EXPECT_EQ(out.str(), "");
@@ -80,6 +83,32 @@ TEST(EngineCommands, DemoThenExportOfChosenRecords) {
 
   std::ostringstream none;
   EXPECT_EQ(RunExportCsvCommand({work + "/missing.hsr", work + "/x.csv"}, none, err, ui), 1);
+}
+
+TEST(EngineCommands, TheSameSeedMakesTheSameDemoCompany) {
+  platform::Registry::Default().DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
+  platform::ScriptedUserInteraction ui;
+  auto make = [&](const std::string& seed) {
+    const std::string work = testsupport::MakeTempDir("seed");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDemoCommand({"--users", "10", "--work", work, "--seed", seed}, out, err, ui), 0) << err.str();
+    return work;
+  };
+  const std::string a = make("4242"), b = make("4242"), c = make("4243");
+  const std::string library = testsupport::ReadFile(a + "/demouserlib.txt");
+  EXPECT_EQ(testsupport::ReadFile(b + "/demouserlib.txt"), library);
+  EXPECT_NE(testsupport::ReadFile(c + "/demouserlib.txt"), library);
+  const size_t row = library.find('\n') + 1;
+  const std::string first = library.substr(row, library.find(',', row) - row);
+  // Records of the same day carry the same numbers (their time of day is the run's).
+  EXPECT_EQ(fs::file_size(a + "/" + first + ".tid"), fs::file_size(b + "/" + first + ".tid"));
+  EXPECT_EQ(testsupport::ReadFile(a + "/" + first + ".kuf"), testsupport::ReadFile(b + "/" + first + ".kuf"));
+  // A seed always makes the company anew, even when one of that size is there from today.
+  const std::string work = a;
+  std::ostringstream out, err;
+  testsupport::WriteFile(work + "/" + first + ".kuf", "changed");
+  ASSERT_EQ(RunDemoCommand({"--users", "10", "--work", work, "--seed", "4242"}, out, err, ui), 0);
+  EXPECT_EQ(testsupport::ReadFile(work + "/" + first + ".kuf"), testsupport::ReadFile(b + "/" + first + ".kuf"));
 }
 
 TEST(EngineCommands, SyncWithoutAFilingLocationFails) {
