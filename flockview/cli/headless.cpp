@@ -19,7 +19,7 @@ const common::CmdTable& HeadlessModes() {
            {{"--from", "YYYY-MM-DD"}, {"--to", "YYYY-MM-DD"}, {"--force"}, {"--data", "DIR"},
             {"--work", "DIR"}, {"--hr", "FILE"}},
            "build (or reuse) the period database from the user data files; print its path", BuildMode},
-          {"--demo", "", {{"--users", "N"}, {"--work", "DIR"}},
+          {"--demo", "", {{"--users", "N"}, {"--work", "DIR"}, {"--seed", "N", "the same seed makes the same company"}},
            "make the demo company in the work folder, build its default period; print the path",
            DemoMode},
           {"--sync", "", {},
