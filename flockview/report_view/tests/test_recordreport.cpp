@@ -190,7 +190,7 @@ TEST_F(RecordReportTest, TitleLinesFollowSurveysAndPeriods) {
   r = BuildReport(s.ptrs, ctx_);
   EXPECT_EQ(r.lines[0].text, "Reports submitted by <Various> from 02-01-1970 00:00 thru 04-01-1970 00:01");
 
-  s.owned[0]->endOfPeriod = s.owned[2]->endOfPeriod = 0;
+  for (auto& rec : s.owned) rec->endOfPeriod = 0;
   s.owned[1]->reportStatus = 2;
   ReportContext off = ctx_;
   off.dataFilesEnabled = false;
