@@ -16,6 +16,7 @@ const std::vector<HeadlessMode> kModes = {
     {"--demo", "[--users N] [--work DIR]", "make the demo company in the work folder, build its default period; print the path", DemoMode},
     {"--sync", "", "fetch the reports of the filing location into the master database; print its path", SyncMode},
     {"--export-csv", "DB.hsr OUT.csv [--records N,N,...]", "export a report database (or the numbered records) as CSV", ExportCsvMode},
+    {"--report", "DB.hsr [--records N,N,...|--find PRESET.hfp] [--compare COL1,COL2] OUT.txt|OUT.pdf|OUT.png", "write the report of the records (default: all, averaged) as text, PDF or PNG", ReportMode},
     {"--help", "", "list the modes", HelpMode},
 };
 

@@ -100,12 +100,17 @@ CBarGroup::Geometry CBarGroup::Layout(common::Canvas& canvas, const common::Rect
       const double v = group.values.empty() ? 0 : group.values[0];
       tops.push_back(scale > 0 ? static_cast<int>(std::lround(v / scale * height)) : 0);
     } else {
-      tops = StackTops(group.values, group.total, height);
+      // The first series sits on top of the stack, as it heads the legend.
+      const std::vector<double> upward(group.values.rbegin(), group.values.rend());
+      const std::vector<int> upwardTops = StackTops(upward, group.total, height);
+      // Segment k of the series spans from the top of the series below it to its own top.
+      tops.assign(group.values.size(), 0);
+      for (size_t k = 0; k < upwardTops.size(); ++k) tops[group.values.size() - 1 - k] = upwardTops[k];
     }
-    const int top = tops.empty() ? 0 : tops.back();
+    const int top = tops.empty() ? 0 : (one ? tops[0] : tops.front());
     bar.rect = {left, g.plot.bottom + top, right, g.plot.bottom};
-    int base = 0;
     for (size_t k = 0; k < tops.size(); ++k) {
+      const int base = k + 1 < tops.size() ? tops[k + 1] : 0;
       Segment seg;
       seg.rect = {left, g.plot.bottom + tops[k], right, g.plot.bottom + base};
       const int segHeight = tops[k] - base;
@@ -115,7 +120,6 @@ CBarGroup::Geometry CBarGroup::Layout(common::Canvas& canvas, const common::Rect
       };
       const double v = k < group.values.size() ? group.values[k] : 0;
       if (v > 0) seg.label = one ? ValueLabel(v, fits) : ShareLabel(v / group.total, fits);
-      base = tops[k];
       bar.segments.push_back(std::move(seg));
     }
     bar.nameLines = BreakChars(canvas, group.name, barWidth);

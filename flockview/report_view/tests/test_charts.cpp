@@ -96,7 +96,11 @@ TEST(BarGroup, ThirtyOneGroupsDrawThirtyBarsAndTheNote) {
   // Each bar is nine tenths of its equal share, and stacks to the full plot height.
   const int share = g.plot.Width() / 30;
   EXPECT_NEAR(g.bars[0].rect.Width(), share * 9 / 10, 1);
-  EXPECT_EQ(g.bars[0].segments[1].rect.top - g.plot.bottom, g.plot.Height() - 10);
+  // The first series sits on top: the "High" segment reaches the full height, "Low" lies below it.
+  EXPECT_EQ(g.bars[0].segments[0].rect.top - g.plot.bottom, g.plot.Height() - 10);
+  EXPECT_EQ(g.bars[0].segments[1].rect.bottom, g.plot.bottom);
+  EXPECT_EQ(g.bars[0].segments[1].rect.top, g.bars[0].segments[0].rect.bottom);
+  EXPECT_NEAR(g.bars[0].segments[1].rect.Height(), 3 * g.bars[0].segments[0].rect.Height(), 1);
   EXPECT_EQ(CBarGroup::TooManyGroupsNote(30), "");
 }
 
