@@ -166,9 +166,11 @@ int ReportMode(HeadlessIo& io) {
   reportview::ReportContext context;
   context.ReadSettings(config);
   context.databasePath = dbPath;
-  context.hrColumns = reportview::ReportContext::HrColumnsOf(users.Header());
+  // Without HR data the report has no HR columns (and nothing to compare by).
+  const std::vector<std::string> header = users.IsLoaded() ? users.Header() : std::vector<std::string>();
+  context.hrColumns = reportview::ReportContext::HrColumnsOf(header);
   for (size_t i = 0; i < compareNames.size(); ++i) {
-    context.compare[i] = reportview::ReportContext::CompareFieldOf(users.Header(), compareNames[i]);
+    context.compare[i] = reportview::ReportContext::CompareFieldOf(header, compareNames[i]);
     if (!compareNames[i].empty() && !context.compare[i].Chosen()) {
       io.err << "flockview: there is no HR column '" << compareNames[i] << "' to compare by\n";
       return 1;
