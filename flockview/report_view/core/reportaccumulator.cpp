@@ -1,6 +1,8 @@
 #include "flockview/report_view/core/reportaccumulator.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "flockview/app/core/usertable.h"
 #include "flockview/report_view/core/reportformat.h"
@@ -20,46 +22,52 @@ std::string CommonText::Get() const { return differs_ ? std::string(kVarious) : 
 
 namespace {
 
-struct SumField {
-  int code;
-  double (*get)(const CHSRRecord&);
-};
+// The summed fields: code and member, in one list so that codes and members stay in step.
+#define TENVORA_SUM_FIELDS(X)                                                                        \
+  X("DA", daysInAverage) X("DS", daysInPeriod) X("IM", mouseCalibration) X("IK", keyboardCalibration) \
+  X("TM", mouseStrain) X("TK", keyboardStrain) X("HM", mouseHours) X("HK", keyboardHours)             \
+  X("RW", wordRate) X("TH", activeHours) X("RT", restHours) X("BK", timedBreaksTaken)                 \
+  X("BT", timeInTimedBreaks) X("BS", timedBreaksSkipped) X("PT", postponeTime) X("CC", allClicks)     \
+  X("KC", keypresses) X("TC", typingErrors) X("SC", switches) X("KI", keypressIntensity)             \
+  X("SV", stretchesViewed) X("OK", desktopRisk) X("MT", microBreaksTaken) X("MN", microBreaksSkipped) \
+  X("MM", pointerTravel) X("DC", doubleClicks) X("LC", leftClicks) X("IC", middleClicks)             \
+  X("RC", rightClicks) X("MW", mouseScrolls) X("AC", automaticClicks) X("BE", timedBreaksEnabled)   \
+  X("BI", avgTimeBetweenBreaks) X("BD", avgBreakLength) X("WP", willpowerSetting)                    \
+  X("FE", remindersEnabled) X("FF", reminderFrequency) X("ME", microBreaksEnabled)                   \
+  X("MD", microBreakLength) X("AE", autoClickEnabled) X("KE", keyRemapEnabled)                       \
+  X("SE", stretchesEnabled) X("WD", workRestrictionLength) X("DD", manualDragDrops)                  \
+  X("KD", keyboardDragDrops) X("NA", naturalBreaks15s) X("NB", naturalBreaks60s)                     \
+  X("NC", naturalBreaks4m) X("ND", naturalBreaks16m) X("PB", preemptiveBreaks)                       \
+  X("WE", workRestrictionExceeded) X("KH", hotKeysUsed) X("SD", startOfDay) X("ED", endOfDay)        \
+  X("CB", basicBreakCompliance) X("CD", overallBreakCompliance) X("CI", microBreakCompliance)        \
+  X("CE", overallBreakComplianceNoBT) X("TG", delayedBreaks) X("TA", minutesActive)                  \
+  X("TB", minutesActiveBT) X("TE", minutesActiveReminders) X("TF", minutesActiveMB)                  \
+  X("YS", builtInWork) X("YL", builtInKbdWork) X("YM", builtInPtrWork) X("YT", politeTime)           \
+  X("KS", keyboardShortcuts) X("YN", numKeyboards) X("YO", numPointers) X("YP", numMonitors)         \
+  X("TI", touchHolds) X("TT", touchCount) X("TN", touchThird)
 
-#define F(CODE, MEMBER) {FieldCode(CODE), [](const CHSRRecord& r) { return static_cast<double>(r.MEMBER); }}
-const SumField kSumFields[] = {
-    F("DA", daysInAverage), F("DS", daysInPeriod), F("IM", mouseCalibration),
-    F("IK", keyboardCalibration), F("TM", mouseStrain), F("TK", keyboardStrain),
-    F("HM", mouseHours), F("HK", keyboardHours), F("RW", wordRate), F("TH", activeHours),
-    F("RT", restHours), F("BK", timedBreaksTaken), F("BT", timeInTimedBreaks),
-    F("BS", timedBreaksSkipped), F("PT", postponeTime), F("CC", allClicks), F("KC", keypresses),
-    F("TC", typingErrors), F("SC", switches), F("KI", keypressIntensity), F("SV", stretchesViewed),
-    F("OK", desktopRisk), F("MT", microBreaksTaken), F("MN", microBreaksSkipped),
-    F("MM", pointerTravel), F("DC", doubleClicks), F("LC", leftClicks), F("IC", middleClicks),
-    F("RC", rightClicks), F("MW", mouseScrolls), F("AC", automaticClicks),
-    F("BE", timedBreaksEnabled), F("BI", avgTimeBetweenBreaks), F("BD", avgBreakLength),
-    F("WP", willpowerSetting), F("FE", remindersEnabled), F("FF", reminderFrequency),
-    F("ME", microBreaksEnabled), F("MD", microBreakLength), F("AE", autoClickEnabled),
-    F("KE", keyRemapEnabled), F("SE", stretchesEnabled), F("WD", workRestrictionLength),
-    F("DD", manualDragDrops), F("KD", keyboardDragDrops), F("NA", naturalBreaks15s),
-    F("NB", naturalBreaks60s), F("NC", naturalBreaks4m), F("ND", naturalBreaks16m),
-    F("PB", preemptiveBreaks), F("WE", workRestrictionExceeded), F("KH", hotKeysUsed),
-    F("SD", startOfDay), F("ED", endOfDay), F("CB", basicBreakCompliance),
-    F("CD", overallBreakCompliance), F("CI", microBreakCompliance),
-    F("CE", overallBreakComplianceNoBT), F("TG", delayedBreaks), F("TA", minutesActive),
-    F("TB", minutesActiveBT), F("TE", minutesActiveReminders), F("TF", minutesActiveMB),
-    F("YS", builtInWork), F("YL", builtInKbdWork), F("YM", builtInPtrWork), F("YT", politeTime),
-    F("KS", keyboardShortcuts), F("YN", numKeyboards), F("YO", numPointers), F("YP", numMonitors),
-    F("TI", touchHolds), F("TT", touchCount), F("TN", touchThird),
-};
-#undef F
-constexpr int kSumCount = sizeof kSumFields / sizeof kSumFields[0];
+#define TENVORA_CODE(CODE, MEMBER) FieldCode(CODE),
+#define TENVORA_MEMBER(CODE, MEMBER) &CHSRRecord::MEMBER,
+constexpr int kSumCodes[] = {TENVORA_SUM_FIELDS(TENVORA_CODE)};
+constexpr auto kSumMembers = std::make_tuple(TENVORA_SUM_FIELDS(TENVORA_MEMBER) nullptr);
+#undef TENVORA_CODE
+#undef TENVORA_MEMBER
+#undef TENVORA_SUM_FIELDS
+constexpr int kSumCount = sizeof kSumCodes / sizeof kSumCodes[0];
+static_assert(std::tuple_size_v<decltype(kSumMembers)> == kSumCount + 1);
+
+// Adds every summed member of the record to its sum; the members are read directly, not by code.
+template <size_t... I>
+void AddMembers(double* sums, const CHSRRecord& r, std::index_sequence<I...>) {
+  ((sums[I] += static_cast<double>(r.*std::get<I>(kSumMembers))), ...);
+}
 
 // Slot of each field code in the sums, -1 for codes that are not summed.
 const std::array<int, 676>& SlotOfCode() {
   static const std::array<int, 676> slots = [] {
     std::array<int, 676> s;
     s.fill(-1);
-    for (int i = 0; i < kSumCount; ++i) s[static_cast<size_t>(kSumFields[i].code)] = i;
+    for (int i = 0; i < kSumCount; ++i) s[static_cast<size_t>(kSumCodes[i])] = i;
     return s;
   }();
   return slots;
@@ -70,7 +78,7 @@ const std::array<int, 676>& SlotOfCode() {
 const std::vector<int>& CReportAccumulator::SummedCodes() {
   static const std::vector<int> codes = [] {
     std::vector<int> c;
-    for (const SumField& f : kSumFields) c.push_back(f.code);
+    for (int code : kSumCodes) c.push_back(code);
     return c;
   }();
   return codes;
@@ -78,19 +86,17 @@ const std::vector<int>& CReportAccumulator::SummedCodes() {
 
 void CReportAccumulator::Reset(const std::vector<int>& hrColumns) {
   *this = CReportAccumulator();
-  sums_.assign(kSumCount, kNoValueMarker);
+  sums_.assign(kSumCount, 0.0);
   hrColumns_ = hrColumns;
   hrValues.assign(hrColumns.size(), CommonText());
 }
 
 void CReportAccumulator::Add(const CHSRRecord& r) {
-  if (sums_.empty()) sums_.assign(kSumCount, kNoValueMarker);
+  if (sums_.empty()) sums_.assign(kSumCount, 0.0);
   const bool first = count_ == 0;
-  for (int i = 0; i < kSumCount; ++i) {
-    const double v = kSumFields[i].get(r);
-    if (first) sums_[static_cast<size_t>(i)] = v;
-    else sums_[static_cast<size_t>(i)] += v;
-  }
+  // The sums start from 0 and read as the marker until the first record is in (Sum), which is the
+  // same as the first value replacing the marker.
+  AddMembers(sums_.data(), r, std::make_index_sequence<kSumCount>());
   ++count_;
   highestStatus = std::max<int>(highestStatus, r.reportStatus);
   if (first || r.endOfPeriod < earliestEnd) earliestEnd = r.endOfPeriod;
@@ -107,8 +113,8 @@ void CReportAccumulator::Add(const CHSRRecord& r) {
   email.Add(r.emailAddress);
   phone.Add(r.phone);
   const CUserRow* row = r.userRow.get();
-  lastUsage.Add(row ? row->Column(1) : std::string(kUnknownText));
-  static const std::string kEmpty;
+  static const std::string kEmpty, kUnknown = kUnknownText;
+  lastUsage.Add(row ? row->Column(1) : kUnknown);
   for (size_t i = 0; i < hrColumns_.size(); ++i)
     hrValues[i].Add(row ? row->Column(hrColumns_[i]) : kEmpty);
   if (std::find(chassisTypes.begin(), chassisTypes.end(), r.chassisType) == chassisTypes.end())
@@ -124,7 +130,7 @@ double CReportAccumulator::Sum(int code) const {
   if (code < 0 || code >= 676) return 0;
   const int slot = SlotOfCode()[static_cast<size_t>(code)];
   if (slot < 0) return 0;
-  if (sums_.empty()) return kNoValueMarker;
+  if (count_ == 0) return kNoValueMarker;
   return sums_[static_cast<size_t>(slot)];
 }
 
