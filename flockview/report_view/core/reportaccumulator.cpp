@@ -107,11 +107,8 @@ void CReportAccumulator::Add(const CHSRRecord& r) {
   normalDiscomfort.Add(r.normalDiscomfort);
   frequency.Add(r.discomfortFrequency);
   treatment.Add(r.treatmentStatus);
-  name.Add(r.name);
   login.Add(r.networkLogin);
   version.Add(r.version);
-  email.Add(r.emailAddress);
-  phone.Add(r.phone);
   const CUserRow* row = r.userRow.get();
   static const std::string kEmpty, kUnknown = kUnknownText;
   lastUsage.Add(row ? row->Column(1) : kUnknown);

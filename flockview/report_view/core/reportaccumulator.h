@@ -60,7 +60,7 @@ class CReportAccumulator {
   int highestStatus = -1;          ///< MS: highest report status
   int32_t earliestEnd = 0, latestEnd = 0;  ///< DT: earliest and latest end of period
   CommonCode recordNumber, reason, currentDiscomfort, normalDiscomfort, frequency, treatment;
-  CommonText name, login, version, email, phone, lastUsage;
+  CommonText login, version, lastUsage;  ///< RU, RV and the user row's last-usage text
   std::vector<CommonText> hrValues;  ///< one per hrColumns entry of Reset
   std::vector<int> chassisTypes;     ///< distinct chassis codes in order of first appearance
   int yesAntiInflammatories = 0, yesPainKillers = 0, yesWristBraces = 0, yesContact = 0;

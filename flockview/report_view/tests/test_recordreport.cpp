@@ -80,8 +80,8 @@ TEST(ReportAccumulator, MarkersSumsCommonValuesAndCounts) {
   a.antiInflammatories = c.antiInflammatories = true;
   b.contactRequested = true;
   b.surveyIncluded = 1;
-  a.name = b.name = "Ann";
-  c.name = "Bob";
+  a.networkLogin = b.networkLogin = "ann";
+  c.networkLogin = "bob";
   a.endOfPeriod = 300;
   b.endOfPeriod = 100;
   c.endOfPeriod = 200;
@@ -95,7 +95,7 @@ TEST(ReportAccumulator, MarkersSumsCommonValuesAndCounts) {
   EXPECT_EQ(acc.Sum(FieldCode("NM")), 0);   // a text field is not summed
   EXPECT_EQ(acc.reason.Get(), 4);
   EXPECT_EQ(acc.currentDiscomfort.Get(), kVariousMarker);
-  EXPECT_EQ(acc.name.Get(), "<Various>");
+  EXPECT_EQ(acc.login.Get(), "<Various>");
   EXPECT_EQ(acc.yesAntiInflammatories, 2);
   EXPECT_EQ(acc.yesContact, 1);
   EXPECT_EQ(acc.missingSurveys, 1);
