@@ -171,10 +171,9 @@ void CBarGroup::Draw(common::Canvas& canvas, const common::Rect& r) const {
   if (g.averageLine) {
     canvas.SetPen({{0, 0, 0}, 3, common::PenStyle::Dotted});
     canvas.Line({g.plot.left, g.averageY}, {g.plot.right, g.averageY});
+    // The label stands beside the plot at the line's height, clear of the bars.
     canvas.SetTextColor({0, 0, 0});
-    canvas.SetTextBackground(common::Color{255, 255, 255});
-    canvas.Text({g.plot.right - 8, g.averageY + 4}, g.averageLabel, common::HAlign::Right, common::VAlign::Bottom);
-    canvas.SetTextBackground(std::nullopt);
+    canvas.Text({g.plot.right + 12, g.averageY}, g.averageLabel, common::HAlign::Left, common::VAlign::Middle);
   }
   canvas.SetPen({{64, 64, 64}, 0, common::PenStyle::Solid});
   canvas.SetTextColor({0, 0, 0});

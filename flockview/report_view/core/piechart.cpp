@@ -35,8 +35,9 @@ std::string CPieChartCtrl::ShareLabel(int angle) {
 CPieChartCtrl::Geometry CPieChartCtrl::Layout(common::Canvas& canvas, const common::Rect& r) const {
   Geometry g;
   g.titleAt = {(r.left + r.right) / 2, r.top};
-  const int diameter = std::min(r.Height() * 8 / 10, r.Width() / 2);
+  // The title sits in a band at the top; the chart rectangle is what lies below it.
   const int below = r.top - kTitleBand;
+  const int diameter = std::min((below - r.bottom) * 8 / 10, r.Width() / 2);
   const int cy = r.bottom + (below - r.bottom) / 2;
   const int left = r.left + 70;
   g.pie = {left, cy + diameter / 2, left + diameter, cy - diameter / 2};

@@ -54,7 +54,8 @@ class CPieChartCtrl {
     std::vector<SliceGeometry> slices;
     std::vector<LegendEntry> legend;
   };
-  /// The layout in the rectangle; the pie's diameter is eight tenths of its height.
+  /// The layout in the rectangle: the title in a band at its top, below it the pie, whose diameter
+  /// is eight tenths of the height left, and the legend beside the pie.
   Geometry Layout(common::Canvas& canvas, const common::Rect& r) const;
   void Draw(common::Canvas& canvas, const common::Rect& r) const;
 

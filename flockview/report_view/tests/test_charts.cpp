@@ -48,9 +48,9 @@ TEST(PieChart, DrawsSlicesInOrderWithLabelsInTheirFonts) {
   EXPECT_DOUBLE_EQ(pies[0].spanDeg, 120);
   EXPECT_DOUBLE_EQ(pies[1].startDeg, 210);
   EXPECT_EQ(pies[1].brush.color, (common::Color{0, 200, 0}));
-  // The pie's diameter is eight tenths of the rectangle's height.
-  EXPECT_EQ(pies[0].rect.Width(), 520 * 8 / 10);
-  EXPECT_EQ(pies[0].rect.Height(), 520 * 8 / 10);
+  // The pie's diameter is eight tenths of the chart's height below the title band.
+  EXPECT_EQ(pies[0].rect.Width(), (520 - 60) * 8 / 10);
+  EXPECT_EQ(pies[0].rect.Height(), (520 - 60) * 8 / 10);
 
   const auto* big = canvas.FindText("33.3");
   ASSERT_NE(big, nullptr);
