@@ -17,6 +17,9 @@ const std::vector<HeadlessMode> kModes = {
     {"--sync", "", "fetch the reports of the filing location into the master database; print its path", SyncMode},
     {"--export-csv", "DB.hsr OUT.csv [--records N,N,...]", "export a report database (or the numbered records) as CSV", ExportCsvMode},
     {"--report", "DB.hsr [--records N,N,...|--find PRESET.hfp] [--compare COL1,COL2] OUT.txt|OUT.pdf|OUT.png", "write the report of the records (default: all, averaged) as text, PDF or PNG", ReportMode},
+    {"--email", "DB.hsr --from ADDR --subject TEXT --body FILE [--also \"a@x b@y\"] [--dry-run]",
+     "send one e-mail to every user of the database through the mail gateway (--dry-run: list them)",
+     EmailMode},
     {"--help", "", "list the modes", HelpMode},
 };
 

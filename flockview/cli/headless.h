@@ -54,5 +54,6 @@ int DemoMode(HeadlessIo& io);       ///< --demo [--users N] (enginemodes.cpp)
 int SyncMode(HeadlessIo& io);       ///< --sync (enginemodes.cpp)
 int ExportCsvMode(HeadlessIo& io);  ///< --export-csv DB.hsr OUT.csv (enginemodes.cpp)
 int ReportMode(HeadlessIo& io);     ///< --report DB.hsr ... OUT (reportmode.cpp)
+int EmailMode(HeadlessIo& io);      ///< --email DB.hsr --from ... (emailmode.cpp)
 
 }  // namespace flockview
