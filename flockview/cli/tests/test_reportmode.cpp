@@ -86,6 +86,14 @@ TEST_F(ReportModeTest, TextOfOneRecordOrTheAverageOfAll) {
 }
 
 TEST_F(ReportModeTest, PdfAndPngThroughTheDrawingCode) {
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  // A build without Qt says so instead of writing a file.
+  Outcome none = Headless({"--report", db_, dir_ + "/r.pdf"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(none.err.find("draws no PDF or PNG"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(dir_ + "/r.pdf"), "");
+  return;
+#endif
   Outcome pdf = Headless({"--report", db_, dir_ + "/r.pdf"});
   ASSERT_EQ(pdf.code, 0) << pdf.err;
   EXPECT_EQ(testsupport::ReadFile(dir_ + "/r.pdf").rfind("%PDF", 0), 0u);
@@ -110,7 +118,9 @@ TEST_F(ReportModeTest, MissingInputsAndFailedWritesAreErrors) {
       {{"--report", db_, "--compare", "Department", out}, 1, "no HR column 'Department'"},
       {{"--report", db_, "--records", "1", "--find", "p.hfp", out}, 2, "do not go together"},
       {{"--report", db_, dir_ + "/no/such/folder/r.txt"}, 1, "cannot write '" + dir_ + "/no/such/folder/r.txt'"},
+#if defined(TENVORA_HAVE_REPORT_UI)
       {{"--report", db_, dir_ + "/no/such/folder/r.pdf"}, 1, "cannot write '" + dir_ + "/no/such/folder/r.pdf'"},
+#endif
   };
   for (const Case& c : cases) {
     Outcome r = Headless(c.args);
