@@ -53,8 +53,9 @@ std::string Duration(double v) {
   if (!(v >= 0 && v <= 10000)) return kNoValue;
   if (v < 1) return Printf("%.0fs", v * 60);
   if (v < 10) {
-    const int whole = static_cast<int>(v);
-    return Printf("%dm %.0fs", whole, (v - whole) * 60);
+    // Seconds rounded first, so 7.999 minutes reads "8m 0s", never "7m 60s".
+    const long seconds = std::lround(v * 60);
+    return Printf("%ldm %lds", seconds / 60, seconds % 60);
   }
   if (v < 60) return Printf("%dm", static_cast<int>(v));
   if (v < 3600) return Printf("%dh %dm", static_cast<int>(v / 60), static_cast<int>(std::fmod(v, 60)));

@@ -41,6 +41,8 @@ TEST(ReportFormat, FormattersAndLevelWordsAtEveryBoundary) {
       {"pct", Percentage, -0.01, "<No Value>"},
       {"dur", Duration, 0.5, "30s"},
       {"dur", Duration, 7.25, "7m 15s"},
+      {"dur", Duration, 7.999, "8m 0s"},  // never "7m 60s"
+      {"dur", Duration, 1, "1m 0s"},
       {"dur", Duration, 45, "45m"},
       {"dur", Duration, 125, "2h 5m"},
       {"dur", Duration, 4000, "66h"},

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPdfWriter>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <cstdlib>
 #include <memory>
 
@@ -146,6 +147,18 @@ TEST(ReportView, HelpMarkLightsUpUnderThePointerAndOpensItsPage) {
   QApplication::sendEvent(view.viewport(), &press);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "/opt/Tenvora/help/Flockview/ContextHelp/SearchDesc.htm");
+
+  // Without a help pane the view's own help window says when a page is not installed.
+  view.showHelp = nullptr;
+  view.programFolder = testsupport::MakeTempDir("noprogram");
+  view.OpenHelp(1);
+  QTextBrowser* browser = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->findChild<QTextBrowser*>()) browser = w->findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(browser->toPlainText().contains("SearchDesc.htm' is not installed"));
+  Keep(browser->window()->grab().toImage(), "help-window.png");
+  browser->window()->close();
 
   // Away from the marks nothing is lit.
   QMouseEvent away(QEvent::MouseMove, QPointF(500, 300), view.viewport()->mapToGlobal(QPointF(500, 300)),
