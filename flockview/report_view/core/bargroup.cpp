@@ -17,7 +17,7 @@ constexpr int kBox = 26;
 }  // namespace
 
 common::Font CBarGroup::TitleFont() { return {"Arial", 30, 700}; }
-common::Font CBarGroup::LabelFont() { return {"Arial", 22, 400}; }
+common::Font CBarGroup::LabelFont() { return {"Arial", 25, 400}; }
 
 std::string CBarGroup::TooManyGroupsNote(int groups) {
   if (groups <= kMaxGroups) return {};
