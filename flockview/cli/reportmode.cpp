@@ -13,6 +13,7 @@
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/cli/headless.h"
+#include "flockview/cli/headlessconsole.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/userinteraction.h"
@@ -23,15 +24,6 @@
 namespace flockview {
 
 namespace {
-
-const char* const kReportUsage =
-    "flockview --report DB.hsr [--records N,N,...|--find PRESET.hfp] [--compare COL1,COL2] "
-    "OUT.txt|OUT.pdf|OUT.png";
-
-int ReportUsage(std::ostream& err, const std::string& why) {
-  err << "flockview: " << why << "\nusage: " << kReportUsage << "\n";
-  return 2;
-}
 
 bool EndsWithNoCase(std::string s, const std::string& tail) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -51,9 +43,9 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 // Loads the user table the records link to: the demo library beside a demo period file, else the
-// configured HR data file. False (with the reason on err) when there is one and it cannot be read.
-bool LoadUsers(const std::string& dbPath, CAppConfig& config, CUserTable& users, std::ostream& err,
-               platform::UserInteraction& ui) {
+// configured HR data file. "" when loaded or when there is no HR data, else why not.
+std::string LoadUsers(const std::string& dbPath, CAppConfig& config, CUserTable& users,
+                      platform::UserInteraction& ui) {
   UserTableConfig tc;
   const std::string folder = common::FolderOfPath(dbPath);
   const std::string demoLibrary = (folder.empty() ? std::string(".") : folder) + "/" + kDemoLibraryName;
@@ -63,7 +55,7 @@ bool LoadUsers(const std::string& dbPath, CAppConfig& config, CUserTable& users,
     tc.dataFolder = folder;
   } else {
     tc.hrLocation = config.HRDataFile();
-    if (tc.hrLocation.empty()) return true;  // no HR data: the report shows no HR columns
+    if (tc.hrLocation.empty()) return {};  // no HR data: the report shows no HR columns
     common::SettingsStore& store = config.Store();
     tc.hrEncoded = store.MachineReadNumber("Tenvora", "HRDataFileEncoded", 0) != 0;
     tc.rightsFile = store.MachineReadString("Tenvora", "UMAccessFile", "");
@@ -72,83 +64,54 @@ bool LoadUsers(const std::string& dbPath, CAppConfig& config, CUserTable& users,
   }
   tc.downloadFolder = config.WorkFolder();
   const UserTableLoadResult loaded = users.Load(tc, ui);
-  if (!loaded.ok) {
-    err << "flockview: the HR data '" << tc.hrLocation << "' could not be loaded"
-        << (loaded.hrError.empty() ? "" : ": " + loaded.hrError) << "\n";
-    return false;
-  }
-  return true;
+  if (loaded.ok) return {};
+  return "the HR data '" + tc.hrLocation + "' could not be loaded" +
+         (loaded.hrError.empty() ? "" : ": " + loaded.hrError);
 }
 
 }  // namespace
 
 int ReportMode(HeadlessIo& io) {
-  std::vector<std::string> operands;
-  std::string recordsText, findPreset, compareText;
-  bool hasRecords = false, hasFind = false, hasCompare = false;
-  for (size_t i = 0; i < io.args.size(); ++i) {
-    const std::string& a = io.args[i];
-    if (a == "--records" || a == "--find" || a == "--compare") {
-      if (i + 1 >= io.args.size()) return ReportUsage(io.err, a + " needs a value");
-      const std::string& v = io.args[++i];
-      if (a == "--records") recordsText = v, hasRecords = true;
-      else if (a == "--find") findPreset = v, hasFind = true;
-      else compareText = v, hasCompare = true;
-    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      return ReportUsage(io.err, "unknown option " + a);
-    } else {
-      operands.push_back(a);
-    }
-  }
-  if (operands.size() != 2) return ReportUsage(io.err, "a database and an output file are needed");
-  if (hasRecords && hasFind) return ReportUsage(io.err, "--records and --find do not go together");
-  const std::string& dbPath = operands[0];
-  const std::string& outPath = operands[1];
+  const std::string& dbPath = io.args[0];
+  const std::string& outPath = io.args[1];
+  const bool hasRecords = io.args.Has("--records"), hasFind = io.args.Has("--find");
+  if (hasRecords && hasFind) return io.UsageError("--records and --find do not go together");
   const bool text = EndsWithNoCase(outPath, ".txt");
   if (!text && !EndsWithNoCase(outPath, ".pdf") && !EndsWithNoCase(outPath, ".png"))
-    return ReportUsage(io.err, "the output must end in .txt, .pdf or .png: '" + outPath + "'");
+    return io.UsageError("the output must end in .txt, .pdf or .png: '" + outPath + "'");
 #if !defined(TENVORA_HAVE_REPORT_UI)
-  if (!text) {
-    io.err << "flockview: this build draws no PDF or PNG (it has no Qt); use OUT.txt\n";
-    return 1;
-  }
+  if (!text) return io.Fail("this build draws no PDF or PNG (it has no Qt); use OUT.txt");
 #endif
   std::set<int32_t> wanted;
   if (hasRecords) {
-    for (const std::string& item : SplitCommas(recordsText)) {
+    for (const std::string& item : SplitCommas(io.args.Value("--records"))) {
       char* end = nullptr;
       const long n = std::strtol(item.c_str(), &end, 10);
-      if (item.empty() || !end || *end) return ReportUsage(io.err, "bad record number '" + item + "'");
+      if (item.empty() || !end || *end) return io.UsageError("bad record number '" + item + "'");
       wanted.insert(static_cast<int32_t>(n));
     }
   }
-  if (hasFind) {
-    io.err << "flockview: --find is not available in this build (no Find component); use --records\n";
-    return 1;
-  }
+  if (hasFind) return io.Fail("--find is not available in this build (no Find component); use --records");
   std::vector<std::string> compareNames;
-  if (hasCompare) {
-    compareNames = SplitCommas(compareText);
-    if (compareNames.size() > 2) return ReportUsage(io.err, "--compare takes one or two HR column names");
+  if (io.args.Has("--compare")) {
+    compareNames = SplitCommas(io.args.Value("--compare"));
+    if (compareNames.size() > 2) return io.UsageError("--compare takes one or two HR column names");
   }
+  if (!common::FileExists(dbPath)) return io.Fail("the database '" + dbPath + "' does not exist");
 
-  platform::UserInteraction& ui = platform::DefaultUserInteraction();
-  if (!common::FileExists(dbPath)) {
-    io.err << "flockview: the database '" << dbPath << "' does not exist\n";
-    return 1;
-  }
   CAppConfig config(common::SettingsStore::Instance());
+  if (!GrantDatabaseAccess(io, config)) return 1;
+  HeadlessConsole console(io);
   CUserTable users;
-  if (!LoadUsers(dbPath, config, users, io.err, ui)) return 1;
+  if (const std::string why = LoadUsers(dbPath, config, users, console); !why.empty())
+    return io.Fail(console.LastError(why));
   HsrRecordList records;
   HsrLoadOptions options;
   options.showProgress = false;
   options.users = users.IsLoaded() ? &users : nullptr;
-  const HsrLoadResult loaded = CHSRDatabase::Load(dbPath, records, options, ui);
-  if (!loaded.error.empty()) {
-    io.err << "flockview: " << loaded.error << "\n";
-    return 1;
-  }
+  const HsrLoadResult loaded = CHSRDatabase::Load(dbPath, records, options, console);
+  console.Line().End();
+  if (!loaded.error.empty()) return io.Fail(loaded.error);
   NumberRecords(records);
 
   std::vector<const CHSRRecord*> set;
@@ -157,10 +120,7 @@ int ReportMode(HeadlessIo& io) {
   for (int32_t n : wanted) {
     bool found = false;
     for (const CHSRRecord* r : set) found = found || r->recordNumber == n;
-    if (!found) {
-      io.err << "flockview: '" << dbPath << "' has no record " << n << "\n";
-      return 1;
-    }
+    if (!found) return io.Fail("'" + dbPath + "' has no record " + std::to_string(n));
   }
 
   reportview::ReportContext context;
@@ -171,10 +131,8 @@ int ReportMode(HeadlessIo& io) {
   context.hrColumns = reportview::ReportContext::HrColumnsOf(header);
   for (size_t i = 0; i < compareNames.size(); ++i) {
     context.compare[i] = reportview::ReportContext::CompareFieldOf(header, compareNames[i]);
-    if (!compareNames[i].empty() && !context.compare[i].Chosen()) {
-      io.err << "flockview: there is no HR column '" << compareNames[i] << "' to compare by\n";
-      return 1;
-    }
+    if (!compareNames[i].empty() && !context.compare[i].Chosen())
+      return io.Fail("there is no HR column '" + compareNames[i] + "' to compare by");
   }
   const reportview::RecordReport report = reportview::BuildReport(set, context);
 
@@ -187,10 +145,7 @@ int ReportMode(HeadlessIo& io) {
   if (const int e = common::WriteFileReplacing(outPath, report.PlainText()); e != 0)
     error = "cannot write '" + outPath + "': " + std::strerror(e);
 #endif
-  if (!error.empty()) {
-    io.err << "flockview: " << error << "\n";
-    return 1;
-  }
+  if (!error.empty()) return io.Fail(error);
   io.out << "Wrote the report of " << set.size() << (set.size() == 1 ? " record" : " records") << " ("
          << summary << ") to " << outPath << "\n";
   return 0;

@@ -114,7 +114,7 @@ TEST_F(ReportModeTest, MissingInputsAndFailedWritesAreErrors) {
       {{"--report", db_, "--records", "1,x", out}, 2, "bad record number 'x'"},
       {{"--report", dir_ + "/none.hsr", out}, 1, "'" + dir_ + "/none.hsr' does not exist"},
       {{"--report", db_, dir_ + "/x.doc"}, 2, "must end in .txt, .pdf or .png"},
-      {{"--report", db_}, 2, "a database and an output file are needed"},
+      {{"--report", db_}, 2, "--help"},  // the table counts the operands
       {{"--report", db_, "--compare", "Department", out}, 1, "no HR column 'Department'"},
       {{"--report", db_, "--records", "1", "--find", "p.hfp", out}, 2, "do not go together"},
       {{"--report", db_, dir_ + "/no/such/folder/r.txt"}, 1, "cannot write '" + dir_ + "/no/such/folder/r.txt'"},
