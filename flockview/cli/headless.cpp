@@ -40,6 +40,13 @@ const common::CmdTable& HeadlessModes() {
            "send one e-mail to every user of the database through the mail gateway (--from, --subject "
            "and --body are needed)",
            EmailMode},
+          {"--report", "DB.hsr OUT.txt|OUT.pdf|OUT.png",
+           {{"--records", "N,N,...", "only the numbered records"},
+            {"--find", "PRESET.hfp", "the records a find preset finds"},
+            {"--compare", "COL1,COL2", "the HR columns the bar charts compare by"}},
+           "write the report of the records (default: all, averaged, with its charts) as text, PDF or "
+           "PNG",
+           ReportMode},
       },
       {{"--quiet", "", "print errors only, no warnings"},
        {"--password-stdin", "", "read the access password from the first line of standard input"}},
