@@ -260,6 +260,8 @@ const HsrFieldInfo* FindHsrField(int code) {
   return i < 0 ? nullptr : &T().infos[i];
 }
 
+const char* const kUnknownCellText = "<Unknown>";
+
 const char* StatusName(int status) {
   static const char* const kNames[] = {"Never Viewed", "No action yet", "Work In Progress",
                                        "Monitoring", "Resolved"};
@@ -443,9 +445,9 @@ std::string CHSRRecord::Encode() const {
   return text;
 }
 
-bool CHSRRecord::IsVisible(bool hideResolved) const {
-  if (!inFoundSet) return false;
-  return !(hideResolved && reportStatus == kResolved);
+const std::string* CHSRRecord::UserRowColumn(int column) const {
+  if (!userRow || column < 0 || column >= CUserRow::kColumns) return nullptr;
+  return &userRow->Column(column);
 }
 
 std::string CHSRRecord::CellText(int code) const {

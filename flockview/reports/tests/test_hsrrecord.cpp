@@ -314,14 +314,6 @@ TEST_F(HsrRecordTest, CellTextsAndStatus) {
   EXPECT_EQ(StatusName(-1), nullptr);
   r.reportStatus = 5;
   EXPECT_EQ(r.CellText(FieldCode("MS")), "");
-
-  r.reportStatus = kResolved;
-  EXPECT_FALSE(r.IsVisible(false));  // not in the found set
-  r.inFoundSet = true;
-  EXPECT_TRUE(r.IsVisible(false));
-  EXPECT_FALSE(r.IsVisible(true));
-  r.reportStatus = kMonitoring;
-  EXPECT_TRUE(r.IsVisible(true));
 }
 
 TEST_F(HsrRecordTest, NumbersAreMadeUnique) {
