@@ -33,14 +33,21 @@ std::string Upper(std::string text) {
 
 StartupArgs ParseStartupArgs(const std::vector<std::string>& args) {
   StartupArgs result;
-  for (const std::string& arg : args) {
-    if (arg.empty() || arg[0] == '-') continue;
+  bool fileSeen = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-t" && i + 1 < args.size()) {
+      result.time = args[++i];
+      continue;
+    }
+    if (arg.empty() || arg[0] == '-' || fileSeen) continue;
+    fileSeen = true;
     if (arg == "DEMO")
       result.demo = true;
     else
       result.file = arg;
-    break;
   }
+  if (result.file.empty()) result.time.clear();
   return result;
 }
 

@@ -28,9 +28,13 @@ constexpr int kStartupTimerDelayMs = 1000;
 struct StartupArgs {
   bool demo = false;  ///< the file argument was exactly "DEMO"
   std::string file;   ///< database file to open; empty for none
+  std::string time;   ///< the report time given with "-t" after the file; empty for none
+  /// The file with its "-t TIME" as the main window opens it.
+  std::string DocumentPath() const { return time.empty() ? file : file + " -t " + time; }
 };
 /// The first argument that is not a switch is the file argument; "DEMO" (this case only) selects
-/// demo mode and is not a file. Arguments that begin with "-" belong to the toolkit.
+/// demo mode and is not a file. "-t" takes the next argument as the report time; other arguments
+/// that begin with "-" are skipped.
 StartupArgs ParseStartupArgs(const std::vector<std::string>& args);
 
 /// "Software\\Tenvora\\DEZIrod\\DEZIrod": the program's key under its earlier name.

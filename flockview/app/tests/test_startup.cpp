@@ -17,19 +17,21 @@ TEST(StartupArgsTest, OnlyTheUpperCaseWordSelectsDemoMode) {
   struct Case {
     std::vector<std::string> args;
     bool demo;
-    std::string file;
+    std::string document;
   } cases[] = {
       {{}, false, ""},
       {{"DEMO"}, true, ""},
       {{"demo"}, false, "demo"},
       {{"Demo"}, false, "Demo"},
-      {{"-platform", "offscreen", "DEMO"}, false, "offscreen"},
       {{"-style=fusion", "/data/jdoe.hsr", "DEMO"}, false, "/data/jdoe.hsr"},
+      {{"/data/jdoe.hsr", "-t", "1700000000"}, false, "/data/jdoe.hsr -t 1700000000"},
+      {{"-t", "1700000000", "jdoe.hsr"}, false, "jdoe.hsr -t 1700000000"},
+      {{"DEMO", "-t", "1700000000"}, true, ""},
   };
   for (const Case& c : cases) {
     const StartupArgs a = ParseStartupArgs(c.args);
     EXPECT_EQ(a.demo, c.demo) << testing::PrintToString(c.args);
-    EXPECT_EQ(a.file, c.file) << testing::PrintToString(c.args);
+    EXPECT_EQ(a.DocumentPath(), c.document) << testing::PrintToString(c.args);
   }
 }
 
