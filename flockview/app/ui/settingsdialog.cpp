@@ -100,6 +100,9 @@ CSettingsDlg::CSettingsDlg(const SettingsForm& form, const AppDialogs& browsers,
   grid->addWidget(masterLabel_, row++, 1, 1, 3);
   grid->addWidget(master_, row, 1, 1, 2);
   grid->addWidget(masterBrowse_, row++, 3);
+  // Folder and file paths are long: give their edits room for one.
+  for (QLineEdit* edit : {dataFolder_, hrFile_, network_, client_, url_})
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 44);
   top->addWidget(source);
 
   // ---- Defaults ----
@@ -289,7 +292,6 @@ CDemoSize::CDemoSize(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* question = new QLabel(
       QStringLiteral("How many employees shall the \"demo company\" have?"), this);
-  question->setWordWrap(true);
   layout->addWidget(question);
   const char* captions[3] = {"Small Group (%1 employees)", "Medium Group (%1 employees)",
                              "Large Group (%1 employees)"};

@@ -1,6 +1,7 @@
 // The Settings dialog, the change-password dialog and the application object's start-up, driven
 // through their real widgets with the dialogs' browsers and the messages scripted.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -348,6 +349,61 @@ TEST_F(SettingsWindowTest, DemoSizeButtonsEndTheDialogWithTheirNumber) {
   CDemoSize closed;
   closed.reject();
   EXPECT_EQ(closed.Chosen(), 0);
+}
+
+}  // namespace
+}  // namespace flockview::ui
+
+namespace flockview::ui {
+namespace {
+
+// Every visible control lies inside the dialog, gets at least its preferred width (no clipped
+// caption), and no two controls of the same group overlap. With TENVORA_SCREENSHOT_DIR set the
+// dialog is also saved there as PNG.
+void ExpectLaidOutCleanly(QDialog& dlg, const char* pngName) {
+  dlg.show();
+  dlg.adjustSize();
+  QApplication::processEvents();
+  const QRect inside = dlg.rect();
+  std::vector<std::pair<QWidget*, QRect>> controls;
+  for (QWidget* w : dlg.findChildren<QWidget*>()) {
+    if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                             qobject_cast<QLineEdit*>(w)))
+      continue;
+    const QRect r(w->mapTo(&dlg, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString() << " leaves the dialog";
+    if (!qobject_cast<QLineEdit*>(w))
+      EXPECT_GE(w->width(), w->sizeHint().width())
+          << "clipped: " << w->objectName().toStdString() << " "
+          << (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                                                : qobject_cast<QLabel*>(w)->text()).toStdString();
+    for (const auto& [other, o] : controls)
+      EXPECT_FALSE(r.intersects(o)) << w->objectName().toStdString() << " overlaps "
+                                    << other->objectName().toStdString();
+    controls.emplace_back(w, r);
+  }
+  EXPECT_GT(controls.size(), 3u);
+  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+    EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(dir) + "/" + pngName));
+}
+
+TEST_F(SettingsWindowTest, DialogsAreLaidOutWithoutClippingOrOverlap) {
+  reg_->SetString(Hive::CurrentUser, kFlockviewKey, "ReportFilingLocation", "*N:N:\\Tenvora\\Filing");
+  reg_->SetNumber(Hive::CurrentUser, kFlockviewKey, "ReportsEnabled", 1);
+  reg_->SetString(Hive::CurrentUser, kFlockviewKey, "HRDataFile", "N:\\Tenvora\\HR\\employees.csv");
+  CAppConfig config(store_);
+  config.LoadSharedSettings(ui_);
+  CSettingsDlg settings(LoadSettingsForm(config), browsers_, nullptr);
+  ExpectLaidOutCleanly(settings, "settings.png");
+  for (const char* group : {"dataSourceGroup", "defaultsGroup", "passwordGroup", "notificationsGroup"}) {
+    QWidget* g = Find<QWidget>(&settings, group);
+    if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+      EXPECT_TRUE(g->grab().save(QString::fromLocal8Bit(dir) + "/settings-" + group + ".png"));
+  }
+  CChangePasswordDlg password;
+  ExpectLaidOutCleanly(password, "change-password.png");
+  CDemoSize size;
+  ExpectLaidOutCleanly(size, "demo-size.png");
 }
 
 }  // namespace
