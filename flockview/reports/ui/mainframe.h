@@ -18,8 +18,10 @@
 
 class QAction;
 class QComboBox;
+class QKeySequence;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -72,19 +74,9 @@ struct FileDialogRequest {
   std::string initialFolder;     ///< native folder
 };
 
-/// How long work run off the user-interface thread reports back. Safe to call from the worker.
-struct WorkProgress {
-  /// Stage text and position within a range (the window shows them in its progress dialog).
-  std::function<void(const std::string& text, int pos, int range)> report;
-  /// True once the operator pressed Cancel.
-  std::function<bool()> cancelled;
-};
-
 /// Outcome of long work run by a hook (group build, rebuild).
 struct BuildOutcome {
-  std::string databasePath;  ///< the period file to open; "" when none
-  std::string message;       ///< shown to the operator on the UI thread when not empty
-  std::string caption;
+  std::string databasePath;  ///< the period file to open; "" when none (the operator was told)
   bool cancelled = false;
 };
 
@@ -103,11 +95,13 @@ class CMainFrame : public QMainWindow {
     /// Data files mode is on (the Status and Date/Time columns and Hide Resolved drop out).
     std::function<bool()> dataFilesMode;
     /// Builds the group database: for the default period (force clear) or rebuilt from the source
-    /// files (force set). Called on a worker thread; must not touch widgets nor show messages
-    /// (return them in the outcome's text instead).
-    std::function<BuildOutcome(bool force, const WorkProgress& progress)> buildGroupDatabase;
-    /// Synchronises the master database with the filing location (messages through the seam).
-    std::function<void(bool tellUser)> synchronise;
+    /// files (force set). Called on a worker thread with a seam made for it (progress shown by the
+    /// window's progress dialog, cancel readable, messages answered on the user-interface thread);
+    /// must not touch widgets.
+    std::function<BuildOutcome(bool force, platform::UserInteraction& worker)> buildGroupDatabase;
+    /// Synchronises the master database with the filing location (tellUser as the rules say).
+    /// Called on a worker thread like buildGroupDatabase.
+    std::function<void(bool tellUser, platform::UserInteraction& worker)> synchronise;
     /// The filing location when it is usable ("*N:...", "*R:...", "*I:..."), else "".
     std::function<std::string()> filingLocation;
     /// Path of the master database file.
@@ -142,6 +136,13 @@ class CMainFrame : public QMainWindow {
     std::function<void(QWidget* parent)> about;
     /// Restarts the program in demo mode. Default: closes the window and starts programPath "DEMO".
     std::function<void()> restartInDemoMode;
+    /// Folder of the Find presets (example presets are copied there on the first run of a version).
+    std::function<std::string()> presetFolder;
+    /// The print dialog before the list is printed; false on cancel. Default: Qt's.
+    std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
+    /// Shows a print preview that paints with `paint`. Default: Qt's preview dialog.
+    std::function<void(QWidget* parent, QPrinter& printer,
+                       const std::function<void(QPrinter*)>& paint)> printPreview;
   };
 
   /// Fixed facts of this run.
@@ -215,12 +216,32 @@ class CMainFrame : public QMainWindow {
   struct Private;
   void CreateMenus();
   void CreateToolBar();
+  QAction* AddCommand(QMenu* menu, int command, const char* text, const QKeySequence& keys);
   void UpdateTitle();
   void FillCompareBox(int which);
+  void CompareChosen(int which);
   void RebuildDisplayColumnsMenu();
+  void ToggleColumn(int position);
   void OnTimer1000();
-  void OnSelectionChanged();
   void UpdateStatusLine();
+  void ShowReport();
+  bool DataFilesMode() const;
+  bool DemoRefuses();
+  bool SaveCommand();
+  bool SaveAsCommand();
+  void OpenFileCommand();
+  void ExportCommand(bool selectedOnly);
+  void RebuildCommand();
+  void SynchroniseAndOpen();
+  void PrintListCommand(bool preview);
+  void FindCommand();
+  void FindSelectedCommand();
+  void ToggleHideResolved();
+  void BulkEmailCommand();
+  void HelpCommand();
+  void RestartInDemoMode();
+  void CopyExamplePresets();
+  bool LoadDatabase(const std::string& path);
 
   common::SettingsStore& settings_;
   platform::UserInteraction& ui_;
@@ -231,7 +252,11 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<ReportPane> pane_;
   QSplitter* splitter_ = nullptr;
   QComboBox* compare_[2] = {nullptr, nullptr};
+  QMenu* setupMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
   QMenu* displayColumns_ = nullptr;
+  QLabel* statusLine_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
   QTimer* timer1000_ = nullptr;
   QTimer* timer1001_ = nullptr;
   QTimer* timer1002_ = nullptr;
