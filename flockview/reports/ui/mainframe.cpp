@@ -491,7 +491,7 @@ void CMainFrame::RebuildDisplayColumnsMenu() {
 }
 
 void CMainFrame::UpdateTitle() {
-  setWindowTitle(Latin1(WindowTitle(d_->db.Loaded() || !d_->db.Path().empty() ? d_->db.Path() : "")));
+  setWindowTitle(Latin1(WindowTitle(d_->db.Loaded() ? d_->db.Path() : std::string())));
 }
 
 // ---- Start-up hand-over and timers ----
