@@ -212,13 +212,21 @@ std::string StatusLineText(size_t visible, size_t all, size_t selected, int inac
 DocumentPath ParseDocumentPath(const std::string& text) {
   DocumentPath doc;
   std::string path = text;
-  size_t t = path.find("-t");
-  if (t != std::string::npos) {
-    const char* begin = path.c_str() + t + 2;
-    char* end = nullptr;
-    long long value = std::strtoll(begin, &end, 10);
-    if (end != begin) doc.reportTime = value;
+  // The time is the number that ends the text after the last "-t" (a folder may hold "-t" too).
+  for (size_t t = path.rfind("-t"); t != std::string::npos; t = t ? path.rfind("-t", t - 1) : std::string::npos) {
+    size_t i = t + 2;
+    while (i < path.size() && (path[i] == ' ' || path[i] == '\t')) ++i;
+    size_t digits = i;
+    if (digits < path.size() && path[digits] == '-') ++digits;
+    size_t end = digits;
+    while (end < path.size() && path[end] >= '0' && path[end] <= '9') ++end;
+    if (end == digits || end != path.size()) {
+      if (t == 0) break;
+      continue;
+    }
+    doc.reportTime = std::strtoll(path.c_str() + i, nullptr, 10);
     path.erase(t);
+    break;
   }
   while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
   if (path.size() >= 2 && path.front() == '"' && path.back() == '"')

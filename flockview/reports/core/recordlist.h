@@ -78,8 +78,8 @@ struct DocumentPath {
   std::string path;                 ///< "" for none
   std::optional<int64_t> reportTime;
 };
-/// "path -t TIME": the number after "-t" is the report time and the path is cut before "-t" (blanks
-/// around it dropped); "Z:\ChooseReportToView" stands for no file.
+/// "path -t TIME": the number after the last "-t" that ends the text is the report time and the path
+/// is cut before that "-t" (blanks around it dropped); "Z:\ChooseReportToView" stands for no file.
 DocumentPath ParseDocumentPath(const std::string& text);
 /// The login a document path names: the path lowered, cut before ".hsr", what follows its last "\"
 /// or "/" ("" when it has neither).

@@ -199,6 +199,13 @@ TEST(RecordListDocument, PathTimeLoginAndDay) {
   EXPECT_EQ(*d.reportTime, 1710460800);  // 2024-03-15 00:00 UTC
   EXPECT_EQ(ParseDocumentPath("Z:\\ChooseReportToView").path, "");
   EXPECT_FALSE(ParseDocumentPath("a.hsr").reportTime);
+  // A "-t" inside a folder name is part of the path.
+  DocumentPath inFolder = ParseDocumentPath("/tmp/my-tests/jdoe.hsr -t 1700000000");
+  EXPECT_EQ(inFolder.path, "/tmp/my-tests/jdoe.hsr");
+  EXPECT_EQ(inFolder.reportTime, std::optional<int64_t>(1700000000));
+  DocumentPath noTime = ParseDocumentPath("/tmp/my-tests/jdoe.hsr");
+  EXPECT_EQ(noTime.path, "/tmp/my-tests/jdoe.hsr");
+  EXPECT_FALSE(noTime.reportTime);
   EXPECT_EQ(LoginOfDocumentPath(d.path), "jdoe");
   EXPECT_EQ(LoginOfDocumentPath("C:\\Reports\\JDoe.hsr"), "jdoe");
   EXPECT_EQ(LoginOfDocumentPath("jdoe.hsr"), "");

@@ -200,7 +200,7 @@ void CHSRListView::RestartRefresh() { refreshTimer_->start(); }
 void CHSRListView::selectionChanged(const QItemSelection& selected,
                                     const QItemSelection& deselected) {
   QTableView::selectionChanged(selected, deselected);
-  if (filling_) return;
+  if (filling_ || !refreshTimer_) return;  // (setModel reports a selection before the timers exist)
   bool changed = false;
   for (const QItemSelectionRange& range : selected) {
     for (int row = range.top(); row <= range.bottom(); ++row) {

@@ -5,40 +5,27 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <thread>
+
+#include "platform/jobrunner.h"
 
 namespace flockview::ui {
 
 namespace {
 
-// The seam handed to the worker. Progress is state under a lock; questions run on the
+// The seam handed to the worker: progress calls go to the work's Progress, questions run on the
 // user-interface thread through a blocking queued call (the dialog's event loop answers them).
 class WorkerInteraction : public platform::UserInteraction {
  public:
-  WorkerInteraction(platform::UserInteraction& shown, QObject* uiObject, std::string title)
-      : shown_(shown), uiObject_(uiObject) {
-    state_.title = std::move(title);
-  }
-
-  struct State {
-    std::string title, text;
-    int lower = 0, upper = 0, pos = 0;
-    bool open = false;
-  };
-  State Snapshot() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
-  }
-  void Cancel() { cancelled_.store(true); }
+  WorkerInteraction(platform::UserInteraction& shown, QObject* uiObject, platform::Progress& progress)
+      : shown_(shown), uiObject_(uiObject), progress_(progress) {}
 
   platform::Answer Message(const std::string& text, const std::string& caption,
                            platform::Buttons buttons, platform::Icon icon) override {
@@ -53,30 +40,18 @@ class WorkerInteraction : public platform::UserInteraction {
     return answer;
   }
   void ProgressOpen(const std::string& title) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_.title = title;
-    state_.text.clear();
-    state_.lower = state_.upper = state_.pos = 0;
-    state_.open = true;
+    title_ = title;
+    lower_ = 0;
+    progress_.Stage(title_, 0);
   }
-  void ProgressText(const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_.text = text;
-  }
+  void ProgressText(const std::string& text) override { progress_.Text(text); }
   void ProgressRange(int lower, int upper) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_.lower = std::min(lower, upper);
-    state_.upper = std::max(lower, upper);
+    lower_ = std::min(lower, upper);
+    progress_.Stage(title_, std::max(lower, upper) - lower_);
   }
-  void ProgressPos(int pos) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_.pos = pos;
-  }
-  void ProgressClose() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_.open = false;
-  }
-  bool ProgressCancelled() override { return cancelled_.load(); }
+  void ProgressPos(int pos) override { progress_.Set(pos - lower_); }
+  void ProgressClose() override {}
+  bool ProgressCancelled() override { return progress_.Cancelled(); }
 
  private:
   void OnUiThread(const std::function<void()>& call) {
@@ -88,15 +63,16 @@ class WorkerInteraction : public platform::UserInteraction {
 
   platform::UserInteraction& shown_;
   QObject* uiObject_;
-  std::mutex mutex_;
-  State state_;
-  std::atomic<bool> cancelled_{false};
+  platform::Progress& progress_;
+  std::string title_;
+  int lower_ = 0;
 };
 
 }  // namespace
 
-void RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWorkOptions& options,
-                 const std::function<void(platform::UserInteraction& worker)>& work) {
+bool RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWorkOptions& options,
+                 const std::function<void(platform::Progress& progress,
+                                          platform::UserInteraction& worker)>& work) {
   QDialog dialog(parent);
   dialog.setObjectName("workProgress");
   dialog.setWindowTitle(QString::fromLatin1(options.title.c_str()));
@@ -107,7 +83,7 @@ void RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWo
   text->setObjectName("workText");
   auto* bar = new QProgressBar(&dialog);
   bar->setObjectName("workBar");
-  bar->setRange(0, 0);  // busy until the work gives a range
+  bar->setRange(0, 0);  // busy until the work gives a size
   auto* cancel = new QPushButton(QObject::tr("Cancel"), &dialog);
   cancel->setObjectName("workCancel");
   cancel->setEnabled(options.cancellable);
@@ -115,46 +91,55 @@ void RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWo
   layout->addWidget(bar);
   layout->addWidget(cancel, 0, Qt::AlignRight);
 
-  WorkerInteraction worker(shown, &dialog, options.title);
+  QEventLoop loop;
+  bool cancelled = false;
+  QPointer<QDialog> guard(&dialog);
+  platform::JobRunner runner([guard](platform::JobRunner::Task task) {
+    if (guard) QMetaObject::invokeMethod(guard.data(), std::move(task), Qt::QueuedConnection);
+  });
   QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
-    worker.Cancel();
+    runner.Cancel();
     cancel->setEnabled(false);
     cancel->setText(QObject::tr("Cancelling..."));
   });
   // Closing the dialog by the window manager counts as Cancel when the work allows it.
   QObject::connect(&dialog, &QDialog::rejected, &dialog, [&] {
-    if (options.cancellable) worker.Cancel();
+    if (options.cancellable) runner.Cancel();
   });
 
-  std::atomic<bool> done{false};
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(50);
-  QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-    const WorkerInteraction::State s = worker.Snapshot();
-    if (!s.title.empty()) dialog.setWindowTitle(QString::fromLatin1(s.title.c_str()));
-    const std::string& line = !s.text.empty() ? s.text : s.title;
-    text->setText(QString::fromLatin1(line.c_str()));
-    if (s.upper > s.lower) {
-      bar->setRange(s.lower, s.upper);
-      bar->setValue(std::clamp(s.pos, s.lower, s.upper));
-    } else {
-      bar->setRange(0, 0);
-    }
-    if (done.load()) loop.quit();
-  });
-
-  std::thread thread([&] {
-    work(worker);
-    done.store(true);
-  });
-  poll.start();
+  QObject* uiObject = &dialog;
+  const std::string firstTitle = options.title;
+  const bool started = runner.Start(
+      [&work, &shown, uiObject, firstTitle](platform::Progress& progress) {
+        progress.Stage(firstTitle, 0);
+        WorkerInteraction worker(shown, uiObject, progress);
+        work(progress, worker);
+        return true;
+      },
+      [&](platform::JobOutcome<bool> outcome) {
+        cancelled = outcome.cancelled;
+        if (!outcome.value && !outcome.error.empty())
+          shown.Message(options.title + " failed: " + outcome.error, "Flockview",
+                        platform::Buttons::Ok, platform::Icon::Error);
+        loop.quit();
+      },
+      [&](const platform::ProgressReport& r) {
+        dialog.setWindowTitle(QString::fromLatin1(r.title.c_str()));
+        const std::string& line = r.text.empty() ? r.title : r.text;
+        text->setText(QString::fromLatin1(line.c_str()));
+        if (r.total > 0) {
+          bar->setRange(0, 1000);
+          bar->setValue(static_cast<int>(std::clamp(r.fraction, 0.0, 1.0) * 1000));
+        } else {
+          bar->setRange(0, 0);
+        }
+      });
+  if (!started) return false;
   // Shown at once: being modal, it also keeps the operator from changing records the work reads.
   dialog.show();
   loop.exec();
-  thread.join();
-  poll.stop();
   dialog.hide();
+  return !cancelled;
 }
 
 }  // namespace flockview::ui

@@ -491,7 +491,7 @@ void CMainFrame::RebuildDisplayColumnsMenu() {
 }
 
 void CMainFrame::UpdateTitle() {
-  setWindowTitle(Latin1(WindowTitle(d_->db.Loaded() || !d_->db.Path().empty() ? d_->db.Path() : "")));
+  setWindowTitle(Latin1(WindowTitle(d_->db.Loaded() ? d_->db.Path() : std::string())));
 }
 
 // ---- Start-up hand-over and timers ----
@@ -550,9 +550,10 @@ bool CMainFrame::LoadDatabase(const std::string& path) {
   HsrLoadResult result;
   CUserTable* users = hooks_.userTable ? hooks_.userTable() : nullptr;
   statusLine_->setText(tr("Reading User Data"));
-  RunLongWork(this, ui_, {"Reading User Data", false}, [&](platform::UserInteraction& worker) {
+  RunLongWork(this, ui_, {"Reading User Data", false}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
     HsrLoadOptions options;
     options.users = users;
+    (void)progress;
     result = CHSRDatabase::Load(path, records, options, worker);
   });
   if (!result.error.empty()) {
@@ -580,8 +581,8 @@ void CMainFrame::AutomaticLoad() {
   if (DataFilesMode()) {
     if (!hooks_.buildGroupDatabase) return;
     BuildOutcome outcome;
-    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::UserInteraction& worker) {
-      outcome = hooks_.buildGroupDatabase(false, worker);
+    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+      outcome = hooks_.buildGroupDatabase(false, progress, worker);
     });
     if (outcome.cancelled || !IsFile(platform::ToNativePath(outcome.databasePath))) return;
     if (hooks_.accessCheck && !hooks_.accessCheck()) return;
@@ -600,8 +601,8 @@ void CMainFrame::SynchroniseAndOpen() {
     return;
   }
   if (hooks_.synchronise) {
-    RunLongWork(this, ui_, {"Synchronizing Reports", true}, [&](platform::UserInteraction& worker) {
-      hooks_.synchronise(true, worker);
+    RunLongWork(this, ui_, {"Synchronizing Reports", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+      hooks_.synchronise(true, progress, worker);
     });
   }
   const std::string location = hooks_.filingLocation ? hooks_.filingLocation() : std::string();
@@ -706,7 +707,7 @@ void CMainFrame::ExportCommand(bool selectedOnly) {
     for (const CHSRRecord* r : SelectedRecords()) chosen.insert(r);
   const HsrRecordList& records = d_->db.Records();
   std::string error;
-  RunLongWork(this, ui_, {"Exporting Records", false}, [&](platform::UserInteraction&) {
+  RunLongWork(this, ui_, {"Exporting Records", false}, [&](platform::Progress&, platform::UserInteraction&) {
     std::function<bool(const CHSRRecord&)> include;
     if (selectedOnly) include = [&chosen](const CHSRRecord& r) { return chosen.count(&r) != 0; };
     error = CCsvExport::WriteFile(*path, records, header, include);
@@ -725,8 +726,8 @@ void CMainFrame::RebuildCommand() {
   if (!CloseDatabase()) return;
   if (hooks_.buildGroupDatabase) {
     BuildOutcome outcome;
-    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::UserInteraction& worker) {
-      outcome = hooks_.buildGroupDatabase(true, worker);
+    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+      outcome = hooks_.buildGroupDatabase(true, progress, worker);
     });
     if (outcome.cancelled) return;
   }

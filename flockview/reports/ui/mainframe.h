@@ -30,6 +30,7 @@ namespace common {
 class SettingsStore;
 }
 namespace platform {
+class Progress;
 class UserInteraction;
 }
 
@@ -95,13 +96,16 @@ class CMainFrame : public QMainWindow {
     /// Data files mode is on (the Status and Date/Time columns and Hide Resolved drop out).
     std::function<bool()> dataFilesMode;
     /// Builds the group database: for the default period (force clear) or rebuilt from the source
-    /// files (force set). Called on a worker thread with a seam made for it (progress shown by the
-    /// window's progress dialog, cancel readable, messages answered on the user-interface thread);
-    /// must not touch widgets.
-    std::function<BuildOutcome(bool force, platform::UserInteraction& worker)> buildGroupDatabase;
+    /// files (force set). Called on a worker thread through the job runner: report to `progress`
+    /// (its cancel flag is the dialog's Cancel); `worker` is a seam made for that thread (its
+    /// progress calls feed the same Progress, its messages are answered on the user-interface
+    /// thread). Must not touch widgets.
+    std::function<BuildOutcome(bool force, platform::Progress& progress,
+                               platform::UserInteraction& worker)> buildGroupDatabase;
     /// Synchronises the master database with the filing location (tellUser as the rules say).
     /// Called on a worker thread like buildGroupDatabase.
-    std::function<void(bool tellUser, platform::UserInteraction& worker)> synchronise;
+    std::function<void(bool tellUser, platform::Progress& progress,
+                       platform::UserInteraction& worker)> synchronise;
     /// The filing location when it is usable ("*N:...", "*R:...", "*I:..."), else "".
     std::function<std::string()> filingLocation;
     /// Path of the master database file.
