@@ -21,6 +21,7 @@
 #include "flockview/app/core/settingsform.h"
 #include "flockview/app/ui/workerinteraction.h"
 #include "flockview/reports/core/reportsync.h"
+#include "platform/progress.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "widgets/qtuserinteraction.h"
@@ -97,11 +98,7 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     demo.clearWorkFolder = [&p] { p.build.ClearWorkFolder(); };
     demo.chooseSize = [&p] {
       int size = 0;
-      auto ask = [&] { size = p.dialogs.demoSize ? p.dialogs.demoSize(p.window) : 0; };
-      if (auto* worker = dynamic_cast<WorkerInteraction*>(&p.buildUi.Target()))
-        worker->OnUiThread(ask);
-      else
-        ask();
+      RunOnThreadOf(p.window, [&] { size = p.dialogs.demoSize ? p.dialogs.demoSize(p.window) : 0; });
       return size;
     };
     demo.Prepare();
@@ -117,15 +114,14 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   hooks.openSettings = [this](QWidget* parent) { return ShowSettings(parent); };
   hooks.accessCheck = [this] { return !d_->guard.AccessDenied(d_->windowUi); };
   hooks.dataFilesMode = [this] { return d_->config.DataFilesEnabled(); };
-  hooks.buildGroupDatabase = [this](bool force, const WorkProgress& progress) {
+  hooks.buildGroupDatabase = [this](bool force, platform::Progress&, platform::UserInteraction& worker) {
     BuildOutcome outcome;
-    std::string failure;
-    outcome.databasePath = BuildDatabase(force, progress.report, progress.cancelled, &failure);
-    outcome.cancelled = progress.cancelled && progress.cancelled();
+    outcome.databasePath = BuildDatabase(force, worker);
+    outcome.cancelled = worker.ProgressCancelled();
     return outcome;
   };
-  hooks.synchronise = [this](bool tellUser) {
-    CReportSync sync(d_->config, d_->windowUi);
+  hooks.synchronise = [this](bool tellUser, platform::Progress&, platform::UserInteraction& worker) {
+    CReportSync sync(d_->config, worker);
     sync.password = d_->guard.EnteredPassword();
     sync.Synchronise(tellUser);
   };
@@ -242,10 +238,8 @@ void CFlockviewApp::RestartInDemoMode() {
                        "Demo Mode", platform::Buttons::Ok, platform::Icon::Error);
 }
 
-std::string CFlockviewApp::BuildDatabase(bool force, std::function<void(const std::string&, int, int)> report,
-                                         std::function<bool()> cancelled, std::string* failure) {
+std::string CFlockviewApp::BuildDatabase(bool force, platform::UserInteraction& worker) {
   Private& d = *d_;
-  WorkerInteraction worker(d.windowUi, d.window, std::move(report), std::move(cancelled));
   d.buildUi.SetTarget(worker);
   std::string path;
   if (force) {
@@ -255,11 +249,7 @@ std::string CFlockviewApp::BuildDatabase(bool force, std::function<void(const st
     path = d.build.BuildDefaultPeriod();
   }
   d.buildUi.SetTarget(d.windowUi);
-  if (path == kLoadFailed) {
-    if (failure) *failure = "The HR data or the access rights could not be loaded.";
-    return {};
-  }
-  return path;
+  return path == kLoadFailed ? std::string() : path;
 }
 
 }  // namespace flockview::ui

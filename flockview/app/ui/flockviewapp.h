@@ -78,10 +78,9 @@ class CFlockviewApp {
   void RestartInDemoMode();
 
   /// Builds the group database (default period; force: rebuilt from the source files) on the
-  /// calling thread, which may be a worker: messages go to the window's thread, progress to report.
-  /// Returns the period file, "" when none was made.
-  std::string BuildDatabase(bool force, std::function<void(const std::string&, int, int)> report,
-                            std::function<bool()> cancelled, std::string* failure = nullptr);
+  /// calling thread, which may be a worker talking through `worker`. Returns the period file, ""
+  /// when none was made (the operator was told).
+  std::string BuildDatabase(bool force, platform::UserInteraction& worker);
 
   /// What the reload after Settings asks of the window (tests replace them).
   std::function<bool()> closeDatabase;
