@@ -103,8 +103,14 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
       head.AddNumber(static_cast<unsigned long long>(sig));
       head.Add(" ");
       head.Add(SignalName(sig));
-      head.Add("\naddress: 0x");
-      head.AddNumber(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 16);
+      if (info && info->si_code <= 0) {
+        // Sent by a process (kill, abort), not raised by a faulting instruction.
+        head.Add("\nsent by process: ");
+        head.AddNumber(static_cast<unsigned long long>(info->si_pid));
+      } else {
+        head.Add("\naddress: 0x");
+        head.AddNumber(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 16);
+      }
       head.Add("\ntime: ");
       head.AddNumber(static_cast<unsigned long long>(now.tv_sec));
       head.Add(" (seconds since 1970-01-01 UTC)\nprocess: ");
