@@ -1,6 +1,7 @@
 #include "flockview/app/core/crashreport.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,13 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[gnu::noinline]] void CrashInANamedFunction() {
-  volatile int* volatile nowhere = nullptr;
-  *nowhere = 7;
+// A page that may not be touched: writing to it faults like a wild pointer, without undefined
+// behaviour the sanitizers would stop first.
+volatile int* ForbiddenPage() {
+  static void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return static_cast<volatile int*>(page);
 }
+
+[[gnu::noinline]] void CrashInANamedFunction() { *ForbiddenPage() = 7; }
 
 // Runs a child that installs the handler and crashes; returns its wait status.
 int CrashingChild(const std::string& folder) {
+  ForbiddenPage();  // mapped before the fork, so parent and child name the same page
   const pid_t pid = fork();
   if (pid == 0) {
     if (!InstallCrashHandler(folder, "Flockview", "5.0.17.0").empty()) _exit(3);
@@ -49,7 +55,9 @@ TEST(CrashReportTest, AChildThatCrashesLeavesAReportAndStillDiesOfItsSignal) {
   const std::string text = testsupport::ReadFile(reports[0]);
   EXPECT_EQ(text.rfind("Flockview crash report\nprogram: Flockview\nversion: 5.0.17.0\n", 0), 0u) << text;
   EXPECT_NE(text.find("signal: 11 SIGSEGV"), std::string::npos);
-  EXPECT_NE(text.find("address: 0x0\n"), std::string::npos);
+  char address[64];
+  std::snprintf(address, sizeof address, "address: %p\n", const_cast<int*>(ForbiddenPage()));
+  EXPECT_NE(text.find(address), std::string::npos) << address;
   const size_t trace = text.find("backtrace:\n");
   ASSERT_NE(trace, std::string::npos);
   // At least a few frames, each naming the module it ran in, and the end marker.
