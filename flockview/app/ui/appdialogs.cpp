@@ -71,6 +71,12 @@ AppDialogs DefaultAppDialogs() {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Change();
   };
+  d.password = [](QWidget* parent, const std::string& caption,
+                  const std::string& text) -> std::optional<std::string> {
+    CPasswordDlg dialog(caption, text, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Password();
+  };
   d.demoSize = [](QWidget* parent) {
     CDemoSize dialog(parent);
     dialog.exec();

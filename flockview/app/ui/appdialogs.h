@@ -27,6 +27,9 @@ struct AppDialogs {
                                            const std::string& start)> chooseFile;
   /// The change-password dialog; nullopt on cancel.
   std::function<std::optional<PasswordChange>(QWidget* parent)> changePassword;
+  /// The access password prompt (caption, text); nullopt on Cancel.
+  std::function<std::optional<std::string>(QWidget* parent, const std::string& caption,
+                                           const std::string& text)> password;
   /// The demo size dialog: the number of employees, 0 when closed without a choice.
   std::function<int(QWidget* parent)> demoSize;
 };

@@ -172,6 +172,10 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   if (!d.options.ui) {
     d.qtUi = std::make_unique<widgets::QtUserInteraction>(d.window);
     d.windowUi.SetTarget(*d.qtUi);
+    if (d.dialogs.password)
+      d.windowUi.SetPrompt([this](const std::string& caption, const std::string& text) {
+        return d_->dialogs.password(d_->window, caption, text);
+      });
   }
 }
 

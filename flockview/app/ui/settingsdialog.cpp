@@ -284,6 +284,36 @@ PasswordChange CChangePasswordDlg::Change() const {
   return {From8(old_->text()), From8(new_->text()), From8(again_->text())};
 }
 
+// ---- Password prompt ----
+
+CPasswordDlg::CPasswordDlg(const std::string& caption, const std::string& text, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("passwordDialog"));
+  setWindowTitle(Qt8(caption));
+  auto* grid = new QGridLayout(this);
+  auto* message = new QLabel(Qt8(text), this);
+  message->setWordWrap(true);
+  message->setMinimumWidth(message->fontMetrics().averageCharWidth() * 48);
+  grid->addWidget(message, 0, 0, 1, 2);
+  edit_ = Named(new QLineEdit(this), "passwordEdit");
+  edit_->setEchoMode(QLineEdit::Password);
+  auto* label = new QLabel(QStringLiteral("Password:"), this);
+  label->setBuddy(edit_);
+  grid->addWidget(label, 1, 0);
+  grid->addWidget(edit_, 1, 1);
+  auto* remember = Named(new QCheckBox(QStringLiteral("Remember password (please consider security issue)"), this),
+                         "rememberCheck");
+  remember->setEnabled(false);
+  grid->addWidget(remember, 2, 0, 1, 2);
+  auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "buttons");
+  grid->addWidget(buttons, 3, 0, 1, 2);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  edit_->setFocus();
+}
+
+std::string CPasswordDlg::Password() const { return From8(edit_->text()); }
+
 // ---- Choose Demo Size ----
 
 CDemoSize::CDemoSize(QWidget* parent) : QDialog(parent) {

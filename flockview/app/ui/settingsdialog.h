@@ -83,6 +83,19 @@ class CChangePasswordDlg : public QDialog {
   QLineEdit* again_ = nullptr;
 };
 
+/// The access password prompt: the caption and text given, a masked "Password:" edit and the
+/// disabled "Remember password (please consider security issue)" box (passwords are never kept).
+class CPasswordDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  CPasswordDlg(const std::string& caption, const std::string& text, QWidget* parent = nullptr);
+  std::string Password() const;
+
+ private:
+  QLineEdit* edit_ = nullptr;
+};
+
 /// "Choose Demo Size": three buttons, each ending the dialog with its number of employees.
 class CDemoSize : public QDialog {
   Q_OBJECT

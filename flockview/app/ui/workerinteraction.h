@@ -32,11 +32,17 @@ class RoutedInteraction : public platform::UserInteraction {
   void ProgressClose() override { target_->ProgressClose(); }
   bool ProgressCancelled() override { return target_->ProgressCancelled(); }
   std::optional<std::string> PromptPassword(const std::string& caption, const std::string& prompt) override {
+    if (prompt_) return prompt_(caption, prompt);
     return target_->PromptPassword(caption, prompt);
+  }
+  /// Password prompts through this function instead of the target (empty: the target's).
+  void SetPrompt(std::function<std::optional<std::string>(const std::string&, const std::string&)> prompt) {
+    prompt_ = std::move(prompt);
   }
 
  private:
   platform::UserInteraction* target_;
+  std::function<std::optional<std::string>(const std::string&, const std::string&)> prompt_;
 };
 
 }  // namespace flockview::ui

@@ -339,6 +339,15 @@ TEST_F(SettingsWindowTest, DemoRestartClosesTheWindowAndStartsTheProgramWithDemo
   EXPECT_EQ(f.spawned[0], (std::vector<std::string>{"/opt/Tenvora/flockview", "DEMO"}));
 }
 
+TEST_F(SettingsWindowTest, PasswordPromptIsMaskedAndCannotRememberThePassword) {
+  CPasswordDlg dlg(kPasswordPromptCaption, kPasswordPromptText);
+  EXPECT_EQ(dlg.windowTitle(), "Please Enter Password");
+  EXPECT_EQ(Find<QLineEdit>(&dlg, "passwordEdit")->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(Find<QCheckBox>(&dlg, "rememberCheck")->isEnabled());
+  Find<QLineEdit>(&dlg, "passwordEdit")->setText("typed");
+  EXPECT_EQ(dlg.Password(), "typed");
+}
+
 TEST_F(SettingsWindowTest, DemoSizeButtonsEndTheDialogWithTheirNumber) {
   CDemoSize dlg;
   EXPECT_EQ(dlg.windowTitle(), "Choose Demo Size");
@@ -404,6 +413,8 @@ TEST_F(SettingsWindowTest, DialogsAreLaidOutWithoutClippingOrOverlap) {
   ExpectLaidOutCleanly(password, "change-password.png");
   CDemoSize size;
   ExpectLaidOutCleanly(size, "demo-size.png");
+  CPasswordDlg prompt(kPasswordPromptCaption, kPasswordPromptText);
+  ExpectLaidOutCleanly(prompt, "password.png");
 }
 
 }  // namespace
