@@ -14,16 +14,34 @@ common::Font CListPrinter::PrintFont() {
   return f;
 }
 
-void CListPrinter::Layout(common::Canvas& canvas, const common::Rect& printable) {
-  area_ = printable;
-  canvas.SetFont(PrintFont());
+void CListPrinter::Measure(common::Canvas& canvas) {
+  canvas.SetFont(font_);
   lineHeight_ = std::max(1, canvas.MeasureText("My").height);
-  linesPerPage_ = std::max(1, printable.Height() / lineHeight_ - 4);
+  linesPerPage_ = std::max(1, area_.Height() / lineHeight_ - 4);
   widths_.assign(titles_.size(), 0);
   for (size_t c = 0; c < titles_.size(); ++c) {
     int w = canvas.MeasureText(titles_[c]).width;
     for (size_t r = 0; r < rows_; ++r) w = std::max(w, canvas.MeasureText(cell_(r, c)).width);
     widths_[c] = w;
+  }
+}
+
+int CListPrinter::LineWidth() const {
+  int total = 0;
+  for (int w : widths_) total += w + lineHeight_;
+  return total;
+}
+
+void CListPrinter::Layout(common::Canvas& canvas, const common::Rect& printable) {
+  area_ = printable;
+  font_ = PrintFont();
+  Measure(canvas);
+  // A list wider than the page is printed in a smaller font, down to 1.6 mm, so no column is cut.
+  const int width = LineWidth();
+  if (width > printable.Width() && width > 0) {
+    const int smaller = font_.height * printable.Width() / width;
+    font_.height = std::max(16, smaller);
+    Measure(canvas);
   }
 }
 
@@ -35,7 +53,7 @@ int CListPrinter::PageCount() const {
 void CListPrinter::DrawPage(common::Canvas& canvas, int page) const {
   if (page < 1 || page > PageCount()) return;
   const int lh = lineHeight_;
-  canvas.SetFont(PrintFont());
+  canvas.SetFont(font_);
   canvas.SetTextBackground(std::nullopt);
   // The title band.
   const int bandTop = area_.top - lh;

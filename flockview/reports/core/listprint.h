@@ -18,6 +18,7 @@ class CListPrinter {
 
   /// Measures on the canvas for a printable area: the line height is that of "My"; lines per page
   /// the printable height / line height - 4 (at least 1); every column as wide as its widest text.
+  /// When the columns are wider than the area the font is made smaller (to 1.6 mm at least).
   void Layout(common::Canvas& canvas, const common::Rect& printable);
   /// Pages: (rows - 1) / lines per page + 1, counting at least one row.
   int PageCount() const;
@@ -28,11 +29,17 @@ class CListPrinter {
   /// rows from one and a half lines below the band.
   void DrawPage(common::Canvas& canvas, int page) const;
 
-  /// The font the list is printed in.
+  /// The font the list is printed in when it fits the page.
   static common::Font PrintFont();
+  /// The font of the last Layout.
+  const common::Font& Font() const { return font_; }
 
  private:
+  void Measure(common::Canvas& canvas);
+  int LineWidth() const;
+
   std::vector<std::string> titles_;
+  common::Font font_;
   size_t rows_;
   CellFn cell_;
   common::Rect area_{};

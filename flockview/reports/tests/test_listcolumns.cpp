@@ -159,6 +159,16 @@ TEST(ListPrint, PagesBandAndRows) {
   EXPECT_EQ(firstRow->rect.top, 2000 - 2 * lh - lh / 2);
   EXPECT_NE(canvas.FindText("24"), nullptr);
   EXPECT_EQ(canvas.FindText(std::to_string(first - 1)), nullptr);
+  // Columns wider than the page: a smaller font, every column on the page.
+  CListPrinter wide({"Record#", "Name"}, 3, [](size_t, size_t c) {
+    return c == 0 ? std::string("00001") : std::string(150, 'x');
+  });
+  wide.Layout(canvas, area);
+  EXPECT_LT(wide.Font().height, CListPrinter::PrintFont().height);
+  int used = 0;
+  for (int w : wide.ColumnWidths()) used += w + wide.LineHeight();
+  EXPECT_LE(used - wide.LineHeight(), area.Width());
+
   // An empty list still prints one page with its band.
   CListPrinter empty({"Record#"}, 0, [](size_t, size_t) { return std::string(); });
   empty.Layout(canvas, area);

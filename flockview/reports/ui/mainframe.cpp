@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -166,6 +168,59 @@ class PlainReportPane : public ReportPane {
  private:
   QPlainTextEdit* edit_;
 };
+
+// The toolbar's 20 x 20 pictures, drawn here so they look the same on every desktop.
+QIcon ToolIcon(char kind) {
+  QPixmap pm(20, 20);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(40, 60, 110);
+  p.setPen(QPen(ink, 1.6));
+  switch (kind) {
+    case 'f':  // a magnifying glass
+      p.drawEllipse(QRectF(3, 3, 10, 10));
+      p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(12, 12), QPointF(17, 17));
+      break;
+    case 'a':  // a list of every record
+      for (int y : {5, 10, 15}) {
+        p.fillRect(QRectF(3, y - 1.5, 3, 3), ink);
+        p.drawLine(QPointF(8, y), QPointF(17, y));
+      }
+      break;
+    case 'e':  // an envelope
+      p.drawRect(QRectF(2.5, 5.5, 15, 10));
+      p.drawLine(QPointF(2.5, 5.5), QPointF(10, 11));
+      p.drawLine(QPointF(17.5, 5.5), QPointF(10, 11));
+      break;
+    case 'p':  // a printer
+      p.drawRect(QRectF(5.5, 2.5, 9, 5));
+      p.setBrush(QColor(200, 210, 230));
+      p.drawRect(QRectF(2.5, 7.5, 15, 7));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(5.5, 12.5, 9, 5));
+      break;
+    case 's':  // a small chart: one user's days
+      p.drawLine(QPointF(3, 17), QPointF(17, 17));
+      p.fillRect(QRectF(4, 10, 3, 7), QColor(70, 140, 70));
+      p.fillRect(QRectF(9, 6, 3, 11), QColor(200, 150, 40));
+      p.fillRect(QRectF(14, 12, 3, 5), QColor(190, 60, 50));
+      break;
+    default: {  // help: a question mark in a circle
+      p.setBrush(QColor(60, 110, 190));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QRectF(2, 2, 16, 16));
+      p.setPen(Qt::white);
+      QFont f("Liberation Sans");
+      f.setPixelSize(13);
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(QRectF(2, 2, 16, 16), Qt::AlignCenter, "?");
+    }
+  }
+  return QIcon(pm);
+}
 
 // A compare box that refills itself each time it opens.
 class CompareBox : public QComboBox {
@@ -387,7 +442,6 @@ void CMainFrame::CreateToolBar() {
   toolBar_->setIconSize(QSize(20, 20));
   toolBar_->setMovable(true);
   toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
-  QStyle* st = style();
   auto button = [this](int command, const QIcon& icon, const char* tip) {
     QAction* a = new QAction(icon, QString(), this);
     a->setObjectName(QString("toolbar%1").arg(command));
@@ -399,13 +453,13 @@ void CMainFrame::CreateToolBar() {
     toolBar_->addAction(a);
     return a;
   };
-  button(kFindCmd, st->standardIcon(QStyle::SP_FileDialogContentsView),
+  button(kFindCmd, ToolIcon('f'),
          "Search for records\nSearch");
-  button(kFindAllCmd, st->standardIcon(QStyle::SP_FileDialogListView),
+  button(kFindAllCmd, ToolIcon('a'),
          "Show all records\nShow All Records");
-  button(kEmailCmd, st->standardIcon(QStyle::SP_DialogYesButton),
+  button(kEmailCmd, ToolIcon('e'),
          "Send email to multiple users\nSend Email");
-  button(kPrintReportCmd, st->standardIcon(QStyle::SP_FileIcon),
+  button(kPrintReportCmd, ToolIcon('p'),
          "Print the current report\nPrint");
   toolBar_->addSeparator();
   auto* label = new QLabel(tr("Select Fields\nTo Compare"), toolBar_);
@@ -429,10 +483,10 @@ void CMainFrame::CreateToolBar() {
     toolBar_->addWidget(box);
   }
   toolBar_->addSeparator();
-  button(kSoloviewCmd, st->standardIcon(QStyle::SP_DirOpenIcon),
+  button(kSoloviewCmd, ToolIcon('s'),
          "Open the selected user in Soloview\nOpen in Soloview");
   toolBar_->addSeparator();
-  button(kHelpCmd, st->standardIcon(QStyle::SP_DialogHelpButton), "Flockview help\nHelp");
+  button(kHelpCmd, ToolIcon('h'), "Flockview help\nHelp");
 }
 
 void CMainFrame::FillCompareBox(int which) {

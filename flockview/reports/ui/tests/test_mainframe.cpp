@@ -505,7 +505,7 @@ TEST_F(MainFrameTest, PrintPreviewOfTheList) {
   settings_.WriteString(platform::Hive::CurrentUser, kKey, "ViewFields", "1");
   auto frame = MakeFrame();
   std::vector<Rec> recs;
-  for (int i = 1; i <= 120; ++i) recs.push_back({i, i % 2 ? "ann" : "bob"});
+  for (int i = 1; i <= 400; ++i) recs.push_back({i, i % 2 ? "ann" : "bob"});
   ASSERT_TRUE(frame->OpenDatabase(WriteDb("print.hsr", recs)));
   const std::string pdf = dir_ + "/list.pdf";
   QPrinter printer(QPrinter::HighResolution);
@@ -514,7 +514,7 @@ TEST_F(MainFrameTest, PrintPreviewOfTheList) {
   frame->ListView()->PrintList(printer);
   const std::string bytes = testsupport::ReadFile(pdf);
   ASSERT_GT(bytes.size(), 1000u);
-  // 120 rows on A4 at about 4 mm a line: three pages.
+  // 400 rows on A4: a line is 1.6 to 4 mm, so several pages.
   size_t pages = 0;
   for (size_t at = bytes.find("/Type /Page\n"); at != std::string::npos;
        at = bytes.find("/Type /Page\n", at + 1))
@@ -524,7 +524,7 @@ TEST_F(MainFrameTest, PrintPreviewOfTheList) {
          at = bytes.find("/Type /Page", at + 1))
       if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
   EXPECT_GE(pages, 2u);
-  EXPECT_LE(pages, 4u);
+  EXPECT_LE(pages, 8u);
   if (const char* shots = std::getenv("TENVORA_SHOT_DIR"))
     std::filesystem::copy_file(pdf, std::string(shots) + "/list-print.pdf",
                                std::filesystem::copy_options::overwrite_existing);
