@@ -531,6 +531,16 @@ bool CHSRRecord::SameFields(const CHSRRecord& other) const {
 }
 
 bool NumberRecords(HsrRecordList& records, std::vector<std::pair<int32_t, int32_t>>* renumbered) {
+  {
+    // The usual case, every number set and unique, is told by one sort of the numbers.
+    std::vector<uint32_t> numbers;
+    numbers.reserve(records.size());
+    for (const auto& r : records) numbers.push_back(static_cast<uint32_t>(r->recordNumber));
+    std::sort(numbers.begin(), numbers.end());
+    if ((numbers.empty() || numbers.front() != 0) &&
+        std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end())
+      return false;
+  }
   bool modified = false;
   uint32_t largest = 0;
   std::unordered_set<uint32_t> used;

@@ -119,22 +119,34 @@ void SortRows(std::vector<uint32_t>& rows, const HsrRecordList& records, ColumnI
     for (size_t i = 0; i < keys.size(); ++i) rows[i] = keys[i].index;
     return;
   }
-  std::vector<Key> keys;
+  // Texts: the first eight bytes of each lowered key decide most comparisons without touching the
+  // text itself; equal prefixes fall back to the whole text.
+  std::vector<std::string> texts;
+  texts.reserve(rows.size());
   struct TextKey {
-    const Key* key;
-    uint32_t index;
+    uint64_t prefix;
+    uint32_t slot;   // into texts
+    uint32_t index;  // record index
+    bool present;
   };
+  std::vector<TextKey> keys;
   keys.reserve(rows.size());
-  for (uint32_t i : rows) keys.push_back(MakeKey(*records[i], column));
-  std::vector<TextKey> order;
-  order.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) order.push_back({&keys[i], rows[i]});
-  std::sort(order.begin(), order.end(), [ascending](const TextKey& a, const TextKey& b) {
-    int c = CompareKeys(*a.key, *b.key, KeyKind::Text);
+  for (uint32_t i : rows) {
+    Key k = MakeKey(*records[i], column);
+    uint64_t prefix = 0;
+    for (size_t b = 0; b < 8; ++b)
+      prefix = (prefix << 8) | (b < k.text.size() ? static_cast<unsigned char>(k.text[b]) : 0u);
+    keys.push_back({prefix, static_cast<uint32_t>(texts.size()), i, !k.missing});
+    texts.push_back(std::move(k.text));
+  }
+  std::sort(keys.begin(), keys.end(), [ascending, &texts](const TextKey& a, const TextKey& b) {
+    if (a.present != b.present) return ascending ? !a.present : a.present;
+    if (a.prefix != b.prefix) return ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
+    const int c = texts[a.slot].compare(texts[b.slot]);
     if (c != 0) return ascending ? c < 0 : c > 0;
     return a.index < b.index;
   });
-  for (size_t i = 0; i < order.size(); ++i) rows[i] = order[i].index;
+  for (size_t i = 0; i < keys.size(); ++i) rows[i] = keys[i].index;
 }
 
 void ClickSortColumn(int clicked, int& sortColumn, bool& ascending) {

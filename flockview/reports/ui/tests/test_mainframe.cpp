@@ -10,13 +10,18 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
+#include <QThread>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
+
+#include "platform/progress.h"
 
 #include "common/settingsstore.h"
 #include "flockview/app/core/usertable.h"
@@ -119,8 +124,8 @@ class MainFrameTest : public ::testing::Test {
     return path;
   }
 
-  std::unique_ptr<CMainFrame> MakeFrame(CMainFrame::Options options = {}) {
-    CMainFrame::Hooks hooks;
+  std::unique_ptr<CMainFrame> MakeFrame(CMainFrame::Options options = {},
+                                        CMainFrame::Hooks hooks = {}) {
     hooks.userTable = [this] { return &users_; };
     hooks.hrColumns = [] {
       return std::vector<HrColumnInfo>{{"Login", true}, {"Name", true}, {"Location", true},
@@ -499,6 +504,52 @@ TEST_F(MainFrameTest, FindSelectedAndExportSelectedRows) {
   frame->Action(32788)->trigger();
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].caption, "No open database");
+}
+
+TEST_F(MainFrameTest, TimersHandOverToAutomaticLoadAndSettings) {
+  const std::string period = WriteDb("period.hsr", {{1, "ann", 1}, {2, "bob", 4}});
+  CMainFrame::Hooks hooks;
+  std::atomic<bool> builtOffUi{false};
+  int settingsShown = 0, accessChecks = 0;
+  QThread* uiThread = QThread::currentThread();
+  hooks.dataFilesMode = [] { return true; };
+  hooks.accessCheck = [&] { ++accessChecks; return true; };
+  hooks.buildGroupDatabase = [&](bool force, platform::Progress& progress,
+                                 platform::UserInteraction&) {
+    builtOffUi = QThread::currentThread() != uiThread && !force;
+    progress.Stage("Processing User Data Files", 2);
+    progress.Set(2);
+    return BuildOutcome{period, false};
+  };
+  hooks.openSettings = [&](QWidget*) { ++settingsShown; return false; };
+  auto frame = MakeFrame({}, hooks);
+  frame->StartAutoLoadTimer(5);
+  WaitFor([&] { return frame->Database().Loaded(); });
+  ASSERT_TRUE(frame->Database().Loaded());
+  EXPECT_TRUE(builtOffUi.load());
+  EXPECT_EQ(accessChecks, 1);
+  EXPECT_EQ(frame->Database().Path(), period);
+  EXPECT_EQ(frame->ListView()->Model().rowCount(), 2);
+  // Data files mode: no Status or Date/Time column, no Display Columns items, no Hide Resolved.
+  EXPECT_EQ(frame->ListView()->Model().ColumnOf(ColumnId::Field(FieldCode("MS"))), -1);
+  EXPECT_EQ(frame->Action(36001), nullptr);
+  EXPECT_FALSE(frame->menuBar()->actions().value(1)->menu()->actions().contains(frame->Action(32791)));
+  // Nothing is asked when a period database closes, even after a change.
+  frame->SetModified();
+  EXPECT_TRUE(frame->CloseDatabase());
+  EXPECT_TRUE(ui_.messages.empty());
+
+  frame->StartSettingsTimer(5);
+  WaitFor([&] { return settingsShown > 0; });
+  EXPECT_EQ(settingsShown, 1);
+
+  // AutoLoad 0: the timer does nothing.
+  settings_.WriteNumber(platform::Hive::CurrentUser, kKey, "AutoLoad", 0);
+  builtOffUi = false;
+  frame->StartAutoLoadTimer(5);
+  WaitFor([&] { return false; }, 100);
+  EXPECT_FALSE(frame->Database().Loaded());
+  EXPECT_FALSE(builtOffUi.load());
 }
 
 TEST_F(MainFrameTest, PrintPreviewOfTheList) {
