@@ -26,7 +26,13 @@
 #include "platform/shell.h"
 #include "widgets/qtuserinteraction.h"
 #ifdef FLOCKVIEW_HAVE_MAINFRAME
+#include "flockview/reports/ui/hsrlistview.h"
 #include "flockview/reports/ui/mainframe.h"
+#include "flockview/reports/ui/recordlistmodel.h"
+#endif
+#if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_EMAIL_UI)
+#include "flockview/email/core/emailrecipients.h"
+#include "flockview/email/ui/emailwizard.h"
 #endif
 
 namespace flockview::ui {
@@ -145,6 +151,29 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   hooks.userDataFolder = [this] { return d_->config.DataFolder(); };
   hooks.spawn = d.options.spawn;
   hooks.restartInDemoMode = [this] { RestartInDemoMode(); };
+#ifdef FLOCKVIEW_HAVE_EMAIL_UI
+  // The wizard gets the addresses of the listed records (the found set in list order) and of the
+  // selected rows; sending then goes on in its own progress window.
+  hooks.sendBulkEmail = [this](QWidget* parent, const std::string& sender,
+                               const std::string&) -> std::optional<std::string> {
+    if (!d_->frame || !d_->frame->ListView()) return std::nullopt;
+    CHSRListView& list = *d_->frame->ListView();
+    std::vector<const CHSRRecord*> listed, selected;
+    for (int row = 0; row < list.Model().rowCount(); ++row)
+      if (const CHSRRecord* r = list.Model().RecordAt(row)) listed.push_back(r);
+    for (int row : list.SelectedRows())
+      if (const CHSRRecord* r = list.Model().RecordAt(row)) selected.push_back(r);
+    email::EmailWizardInput input;
+    input.foundSetAddresses = email::AddressesOf(listed, d_->frame->HideResolved());
+    input.selectedAddresses = email::AddressesOf(selected, d_->frame->HideResolved());
+    input.sender = sender;
+    std::optional<std::string> given;
+    email::CEmailSending::Hooks mail;
+    mail.ui = &d_->windowUi;
+    email::RunBulkEmail(parent, std::move(input), [&given](const std::string& s) { given = s; }, mail);
+    return given;
+  };
+#endif
   CMainFrame::Options frameOptions;
   frameOptions.demo = d.config.IsDemo();
   frameOptions.programPath = d.options.programPath;

@@ -3,7 +3,9 @@
 // window's thread and shown in the list with its HR columns.
 #include <QApplication>
 #include <QMainWindow>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/ui/flockviewapp.h"
+#include "flockview/email/ui/emailwizard.h"
 #include "flockview/reports/ui/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
@@ -65,6 +68,22 @@ TEST(DemoStartTest, DemoModeShowsTheDemoCompanysList) {
 
   if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
     EXPECT_TRUE(app.Window()->grab().save(QString::fromLocal8Bit(dir) + "/main-demo.png"));
+
+  // "Send Email" offers the listed people's addresses; closing the wizard sends nothing.
+  size_t offered = 0;
+  QTimer::singleShot(0, [&] {
+    auto* page = QApplication::activeModalWidget()
+                     ? QApplication::activeModalWidget()->findChild<email::CEmailWizSelRecip*>()
+                     : nullptr;
+    if (page) {
+      page->FoundSetChoice()->click();
+      offered = page->Recipients().size();
+    }
+    if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+  });
+  frame->RunCommand(32849);
+  EXPECT_EQ(offered, 75u);
+  EXPECT_EQ(store.ReadString(Hive::CurrentUser, kFlockviewKey, "EmailSender", "-"), "-");
 }
 
 }  // namespace
