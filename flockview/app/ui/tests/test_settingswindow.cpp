@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "flockview/app/ui/appdialogs.h"
 #include "flockview/app/ui/flockviewapp.h"
 #include "flockview/app/ui/settingsdialog.h"
+#include "flockview/reports/ui/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -323,9 +325,21 @@ TEST_F(SettingsWindowTest, FirstStartConfiguresAndSchedulesTheSettingsDialog) {
   EXPECT_EQ(f.app->Config().ReadNumber("DataFilesEnabled", 0), 1);
   EXPECT_EQ(f.app->Config().ReadNumber("ReportsEnabled", 0), 1);
   EXPECT_TRUE(store_.HoldsRestoreMutex());
+  // The main window holds the hand-over: timer 1002 runs, and Setup > Settings is this dialog.
+  auto timer = [](CFlockviewApp& app, const char* name) {
+    QTimer* t = app.Window()->findChild<QTimer*>(name);
+    return t && t->isActive() ? t->interval() : -1;
+  };
+  EXPECT_EQ(timer(*f.app, "frameTimer1002"), 1000);
+  EXPECT_EQ(timer(*f.app, "frameTimer1001"), -1);
+  f.pressOk = false;
+  qobject_cast<CMainFrame*>(f.app->Window())->RunCommand(32852);
+  EXPECT_EQ(f.settingsShown, 1);
   // The next start finds the user configured: the automatic load follows.
   AppFixture again(store_, ui_, browsers_);
   EXPECT_EQ(again.app->Start(ParseStartupArgs({})), StartupNext::AutoLoad);
+  EXPECT_EQ(timer(*again.app, "frameTimer1001"), 1000);
+  EXPECT_EQ(timer(*again.app, "frameTimer1002"), -1);
   EXPECT_EQ(ui_.messages.size(), 1u);
   store_.ReleaseRestoreMutex();
 }
