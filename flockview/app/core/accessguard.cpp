@@ -1,6 +1,7 @@
 #include "flockview/app/core/accessguard.h"
 
 #include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/databaseaccess.h"
 #include "platform/userinteraction.h"
 
 namespace flockview {
@@ -27,25 +28,16 @@ bool CAccessGuard::PasswordIsWrong(const std::string& text, bool showMessage,
 }
 
 bool CAccessGuard::AccessDenied(platform::UserInteraction& ui) {
-  if (password_.Stored().empty()) return false;
-  if (!config_.PasswordRequired()) return false;
-  // The hash is slow on purpose: a password proven right in this run is not hashed again.
-  if (!entered_.empty() && (password_.Accepted() || !PasswordIsWrong(entered_, false, ui))) {
-    password_.SetAccepted(true);
-    return false;
-  }
-  if (config_.IsDemo()) return false;
-  entered_ = ui.PromptPassword(kPasswordPromptCaption, kPasswordPromptText).value_or("");
-  const bool wrong = PasswordIsWrong(entered_, true, ui);
-  password_.SetAccepted(!wrong);
-  return wrong;
+  std::string typed = entered_;
+  const bool granted = CheckDatabaseAccess(config_, ui, &typed);
+  entered_ = typed;
+  return !granted;
 }
 
 void CAccessGuard::StorePassword(const std::string& text) {
   password_.Set(text);
-  // Whoever just set the password knows it: the next guarded command does not ask again.
-  entered_ = text;
-  password_.SetAccepted(!text.empty());
+  ResetDatabaseAccess();
+  entered_.clear();
 }
 
 bool ChangePassword(CAccessGuard& guard, const PasswordChange& change, platform::UserInteraction& ui) {

@@ -1,7 +1,8 @@
 #pragma once
-// The access password of Flockview's database: the check run before the Settings dialog opens,
-// before the start-up load, before a database file is opened and by other guarded commands; the
-// password-is-wrong test; storing a new password; and changing it with the old one.
+// The access password of Flockview's database for the window: the access check (the one the
+// headless modes run too, CheckDatabaseAccess) before the Settings dialog opens, before the start-up
+// load, before a database file is opened and by other guarded commands; the password-is-wrong test;
+// storing a new password; and changing it with the old one.
 //
 // The password is kept as a salted hash (common::AccessPassword); an older scrambled value is still
 // accepted and replaced by its hash once the right password is typed. No password is built into the
@@ -37,7 +38,8 @@ class CAccessGuard {
   /// True when the text is not the password; shows "Incorrect password" when showMessage is set.
   bool PasswordIsWrong(const std::string& text, bool showMessage, platform::UserInteraction& ui);
 
-  /// Stores a new password (as its hash; empty: no password from now on).
+  /// Stores a new password (as its hash; empty: no password from now on). The password accepted
+  /// before is forgotten: the next guarded command asks for the new one.
   void StorePassword(const std::string& text);
 
   /// The password typed in this run (empty at start). Sent with report downloads.

@@ -4,6 +4,7 @@
 
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/databaseaccess.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -19,6 +20,7 @@ class AccessGuardTest : public ::testing::Test {
     reg_ = &platform::Registry::Default();
     reg_->DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
     reg_->DeleteKey(Hive::LocalMachine, "Software\\Tenvora");
+    ResetDatabaseAccess();
   }
   void StoreHash(const std::string& plain) {
     reg_->SetString(Hive::CurrentUser, kFlockviewKey, "Access", common::AccessPassword::Hash(plain, 1000));
@@ -120,9 +122,14 @@ TEST_F(AccessGuardTest, ChangingThePasswordChecksTheOldOneAndTheRepeat) {
   const std::string stored = reg_->Query(Hive::CurrentUser, kFlockviewKey, "Access")->text;
   EXPECT_TRUE(common::AccessPassword::Matches("new", stored));
   EXPECT_FALSE(stored.find("new") != std::string::npos) << "never stored in the clear";
+  // The next guarded command asks for the new password (the one accepted before is forgotten).
   platform::ScriptedUserInteraction ui;
-  EXPECT_FALSE(guard.AccessDenied(ui)) << "who just set the password is not asked for it";
-  EXPECT_TRUE(ui.prompts.empty());
+  ui.passwords = {std::string("old"), std::string("new")};
+  EXPECT_TRUE(guard.AccessDenied(ui));
+  EXPECT_FALSE(guard.AccessDenied(ui));
+  EXPECT_EQ(guard.EnteredPassword(), "new");
+  EXPECT_FALSE(guard.AccessDenied(ui));
+  EXPECT_EQ(ui.prompts.size(), 2u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/accessguard.h"
 #include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/databaseaccess.h"
 #include "flockview/app/ui/appdialogs.h"
 #include "flockview/app/ui/flockviewapp.h"
 #include "flockview/app/ui/settingsdialog.h"
@@ -45,6 +46,7 @@ class SettingsWindowTest : public ::testing::Test {
     reg_ = &platform::Registry::Default();
     reg_->DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
     reg_->DeleteKey(Hive::LocalMachine, "Software\\Tenvora");
+    ResetDatabaseAccess();
     lms_ = testsupport::MakeTempDir("lms");
     reg_->SetString(Hive::LocalMachine, kTenvoraMachineKey, "LMSFolder", lms_);
     testsupport::WriteFile(lms_ + "/MiscSettings.ini", "Tenvora\\DataFolder|/srv/tid\n");
