@@ -450,25 +450,6 @@ const std::string* CHSRRecord::UserRowColumn(int column) const {
   return &userRow->Column(column);
 }
 
-std::string CHSRRecord::CellText(int code) const {
-  if (code == 1) return userRow ? userRow->Column(1) : std::string(kUnknownText);
-  if (code == 0 || (code >= 2 && code <= 29)) return userRow ? userRow->Column(code) : std::string();
-  if (code == C("MS")) {
-    const char* name = StatusName(reportStatus);
-    return name ? name : "";
-  }
-  if (code == C("ID") || code == C("DE") || code == C("LO") || code == C("NM") || code == C("PH") ||
-      code == C("RI") || code == C("RU"))
-    return *TextField(code);
-  if (code == C("DT")) return common::FormatLocal(endOfPeriod, "%d-%m-%Y %H:%M");
-  if (code == C("RN")) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%05d", recordNumber);
-    return buf;
-  }
-  return {};
-}
-
 const std::string* CHSRRecord::TextField(int code) const {
   return const_cast<CHSRRecord*>(this)->TextField(code);
 }

@@ -91,14 +91,6 @@ class CHSRRecord {
   /// The encoded field run of this record (no line end).
   std::string Encode() const;
 
-  /// The list cell of a column code: MS the status name; ID, DE, LO, NM, PH, RI, RU their text; DT the
-  /// end of period "%d-%m-%Y %H:%M" local time; RN "%05d"; code 1 the last-usage column of the user
-  /// row ("<Unknown>" without a row); codes 0 and 2..29 that row column (empty without a row). The
-  /// summary columns 50..55 belong to the list view (IsSummaryColumn) and give an empty text here, as
-  /// do MV and every other code.
-  std::string CellText(int code) const;
-  /// True for the list's summary columns 50..55, which the list view fills itself.
-  static bool IsSummaryColumn(int code) { return code >= 50 && code <= 55; }
   /// Column `column` (0..16) of the linked user row, or null without a row or for a bad column.
   const std::string* UserRowColumn(int column) const;
 
