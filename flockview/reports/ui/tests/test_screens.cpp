@@ -10,10 +10,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include <sstream>
 
 #include "common/settingsstore.h"
-#include "flockview/app/core/enginecommands.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/democompany.h"
+#include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/ui/hsrlistview.h"
@@ -43,17 +44,19 @@ void Save(QWidget& w, const char* name) {
 TEST(Screens, DemoCompanyListAndItsPrintPreview) {
   const std::string work = testsupport::MakeTempDir("demo");
   platform::ScriptedUserInteraction ui;
-  std::ostringstream out, err;
-  ASSERT_EQ(RunDemoCommand({"--users", "60", "--work", work}, out, err, ui), 0) << err.str();
-  std::string period = out.str();
-  while (!period.empty() && period.back() == '\n') period.pop_back();
-
-  CUserTable users;
-  UserTableConfig config;
-  config.hrLocation = work + "/demouserlib.txt";
-  config.dataFolder = work;
-  config.demo = true;
-  ASSERT_TRUE(users.Load(config, ui).ok);
+  CAppConfig config(common::SettingsStore::Instance(), true);
+  config.OverrideWorkFolder(work);
+  CGroupBuild build(config, ui);
+  build.GetHooks().prepareDemo = [&] {
+    CDemoCompany demo(config, ui);
+    demo.chooseSize = [] { return 60; };
+    demo.clearWorkFolder = [&build] { build.ClearWorkFolder(); };
+    demo.Prepare();
+  };
+  const std::string period = build.BuildDefaultPeriod();
+  ASSERT_FALSE(period.empty());
+  ASSERT_NE(period, kLoadFailed);
+  CUserTable& users = build.Users();
 
   CMainFrame::Hooks hooks;
   hooks.userTable = [&users] { return &users; };
