@@ -19,7 +19,7 @@ const common::CmdTable& HeadlessModes() {
            {{"--from", "YYYY-MM-DD"}, {"--to", "YYYY-MM-DD"}, {"--force"}, {"--data", "DIR"},
             {"--work", "DIR"}, {"--hr", "FILE"}},
            "build (or reuse) the period database from the user data files; print its path", BuildMode},
-          {"--demo", "", {{"--users", "N"}, {"--work", "DIR"}},
+          {"--demo", "", {{"--users", "N"}, {"--work", "DIR"}, {"--seed", "N", "the same seed makes the same company"}},
            "make the demo company in the work folder, build its default period; print the path",
            DemoMode},
           {"--sync", "", {},
@@ -40,6 +40,15 @@ const common::CmdTable& HeadlessModes() {
            "send one e-mail to every user of the database through the mail gateway (--from, --subject "
            "and --body are needed)",
            EmailMode},
+          {"--report", "DB.hsr OUT.txt|OUT.pdf|OUT.png",
+           {{"--records", "N,N,...", "only the numbered records"},
+            {"--find", "PRESET.hfp", "the records a find preset finds"},
+            {"--compare", "COL1,COL2", "the HR columns the bar charts compare by"},
+            {"--by", "COLUMN", "a report book: OUT is a folder that receives one PDF per value of the "
+             "HR column, one for everybody and a contents page"}},
+           "write the report of the records (default: all, averaged, with its charts) as text, PDF or "
+           "PNG",
+           ReportMode},
       },
       {{"--quiet", "", "print errors only, no warnings"},
        {"--password-stdin", "", "read the access password from the first line of standard input"}},
