@@ -30,6 +30,13 @@
 #include "flockview/reports/ui/mainframe.h"
 #include "flockview/reports/ui/recordlistmodel.h"
 #endif
+#if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_REPORT_VIEW)
+#include "flockview/report_view/core/recordreport.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/report_view/ui/reportview.h"
+#include <QPrintDialog>
+#include <QPrinter>
+#endif
 #if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_EMAIL_UI)
 #include "flockview/email/core/emailrecipients.h"
 #include "flockview/email/ui/emailwizard.h"
@@ -63,6 +70,50 @@ class CPlaceholderFrame : public QMainWindow {
 #endif
 
 }  // namespace
+
+#ifdef FLOCKVIEW_HAVE_REPORT_VIEW
+namespace {
+// The record report in the main window's right pane. The context (settings, HR columns, the open
+// database) is taken afresh for every report, so changed settings show at the next selection.
+class RecordReportPane : public ReportPane {
+ public:
+  RecordReportPane(QWidget* parent, CMainFrame& frame, CFlockviewApp& app)
+      : frame_(frame), app_(app), view_(new reportview::CHSRRecView(parent)) {}
+  QWidget* Widget() override { return view_; }
+  void ShowRecords(const std::vector<const CHSRRecord*>& records) override {
+    reportview::ReportContext context;
+    context.ReadSettings(app_.Config());
+    context.databasePath = frame_.Database().Path();
+    if (app_.Build().Users().IsLoaded())
+      context.hrColumns = reportview::ReportContext::HrColumnsOf(app_.Build().Users().Header());
+    view_->SetContext(context);
+    view_->SetReportSet(records);
+  }
+  bool Print(bool preview) override {
+    if (!view_->CheckPrintable(platform::DefaultUserInteraction())) return false;
+    if (preview) {
+      view_->PrintPreview(view_->window());
+      return true;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, view_->window());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return view_->Print(printer) > 0;
+  }
+  void Zoom(int step) override {
+    if (step > 0)
+      view_->ZoomIn();
+    else
+      view_->ZoomOut();
+  }
+
+ private:
+  CMainFrame& frame_;
+  CFlockviewApp& app_;
+  reportview::CHSRRecView* view_;
+};
+}  // namespace
+#endif
 
 struct CFlockviewApp::Private {
   Private(common::SettingsStore& store, Options& o)
@@ -151,6 +202,12 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   hooks.userDataFolder = [this] { return d_->config.DataFolder(); };
   hooks.spawn = d.options.spawn;
   hooks.restartInDemoMode = [this] { RestartInDemoMode(); };
+#ifdef FLOCKVIEW_HAVE_REPORT_VIEW
+  // The right pane: the record report of the selected rows, with its charts.
+  hooks.makeReportPane = [this](QWidget* parent, CMainFrame& frame) -> std::unique_ptr<ReportPane> {
+    return std::make_unique<RecordReportPane>(parent, frame, *this);
+  };
+#endif
 #ifdef FLOCKVIEW_HAVE_EMAIL_UI
   // The wizard gets the addresses of the listed records (the found set in list order) and of the
   // selected rows; sending then goes on in its own progress window.
