@@ -14,7 +14,6 @@ namespace flockview {
 
 const char* const kFlockviewKey = "Software\\Tenvora\\Flockview\\Flockview";
 const char* const kGeneralSetupKey = "Software\\Tenvora\\Settings\\GeneralSetup";
-const char* const kTenvoraMachineKey = "Software\\Tenvora\\Settings\\Tenvora";
 const char* const kSharedSettingsFileName = "MiscSettings.ini";
 const char* const kMasterDatabaseFileName = "Master Database.hsr";
 
@@ -38,13 +37,6 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
 }
 
 }  // namespace
-
-std::string NativeFolder(const std::string& path) {
-  if (path.empty()) return {};
-  std::string out = platform::ToNativePath(path);
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
 
 CAppConfig::CAppConfig(common::SettingsStore& store, bool demo) : store_(store), demo_(demo) {}
 

@@ -18,19 +18,12 @@
 
 namespace flockview {
 
-const char* const kUnknownText = "<Unknown>";
-
 namespace {
 
 std::string LowerCopy(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  size_t n = std::char_traits<char>::length(prefix);
-  return text.size() >= n && LowerCopy(text.substr(0, n)) == LowerCopy(prefix);
 }
 
 const char* const kLoadingText = "Loading User Database";
@@ -70,31 +63,6 @@ std::string DefaultDownload(const std::string& url, const std::string& localPath
 
 }  // namespace
 
-HeaderKind HeaderCellKind(const std::string& cell) {
-  if (StartsWithNoCase(cell, "PKey=")) return HeaderKind::PrimaryKey;
-  if (StartsWithNoCase(cell, "Key=")) return HeaderKind::GroupingKey;
-  return HeaderKind::Plain;
-}
-
-std::string HeaderCellName(const std::string& cell) {
-  switch (HeaderCellKind(cell)) {
-    case HeaderKind::PrimaryKey: return cell.substr(5);
-    case HeaderKind::GroupingKey: return cell.substr(4);
-    case HeaderKind::Plain: break;
-  }
-  return cell;
-}
-
-const std::string& CUserRow::Column(int index) const {
-  static const std::string kBad = "???";
-  if (index < 0 || index >= kColumns) return kBad;
-  return columns_[index];
-}
-
-void CUserRow::SetColumn(int index, std::string text) {
-  if (index >= 0 && index < kColumns) columns_[index] = std::move(text);
-}
-
 CUserTable::CUserTable() : header_(BuiltInHeader()) {}
 CUserTable::~CUserTable() = default;
 
@@ -110,19 +78,14 @@ void CUserTable::SetHeader(std::vector<std::string> header) {
 void CUserTable::SetRights(std::unique_ptr<CAccessRights> rights) { rights_ = std::move(rights); }
 
 void CUserTable::Reset() {
-  rows_.clear();
-  byLogin_.clear();
+  ClearRows();
   header_ = BuiltInHeader();
   rights_.reset();
   columnCount_ = visibleRows_ = rowsWithoutHR_ = 0;
   loaded_ = false;
 }
 
-std::shared_ptr<CUserRow> CUserTable::Insert(std::shared_ptr<CUserRow> row) {
-  rows_.push_back(row);
-  byLogin_[LowerCopy(row->Login())] = row;  // the last added row of a login wins
-  return row;
-}
+bool CUserTable::NewRowsVisible() const { return rights_ && rights_->unknownVisible; }
 
 std::shared_ptr<CUserRow> CUserTable::AddRow(const std::vector<std::string>& fields,
                                              const std::string& blankValue,
@@ -155,19 +118,6 @@ std::shared_ptr<CUserRow> CUserTable::AddUnknownRow(const std::string& login,
     row->SetColumn(1, "?");
   }
   ++rowsWithoutHR_;
-  return Insert(std::move(row));
-}
-
-std::shared_ptr<CUserRow> CUserTable::FindRow(const std::string& login) const {
-  auto it = byLogin_.find(LowerCopy(login));
-  return it == byLogin_.end() ? nullptr : it->second;
-}
-
-std::shared_ptr<CUserRow> CUserTable::FindOrCreateRow(const std::string& login) {
-  if (auto row = FindRow(login)) return row;
-  auto row = std::make_shared<CUserRow>(login);
-  row->withoutHRData = true;
-  row->visible = rights_ && rights_->unknownVisible;
   return Insert(std::move(row));
 }
 

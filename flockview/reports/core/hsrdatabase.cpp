@@ -9,7 +9,7 @@
 
 #include "common/fileutils.h"
 #include "common/settingsstore.h"
-#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
@@ -298,7 +298,7 @@ bool CHSRDatabase::Close(bool dataFilesMode) {
   return true;
 }
 
-bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserTable* users) {
+bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* users) {
   if (path.empty()) return false;
   if (!Close()) return false;
   renumbered_.clear();

@@ -18,7 +18,7 @@ class UserInteraction;
 
 namespace flockview {
 
-class CUserTable;
+class CUserRows;
 
 /// File name of the master database in the master folder.
 extern const char* const kMasterDatabaseName;    // "Master Database.hsr"
@@ -34,7 +34,7 @@ struct HsrLoadOptions {
   /// Drop records whose survey-included value is not 0.
   bool skipIncluded = false;
   /// Link each record to its user row, creating a row for an unknown login; null: no links.
-  CUserTable* users = nullptr;
+  CUserRows* users = nullptr;
   /// Show the progress window "Reading User Data" while reading.
   bool showProgress = true;
 };
@@ -105,7 +105,7 @@ class CHSRDatabase {
   /// Closes, then loads path with no range and numbers the records; every record enters the found
   /// set. Nothing happens for an empty path; false when the close was cancelled or the file could not
   /// be read (the list is then empty and no database is loaded).
-  bool Open(const std::string& path, bool refreshList, CUserTable* users = nullptr);
+  bool Open(const std::string& path, bool refreshList, CUserRows* users = nullptr);
 
   const std::string& Path() const { return path_; }
   void SetPath(std::string path) { path_ = std::move(path); }

@@ -13,7 +13,7 @@
 
 #include "common/dailyrecord.h"
 #include "common/localcalendar.h"
-#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
 
 namespace flockview {
