@@ -37,6 +37,10 @@ struct HsrLoadOptions {
   CUserRows* users = nullptr;
   /// Show the progress window "Reading User Data" while reading.
   bool showProgress = true;
+  /// Threads that parse (0: one per core). The records and their order do not depend on it.
+  int threads = 0;
+  /// Bytes read and parsed as one block (0: 8 MiB); a smaller block is for tests.
+  size_t blockBytes = 0;
 };
 
 /// Outcome of a load.
@@ -63,7 +67,8 @@ class CHSRDatabase {
 
   // ---- Reading ----
 
-  /// Reads a report file and appends its records to the list. On an open failure shows "Unable to
+  /// Reads a report file and appends its records to the list, in file order. The file is read in
+  /// blocks; the lines of a block are parsed on every core. On an open failure shows "Unable to
   /// open HSR database" (caption "File error") and adds nothing.
   static HsrLoadResult Load(const std::string& path, HsrRecordList& records,
                             const HsrLoadOptions& options, platform::UserInteraction& ui);
