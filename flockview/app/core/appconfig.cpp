@@ -123,6 +123,12 @@ std::string CAppConfig::MasterDatabaseFile() {
   return MasterDatabaseFolder() + "/" + kMasterDatabaseFileName;
 }
 
+std::string CAppConfig::OrganizationName() {
+  std::string name = store_.MachineReadString("Tenvora", "OrganizationName", "");
+  if (name.empty()) name = store_.MachineReadString("Tenvora", "VendorName", "");
+  return name.empty() ? "Individual Copy" : name;
+}
+
 std::string CAppConfig::HRDataFile() {
   std::string file = hrFileOverride_.empty() ? ReadString("HRDataFile", "") : hrFileOverride_;
   if (file.empty()) file = store_.MachineReadString("Tenvora", "HRDataFile", "");

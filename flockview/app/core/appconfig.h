@@ -71,6 +71,10 @@ class CAppConfig : public CReportSettings {
   /// file or the line is missing.
   std::optional<std::string> SharedFileText(const std::string& section, const std::string& name) override;
 
+  /// The organisation's name for period records: shared setting Tenvora/OrganizationName, else
+  /// Tenvora/VendorName, else "Individual Copy".
+  std::string OrganizationName();
+
   // ---- Switches ----
 
   /// DataFilesEnabled (default 1); always true in demo mode.

@@ -76,30 +76,6 @@ struct Args {
   }
 };
 
-// Answers the demo library's "use existing data?" question itself; forwards everything else.
-class DemoAnswers : public platform::UserInteraction {
- public:
-  DemoAnswers(platform::UserInteraction& inner, platform::Answer reuse) : inner_(inner), reuse_(reuse) {}
-  platform::Answer Message(const std::string& text, const std::string& caption, platform::Buttons b,
-                           platform::Icon i) override {
-    if (caption == "Use Existing Data?") return reuse_;
-    return inner_.Message(text, caption, b, i);
-  }
-  void ProgressOpen(const std::string& t) override { inner_.ProgressOpen(t); }
-  void ProgressText(const std::string& t) override { inner_.ProgressText(t); }
-  void ProgressRange(int l, int u) override { inner_.ProgressRange(l, u); }
-  void ProgressPos(int p) override { inner_.ProgressPos(p); }
-  void ProgressClose() override { inner_.ProgressClose(); }
-  bool ProgressCancelled() override { return inner_.ProgressCancelled(); }
-  std::optional<std::string> PromptPassword(const std::string& c, const std::string& p) override {
-    return inner_.PromptPassword(c, p);
-  }
-
- private:
-  platform::UserInteraction& inner_;
-  platform::Answer reuse_;
-};
-
 int LibraryUsers(const std::string& path) {
   std::ifstream in(path);
   if (!in) return -1;
@@ -188,10 +164,10 @@ int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out,
   CDemoCompany probe(config, ui);
   const int existing = LibraryUsers(probe.LibraryPath());
   const bool keep = a.Has("--users") ? existing == users : existing > 0;
-  DemoAnswers answers(ui, keep ? platform::Answer::Yes : platform::Answer::No);
-  CGroupBuild build(config, answers);
+  CGroupBuild build(config, ui);
   build.GetHooks().prepareDemo = [&] {
-    CDemoCompany demo(config, answers);
+    CDemoCompany demo(config, ui);
+    demo.useExisting = [keep](int) { return keep; };
     demo.chooseSize = [users] { return users; };
     demo.clearWorkFolder = [&build] { build.ClearWorkFolder(); };
     demo.Prepare();

@@ -143,7 +143,8 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   if (!cfg.download) cfg.download = DefaultDownload;
   const std::string operatorName = cfg.operatorName ? *cfg.operatorName : platform::UserName();
 
-  ui.ProgressText(kLoadingText);
+  if (cfg.progress) cfg.progress->Stage(kLoadingText, 0);
+  else ui.ProgressText(kLoadingText);
   const std::string rightsText =
       CAccessRights::LoadText(cfg.demo ? std::string() : cfg.rightsFile, cfg.hrLocation, cfg.demo,
                               operatorName, cfg.downloadFolder, cfg.download, ui, &result.diagnostic);
@@ -169,7 +170,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
     std::vector<char> text(diag.size() + 512);
     std::snprintf(text.data(), text.size(), kRightsFailedText, diag.c_str());
     ui.Message(text.data(), "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
-    ui.ProgressClose();
+    if (!cfg.progress) ui.ProgressClose();
     result.ok = false;
     result.diagnostic = diag;
     return result;
@@ -192,7 +193,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   common::SettingsStore::Instance().WriteNumber(
       platform::Hive::CurrentUser, std::string(common::kTenvoraSettingsKey) + "GeneralSetup",
       "LastHRDataRecCount", RowCount());
-  ui.ProgressClose();
+  if (!cfg.progress) ui.ProgressClose();
   loaded_ = true;
   result.ok = true;
   return result;

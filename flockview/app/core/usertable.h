@@ -14,6 +14,7 @@
 #include "flockview/reports/core/userrow.h"
 
 namespace platform {
+class Progress;
 class UserInteraction;
 }
 
@@ -33,6 +34,8 @@ struct UserTableConfig {
   bool demo = false;            ///< demo mode: rights "+", hrLocation is the demo library
   std::optional<std::string> operatorName;  ///< default: the platform's user name
   int32_t progressRange = 1000; ///< LastHRDataRecCount
+  /// Progress of the load (not owned); null: the interaction's progress window.
+  platform::Progress* progress = nullptr;
   /// Downloads a web address into a local file; returns "" or the error text. Default: the HTTP client.
   std::function<std::string(const std::string& url, const std::string& localPath, bool binary)>
       download;

@@ -13,6 +13,7 @@
 #include "common/settingsstore.h"
 #include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
+#include "platform/progress.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
 
@@ -275,13 +276,18 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     ui.Message(kOpenFailedText, kOpenFailedCaption, platform::Buttons::Ok, platform::Icon::Error);
     return result;
   }
-  int64_t size = common::FileSize(path);
-  const int64_t kScale = 1 << 20;  // progress in MiB, so the range fits an int
-  if (options.showProgress) {
-    ui.ProgressOpen(kReadingTitle);
-    ui.ProgressText(kReadingTitle);
-    ui.ProgressRange(0, static_cast<int>(size / kScale) + 1);
+  const int64_t size = common::FileSize(path);
+  // Without a progress of the caller's, the seam's progress window shows the read.
+  platform::CancelToken cancel;
+  std::optional<platform::SeamProgressSink> window;
+  std::optional<platform::Progress> own;
+  platform::Progress* progress = options.progress;
+  if (!progress && options.showProgress) {
+    window.emplace(ui, cancel);
+    own.emplace(&*window, cancel);
+    progress = &*own;
   }
+  if (progress) progress->Stage(kReadingTitle, size);
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::clamp(threads, 1, 16);
   const size_t blockBytes = options.blockBytes > 0 ? options.blockBytes : size_t{8} << 20;
@@ -290,9 +296,13 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
   // than a block makes the block grow until the line is whole.
   std::string block;
   size_t kept = 0;  // bytes of an unfinished line at the start of `block`
-  uint64_t consumed = 0, shown = 0;
+  uint64_t consumed = 0;
   bool end = false;
   while (!end) {
+    if (progress && progress->Cancelled()) {
+      result.cancelled = true;
+      break;
+    }
     block.resize(kept + blockBytes);
     size_t n = std::fread(block.data() + kept, 1, blockBytes, file);
     consumed += n;
@@ -314,14 +324,10 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     LinkUsers(records, first, options);
     block.erase(0, cut);
     kept = block.size();
-    if (options.showProgress && consumed / kScale != shown) {
-      shown = consumed / kScale;
-      ui.ProgressPos(static_cast<int>(shown));
-    }
+    if (progress) progress->Set(static_cast<int64_t>(consumed));
   }
   if (std::ferror(file)) result.error = "Read error in " + path + ": " + ErrnoText(errno);
   common::LoggedClose(file);
-  if (options.showProgress) ui.ProgressClose();
   return result;
 }
 

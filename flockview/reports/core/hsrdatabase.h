@@ -13,6 +13,7 @@
 #include "flockview/reports/core/hsrrecord.h"
 
 namespace platform {
+class Progress;
 class UserInteraction;
 }
 
@@ -35,8 +36,11 @@ struct HsrLoadOptions {
   bool skipIncluded = false;
   /// Link each record to its user row, creating a row for an unknown login; null: no links.
   CUserRows* users = nullptr;
-  /// Show the progress window "Reading User Data" while reading.
+  /// Show the progress window "Reading User Data" while reading (when progress is null).
   bool showProgress = true;
+  /// Progress of the read (stage "Reading User Data" over the file's bytes; cancel stops reading
+  /// between blocks); not owned. Null: see showProgress.
+  platform::Progress* progress = nullptr;
   /// Threads that parse (0: one per core). The records and their order do not depend on it.
   int threads = 0;
   /// Bytes read and parsed as one block (0: 8 MiB); a smaller block is for tests.
@@ -48,6 +52,7 @@ struct HsrLoadResult {
   std::string error;     ///< empty on success, else why the file could not be read
   int64_t added = 0;     ///< records appended to the list
   int64_t dropped = 0;   ///< records out of range or skipped as included
+  bool cancelled = false; ///< reading stopped on a cancel request (the records read so far stay)
 };
 
 class CHSRDatabase {

@@ -418,3 +418,32 @@ TEST_F(HsrDatabaseTest, ParallelLoadGivesTheRecordsOfOnePass) {
     }
   }
 }
+
+TEST_F(HsrDatabaseTest, LoadReportsToTheCallersProgressAndStopsOnCancel) {
+  std::string bytes;
+  for (int i = 0; i < 200; ++i) bytes += Line(i, "u" + std::to_string(i));
+  const std::string path = Write("p.hsr", bytes);
+  platform::RecordingProgressSink sink;
+  {
+    platform::Progress progress(&sink, {}, platform::Progress::Options{std::chrono::milliseconds(0)});
+    HsrLoadOptions options;
+    options.progress = &progress;
+    options.blockBytes = 4096;
+    HsrRecordList records;
+    HsrLoadResult result = CHSRDatabase::Load(path, records, options, ui);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(records.size(), 200u);
+    std::vector<platform::ProgressReport> reports = sink.Reports();
+    ASSERT_GT(reports.size(), 3u);
+    EXPECT_EQ(reports.front().title, "Reading User Data");
+    EXPECT_EQ(reports.back().done, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(reports.back().total, static_cast<int64_t>(bytes.size()));
+
+    progress.Cancel();
+    HsrRecordList none;
+    result = CHSRDatabase::Load(path, none, options, ui);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(none.empty());
+  }
+  EXPECT_TRUE(ui.progressLog.empty());  // the caller's progress, not the seam's window
+}
