@@ -18,19 +18,21 @@ layer_of() {
   local f=$1
   case $f in
     */tests/* | bench/* | fuzz/* | testsupport/*) return ;;
+    platform/cli/*) echo "^($base) 0" ;;  # the registry tool's modes sit above the common library
     platform/*) echo "^(platform/) 0" ;;
     common/*) echo "^($base) 0" ;;
     service/*) echo "^($base|service/) 0" ;;
     widgets/*) echo "^($base|widgets/) 1" ;;
     wardroom/*) echo "^($base|wardroom/|widgets/) 1" ;;
     soloview/core/*) echo "^($base|soloview/core/) 0" ;;
-    soloview/cli/*) echo "^($base|soloview/core/|soloview/cli/) 0" ;;
+    # A headless mode that draws renders offscreen with the Qt files of its program.
+    soloview/cli/*) echo "^($base|widgets/|soloview/core/|soloview/ui/|soloview/cli/) 1" ;;
     soloview/ui/*) echo "^($base|widgets/|soloview/core/|soloview/ui/) 1" ;;
     soloview/*) echo "^($base|widgets/|soloview/) 1" ;;
     flockview/cli/*)
-      local cores
-      cores=$(printf 'flockview/%s/core/|' "${subsystems[@]}")
-      echo "^($base|${cores}flockview/cli/) 0" ;;
+      local layers="" s
+      for s in "${subsystems[@]}"; do layers+="flockview/$s/core/|flockview/$s/ui/|"; done
+      echo "^($base|widgets/|${layers}flockview/cli/) 1" ;;
     flockview/*/core/* | flockview/*/ui/*)
       local sub=${f#flockview/} kind allowed="$base" s
       kind=${sub#*/}; kind=${kind%%/*}; sub=${sub%%/*}

@@ -19,6 +19,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/asciistring.h"
 #include "common/settingsstore.h"
 #include "platform/shell.h"
 #include "platform/winpath.h"
@@ -563,13 +564,7 @@ std::string FindDrive(const std::string& relativePath, const std::string& labelP
   std::string rel = Slashes(relativePath);
   while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
   auto labelMatches = [&](const std::string& label) {
-    if (labelPrefix.empty()) return true;
-    if (label.size() < labelPrefix.size()) return false;
-    for (size_t i = 0; i < labelPrefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(label[i])) !=
-          std::tolower(static_cast<unsigned char>(labelPrefix[i])))
-        return false;
-    return true;
+    return StartsWithNoCase(label, labelPrefix);
   };
   auto tryDrive = [&](const DriveVolume& d) -> std::string {
     if (!IsFolder(d.root) || !labelMatches(d.label)) return {};

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
+#include "common/installpaths.h"
 #include "common/makerservice.h"
 #include "platform/specialfolders.h"
 #include "common/localcalendar.h"
@@ -13,6 +15,9 @@
 namespace soloview {
 
 std::string HelpFolder() {
+  // An installed copy (or a development tree) first, then the original installation's folders.
+  std::string root = common::HelpRoot();
+  if (!root.empty() && common::FileExists(root + "/Soloview/zododerev.htm")) return root + "/Soloview/";
   std::string programFiles = platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles, false);
   if (!programFiles.empty()) {
     for (const char* product : {"Tenvora", "Pallwick"}) {
@@ -24,8 +29,7 @@ std::string HelpFolder() {
 }
 
 std::string ReportFilePath(const std::string& dataPath) {
-  std::string lower = dataPath;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = common::AsciiLower(dataPath);
   if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".tid") == 0)
     lower.replace(lower.size() - 4, 4, ".hsr");
   return lower;
@@ -75,8 +79,7 @@ std::vector<std::string> ReportFileCandidates(const std::string& dataPath) {
 
 bool PasswordNeeded(const std::string& path, const std::string& userName, bool commandLineFlag) {
   if (commandLineFlag) return false;
-  std::string lower = path;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = common::AsciiLower(path);
   if (lower.find("sample") != std::string::npos) return false;
   std::string name = path;
   std::replace(name.begin(), name.end(), '/', '\\');

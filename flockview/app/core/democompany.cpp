@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/localcalendar.h"
 #include "common/userdatafile.h"
@@ -22,12 +23,6 @@ const char* const kDemoMailDomain = "demo-inc.example";
 const char* const kDemoFirstSupervisor = "Pat Morgan";
 
 namespace {
-
-std::string LowerText(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // The local time on the day `daysBack` days before t, at t's clock time.
 int64_t SameTimeDaysBefore(int64_t t, int daysBack) {
@@ -49,14 +44,14 @@ int CDemoCompany::Rand() { return static_cast<int>(random_() & 0x7FFF); }
 std::string CDemoCompany::LibraryPath() { return config_.WorkFolder() + "/demouserlib.txt"; }
 
 std::string CDemoCompany::Capitalised(const std::string& upper) {
-  std::string out = LowerText(upper);
+  std::string out = common::AsciiLower(upper);
   if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
   return out;
 }
 
 std::string CDemoCompany::MakeLogin(const std::string& first, const std::string& last,
                                     std::string& taken, int& clashCounter) {
-  std::string login = LowerText(first.substr(0, 1) + last);
+  std::string login = common::AsciiLower(first.substr(0, 1) + last);
   // A login is taken when it occurs as a whole word of the list.
   const std::string padded = " " + taken;
   if (padded.find(" " + login + " ") != std::string::npos) {

@@ -1,6 +1,5 @@
 #include "flockview/app/core/groupbuild.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "common/asciistring.h"
+#include "common/folderlist.h"
 #include "common/fileutils.h"
 #include "common/localcalendar.h"
 #include "common/settingsstore.h"
@@ -38,29 +39,8 @@ constexpr const char* kCannotCreate =
 // Files of a period read together by the reader threads; bounds the memory a build holds.
 constexpr size_t kChunk = 64;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Regular files of a folder, sorted by name.
-std::vector<std::string> FolderFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    names.push_back(std::move(name));
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool ModifiedTime(const std::string& path, int64_t* mtime) {
@@ -275,8 +255,8 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
   const std::string folder = config_.DataFolder();
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   std::vector<FileJob> jobs;
-  for (const std::string& name : FolderFiles(folder)) {
-    if (!EndsWith(Lower(name), ".tid")) continue;
+  for (const std::string& name : common::ListFolder(folder).FileNames()) {
+    if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
     int64_t mtime = 0;
     if (!ModifiedTime(filePath, &mtime)) continue;
@@ -351,7 +331,7 @@ void CGroupBuild::WriteUserRecord(CRecordWriter& writer, const FileJob& job, con
 
 // Step 5: the user's submitted reports leave the list; the first one gives the record its survey.
 void CGroupBuild::MergeSubmittedReport(CRecordWriter& writer, const std::string& login) {
-  auto found = submitted_.find(Lower(login));
+  auto found = submitted_.find(common::AsciiLower(login));
   if (found == submitted_.end()) return;
   bool first = true;
   for (size_t index : found->second) {
@@ -410,7 +390,8 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
   LoadReports(period, progress, talk);
   submitted_.clear();
   for (size_t i = 0; i < reports_.size(); ++i) {
-    if (reports_[i]->surveyIncluded == 0) submitted_[Lower(reports_[i]->networkLogin)].push_back(i);
+    if (reports_[i]->surveyIncluded == 0)
+      submitted_[common::AsciiLower(reports_[i]->networkLogin)].push_back(i);
   }
 
   inactiveSkipped_ = usersOmitted_ = filesCounted_ = usersWritten_ = 0;
@@ -473,7 +454,7 @@ void CGroupBuild::CleanCache(bool refresh) {
   }
   const std::string folder = config_.WorkFolder();
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
-  for (const std::string& name : FolderFiles(folder)) {
+  for (const std::string& name : common::ListFolder(folder).FileNames()) {
     // Only period files: the work folder may be one the operator also keeps databases in.
     if (!IsPeriodFileName(name)) continue;
     const std::string path = folder + "/" + name;
@@ -505,7 +486,7 @@ void CGroupBuild::ClearWorkFolder() {
   for (const char* copy : {"HRDataLocal.txt", "HRDataLocal.dat", "UMAccessLocal.txt", kReportDownloadName})
     common::DeleteFile(folder + "/" + copy, true);
   // Period files and the temporary files of builds that never finished.
-  for (const std::string& name : FolderFiles(folder)) {
+  for (const std::string& name : common::ListFolder(folder).FileNames()) {
     if (name.rfind(kPeriodFilePrefix, 0) != 0) continue;
     if (IsPeriodFileName(name) || name.find(".hsr.~tmp") != std::string::npos)
       common::DeleteFile(folder + "/" + name, true);

@@ -1,23 +1,13 @@
 #include "flockview/reports/core/userrow.h"
 
+#include "common/asciistring.h"
+
 namespace flockview {
 
 const char* const kUnknownText = "<Unknown>";
 
-namespace {
-
-std::string LowerCopy(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  size_t n = std::char_traits<char>::length(prefix);
-  return text.size() >= n && LowerCopy(text.substr(0, n)) == LowerCopy(prefix);
-}
-
-}  // namespace
+using common::AsciiLower;
+using common::StartsWithNoCase;
 
 HeaderKind HeaderCellKind(const std::string& cell) {
   if (StartsWithNoCase(cell, "PKey=")) return HeaderKind::PrimaryKey;
@@ -46,7 +36,7 @@ void CUserRow::SetColumn(int index, std::string text) {
 
 std::shared_ptr<CUserRow> CUserRows::Insert(std::shared_ptr<CUserRow> row) {
   rows_.push_back(row);
-  byLogin_[LowerCopy(row->Login())] = row;  // the last added row of a login wins
+  byLogin_[AsciiLower(row->Login())] = row;  // the last added row of a login wins
   return row;
 }
 
@@ -56,7 +46,7 @@ void CUserRows::ClearRows() {
 }
 
 std::shared_ptr<CUserRow> CUserRows::FindRow(const std::string& login) const {
-  auto it = byLogin_.find(LowerCopy(login));
+  auto it = byLogin_.find(AsciiLower(login));
   return it == byLogin_.end() ? nullptr : it->second;
 }
 
