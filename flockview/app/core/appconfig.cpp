@@ -130,6 +130,22 @@ std::string CAppConfig::OrganizationName() {
   return name.empty() ? "Individual Copy" : name;
 }
 
+bool CAppConfig::HRDataFileEncoded() {
+  return store_.MachineReadNumber("Tenvora", "HRDataFileEncoded", 0) != 0;
+}
+
+std::string CAppConfig::RightsFileSetting() { return store_.MachineReadString("Tenvora", "UMAccessFile", ""); }
+
+std::string CAppConfig::BlankValue() { return store_.MachineReadString("Reports", "BlankValue", "---"); }
+
+int32_t CAppConfig::LastHRDataRecCount() {
+  return store_.ReadNumber(Hive::CurrentUser, kGeneralSetupKey, "LastHRDataRecCount", 1000);
+}
+
+void CAppConfig::StoreLastTIDFileCount(int32_t count) {
+  store_.WriteNumber(Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount", count);
+}
+
 std::string CAppConfig::HRDataFile() {
   std::string file = hrFileOverride_.empty() ? ReadString("HRDataFile", "") : hrFileOverride_;
   if (file.empty()) file = store_.MachineReadString("Tenvora", "HRDataFile", "");

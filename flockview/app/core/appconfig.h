@@ -75,6 +75,16 @@ class CAppConfig : public CReportSettings {
   /// Tenvora/VendorName, else "Individual Copy".
   std::string OrganizationName();
 
+  /// Shared setting Tenvora/HRDataFileEncoded (default 0): the HR data file is the encoded variant.
+  bool HRDataFileEncoded();
+  /// Shared setting Tenvora/UMAccessFile as written ("" = beside the HR data file).
+  std::string RightsFileSetting();
+  /// Shared setting Reports/BlankValue (default "---"): what an empty HR field shows.
+  std::string BlankValue();
+  /// Tenvora's general-setup counts of the last HR data load and the last build (default 1000).
+  int32_t LastHRDataRecCount();
+  void StoreLastTIDFileCount(int32_t count);
+
   // ---- Switches ----
 
   /// DataFilesEnabled (default 1); always true in demo mode.

@@ -118,7 +118,6 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
                                 platform::UserInteraction* asker) {
   if (users_->IsLoaded()) return true;
   progress.Stage("Loading User Database", 0);
-  common::SettingsStore& store = config_.Store();
   UserTableConfig tc;
   tc.demo = config_.IsDemo();
   if (tc.demo) {
@@ -135,14 +134,13 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
     tc.hrLocation = config_.WorkFolder() + "/" + kDemoLibraryName;
   } else {
     tc.hrLocation = config_.HRDataFile();
-    tc.hrEncoded = store.MachineReadNumber("Tenvora", "HRDataFileEncoded", 0) != 0;
-    tc.rightsFile = store.MachineReadString("Tenvora", "UMAccessFile", "");
+    tc.hrEncoded = config_.HRDataFileEncoded();
+    tc.rightsFile = config_.RightsFileSetting();
   }
   tc.dataFolder = config_.DataFolder();
   tc.downloadFolder = config_.WorkFolder();
-  tc.blankValue = store.MachineReadString("Reports", "BlankValue", "---");
-  tc.progressRange = store.ReadNumber(platform::Hive::CurrentUser, kGeneralSetupKey,
-                                      "LastHRDataRecCount", 1000);
+  tc.blankValue = config_.BlankValue();
+  tc.progressRange = config_.LastHRDataRecCount();
   tc.progress = &progress;
   UserTableLoadResult loaded = users_->Load(tc, talk);
   return loaded.ok;
@@ -152,9 +150,7 @@ bool CGroupBuild::CanReuse(const std::string& periodFile) {
   bool failed = false;
   if (common::FileSize(periodFile, &failed) < 5 || failed) return false;
   if (config_.IsDemo()) return true;  // demo mode has no rights file
-  common::SettingsStore& store = config_.Store();
-  const std::string rights = CAccessRights::Location(
-      store.MachineReadString("Tenvora", "UMAccessFile", ""), config_.HRDataFile());
+  const std::string rights = CAccessRights::Location(config_.RightsFileSetting(), config_.HRDataFile());
   if (rights.empty()) return true;
   if (common::IsWebAddress(rights)) return false;  // a downloaded rights file may have changed
   int64_t periodTime = 0, rightsTime = 0;
@@ -208,9 +204,7 @@ std::string CGroupBuild::Build(int64_t from, int64_t to, bool force) {
 
 void CGroupBuild::Conclude(const BuildOutcome& outcome) {
   for (const BuildNotice& n : outcome.notices) ui_.Message(n.text, n.caption, platform::Buttons::Ok, n.icon);
-  if (outcome.filesCounted >= 0)
-    config_.Store().WriteNumber(platform::Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount",
-                                outcome.filesCounted);
+  if (outcome.filesCounted >= 0) config_.StoreLastTIDFileCount(outcome.filesCounted);
   databasePath_ = outcome.path;
 }
 
