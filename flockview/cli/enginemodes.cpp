@@ -1,6 +1,9 @@
 // The group database engine's modes: --build, --demo, --sync and --export-csv. Each reads its typed
 // request from the parsed command line and hands it to the core; messages and progress go through
 // the headless console.
+#include <optional>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -120,18 +123,31 @@ int DemoMode(HeadlessIo& io) {
       return io.UsageError("--users takes a number from 1 to 100000, not '" + text + "'");
     users = static_cast<int>(n);
   }
+  std::optional<uint32_t> seed;
+  if (a.Has("--seed")) {
+    const std::string text = a.Value("--seed");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end || errno ||
+        n > 0xFFFFFFFFull)
+      return io.UsageError("--seed takes a number from 0 to 4294967295, not '" + text + "'");
+    seed = static_cast<uint32_t>(n);
+  }
   CAppConfig config(common::SettingsStore::Instance(), true);
   config.OverrideWorkFolder(a.Value("--work"));
   HeadlessConsole console(io);
-  // A library of today with the asked size is reused; any other is made anew.
+  // A library of today with the asked size is reused; any other is made anew. A seed asks for that
+  // very company: it is always made anew.
   CDemoCompany probe(config, console);
   const int existing = LibraryUsers(probe.LibraryPath());
-  const bool keep = a.Has("--users") ? existing == users : existing > 0;
+  const bool keep = seed ? false : a.Has("--users") ? existing == users : existing > 0;
   CGroupBuild build(config, console);
   build.GetHooks().prepareDemo = [&] {
     CDemoCompany demo(config, console);
     demo.useExisting = [keep](int) { return keep; };
     demo.chooseSize = [users] { return users; };
+    if (seed) demo.seed = [seed] { return *seed; };
     demo.clearWorkFolder = [&build] { build.ClearWorkFolder(); };
     demo.Prepare();
   };

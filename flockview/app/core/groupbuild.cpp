@@ -461,7 +461,7 @@ void CGroupBuild::CleanCache(bool refresh) {
 
 void CGroupBuild::ClearWorkFolder() {
   const std::string folder = config_.WorkFolder();
-  // The demo company's data files are the logins its library names.
+  // The demo company's data, keyboard and report files are named after the logins of its library.
   const std::string library = folder + "/" + kDemoLibraryName;
   std::ifstream in(library);
   std::string line;
@@ -473,7 +473,8 @@ void CGroupBuild::ClearWorkFolder() {
     }
     const std::string login = line.substr(0, line.find(','));
     if (login.empty() || login.find('/') != std::string::npos || login == "." || login == "..") continue;
-    common::DeleteFile(folder + "/" + login + ".tid", true);
+    for (const char* extension : {".tid", ".kuf", ".hsr"})
+      common::DeleteFile(folder + "/" + login + extension, true);
   }
   in.close();
   common::DeleteFile(library, true);

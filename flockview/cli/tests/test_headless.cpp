@@ -92,6 +92,10 @@ TEST(HeadlessTest, CommandLineErrorsExitTwoWithOneLine) {
       {{"--build", "--to"}, "--to needs a value"},
       {{"--build", "stray"}, "unexpected argument 'stray'"},
       {{"--demo", "--users", "0"}, "--users takes a number"},
+      {{"--demo", "--seed", "x"}, "--seed takes a number"},
+      {{"--demo", "--seed", "-1"}, "--seed takes a number"},
+      {{"--demo", "--seed", "4294967296"}, "--seed takes a number"},
+      {{"--demo", "--seed", "7x"}, "--seed takes a number"},
       {{"--export-csv", "only-one.hsr"}, "--export-csv needs DB.hsr OUT.csv"},
       {{"--export-csv", "a.hsr", "b.csv", "--records", "1,x"}, "bad record number 'x'"},
       {{"--sync", "extra"}, "unexpected argument 'extra'"},
@@ -200,6 +204,29 @@ TEST(HeadlessTest, DemoThenExportOfChosenRecords) {
       unwritable.err.rfind("flockview: cannot write '" + work + "/no/such/folder/out.csv': ", 0),
       0u)
       << unwritable.err;
+}
+
+TEST(HeadlessTest, TheSameSeedMakesTheSameDemoCompany) {
+  ForgetSettings();
+  auto make = [&](const std::string& seed) {
+    const std::string work = testsupport::MakeTempDir("seed");
+    Outcome r = Headless({"--demo", "--users", "10", "--work", work, "--seed", seed});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return work;
+  };
+  const std::string a = make("4242"), b = make("4242"), c = make("4243");
+  const std::string library = testsupport::ReadFile(a + "/demouserlib.txt");
+  EXPECT_EQ(testsupport::ReadFile(b + "/demouserlib.txt"), library);
+  EXPECT_NE(testsupport::ReadFile(c + "/demouserlib.txt"), library);
+  const size_t row = library.find('\n') + 1;
+  const std::string first = library.substr(row, library.find(',', row) - row);
+  // Records of the same day carry the same numbers (their time of day is the run's).
+  EXPECT_EQ(fs::file_size(a + "/" + first + ".tid"), fs::file_size(b + "/" + first + ".tid"));
+  EXPECT_EQ(testsupport::ReadFile(a + "/" + first + ".kuf"), testsupport::ReadFile(b + "/" + first + ".kuf"));
+  // A seed always makes the company anew, even when one of that size is there from today.
+  testsupport::WriteFile(a + "/" + first + ".kuf", "changed");
+  ASSERT_EQ(Headless({"--demo", "--users", "10", "--work", a, "--seed", "4242"}).code, 0);
+  EXPECT_EQ(testsupport::ReadFile(a + "/" + first + ".kuf"), testsupport::ReadFile(b + "/" + first + ".kuf"));
 }
 
 TEST(HeadlessTest, BuildFromAMissingDataFolderFailsAndWritesNothing) {
