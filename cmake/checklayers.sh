@@ -29,6 +29,10 @@ layer_of() {
     soloview/cli/*) echo "^($base|widgets/|soloview/core/|soloview/ui/|soloview/cli/) 1" ;;
     soloview/ui/*) echo "^($base|widgets/|soloview/core/|soloview/ui/) 1" ;;
     soloview/*) echo "^($base|widgets/|soloview/) 1" ;;
+    flockview/app/ui/*)  # the application's windows bring every subsystem together
+      local all="" s
+      for s in "${subsystems[@]}"; do all+="flockview/$s/core/|flockview/$s/ui/|"; done
+      echo "^($base|widgets/|${all%|}) 1" ;;
     flockview/cli/*)
       local layers="" s
       for s in "${subsystems[@]}"; do layers+="flockview/$s/core/|flockview/$s/ui/|"; done
