@@ -2,11 +2,12 @@
 BUILD      ?= build
 CORE_BUILD ?= build-core
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 DEMO_OUT   ?= $(CURDIR)/demo-output
 
-.PHONY: all deps configure build core test test-full test-core fuzz demo bench clean install package
+.PHONY: all deps configure build core test test-full test-core test-tsan fuzz demo bench clean install package
 PREFIX     ?= /usr/local
 
 all: build
@@ -38,6 +39,18 @@ test-core: core
 	cd $(CORE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The tests of code that starts threads, under ThreadSanitizer (core only, only the targets they need).
+TSAN_TESTS := platform_progress platform_jobrunner common_fileutils flockview_app_groupbuild \
+  flockview_reports_hsrdatabase
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENVORA_WITH_QT=OFF \
+	  -DTENVORA_TSAN=ON -DTENVORA_BENCH=OFF
+
+test-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -R "^($$(echo $(TSAN_TESTS) | tr ' ' '|'))$$"
+
 # Short, bounded fuzzing runs of the file readers (clang's libFuzzer).
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -47,7 +60,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-30}
 
-test: test-full test-core fuzz
+test: test-full test-core test-tsan fuzz
 	@echo "All test configurations passed."
 
 bench: build
@@ -67,4 +80,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(CORE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CORE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

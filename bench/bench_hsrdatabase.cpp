@@ -1,6 +1,6 @@
 // bench-libs: tenvora_flockview_core
 // Loading a report database of 100 000 period records against reading the same bytes from the page
-// cache. Prints records per second and the ratio raw-read time / load time (1.0 = loading is as fast
+// cache, on every core and on one thread. Prints records per second and the ratio raw-read time / load time (1.0 = loading is as fast
 // as reading the bytes).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,6 +113,8 @@ int main() {
 
   flockview::HsrLoadOptions plain;
   plain.showProgress = false;
+  flockview::HsrLoadOptions serial = plain;
+  serial.threads = 1;
   flockview::HsrLoadOptions ranged = plain;
   ranged.from = 1710460800;
   ranged.to = 1710460800 + 45 * 86400;
@@ -121,12 +123,15 @@ int main() {
   Load(path, plain);  // warm the page cache and the allocator
   const double raw = Measure(9, [&] { return RawRead(path); });
   const double load = Measure(5, [&] { return Load(path, plain); });
+  const double loadSerial = Measure(5, [&] { return Load(path, serial); });
   const double loadRanged = Measure(5, [&] { return Load(path, ranged); });
 
   std::printf("report database of %d records, %.1f MB\n", kRecords, mb);
   std::printf("raw read          %8.2f ms  (%7.0f MB/s)\n", raw * 1e3, mb / raw);
   std::printf("load              %8.2f ms  (%7.0f records/s, %5.0f MB/s)  ratio raw/load %.3f\n",
               load * 1e3, kRecords / load, mb / load, raw / load);
+  std::printf("load on one thread %8.2f ms  (%7.0f records/s)  parallel speed-up %.2f\n", loadSerial * 1e3,
+              kRecords / loadSerial, loadSerial / load);
   std::printf("load with a range %8.2f ms  (%7.0f records/s)  ratio raw/load %.3f\n",
               loadRanged * 1e3, kRecords / loadRanged, raw / loadRanged);
   return 0;

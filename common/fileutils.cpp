@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "common/asciistring.h"
@@ -34,16 +37,33 @@ struct OpenSlot {
   std::string path;
 };
 
+// The open-file table is shared by every thread; the last open text and error and the writable-test
+// report belong to the thread that opened.
+std::mutex g_slotsMutex;
+
 std::array<OpenSlot, kOpenFileSlots>& Slots() {
   static std::array<OpenSlot, kOpenFileSlots> slots;
   return slots;
 }
 
-std::string g_lastOpenText;
-int g_lastOpenError = 0;
-std::string g_writableReport;
+thread_local std::string t_lastOpenText;
+thread_local int t_lastOpenError = 0;
+thread_local std::string t_writableReport;
+
+// A failure note seen on a thread other than the main thread, waiting for the main thread to write it
+// to the registry (the settings store belongs to the main thread).
+std::mutex g_pendingNoteMutex;
+std::optional<std::string> g_pendingNote;
+
+bool OnMainThread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
+
+void WriteOpenFailureNote(const std::string& note) {
+  SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kTenvoraStatusKey, "OpenErrResult",
+                                        note);
+}
 
 void Record(FILE* file, const std::string& path) {
+  std::lock_guard lock(g_slotsMutex);
   for (auto& slot : Slots()) {
     if (!slot.file) {
       slot.file = file;
@@ -55,6 +75,7 @@ void Record(FILE* file, const std::string& path) {
 }
 
 void Unrecord(FILE* file) {
+  std::lock_guard lock(g_slotsMutex);
   for (auto& slot : Slots()) {
     if (slot.file == file) {
       slot.file = nullptr;
@@ -92,44 +113,63 @@ mode_t ModeFor(const std::string& path) {
 
 // Sets the last open text and error of an open that failed, and leaves the copy for the support
 // staff in the registry (not for a missing file opened with "rt").
+// Off the main thread the registry copy waits for the main thread (FlushOpenFailureNote).
 void NoteOpenFailure(const std::string& path, const std::string& mode, int error) {
-  g_lastOpenError = error;
+  t_lastOpenError = error;
   if (error == ENOENT && mode == "rt") {
-    g_lastOpenText = "File " + path + " doesn't exist";
+    t_lastOpenText = "File " + path + " doesn't exist";
     return;
   }
-  g_lastOpenText = "Open '" + path + "' in '" + mode + "' on '" + LocalTimeText() + "' failed with " +
+  t_lastOpenText = "Open '" + path + "' in '" + mode + "' on '" + LocalTimeText() + "' failed with " +
                    std::to_string(error);
-  SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kTenvoraStatusKey,
-                                        "OpenErrResult", g_lastOpenText);
-  if (error == EMFILE) g_lastOpenText += ". (" + OpenFilesList() + ")";
+  if (OnMainThread()) {
+    {
+      std::lock_guard lock(g_pendingNoteMutex);
+      g_pendingNote.reset();  // this newer failure replaces a worker's older one
+    }
+    WriteOpenFailureNote(t_lastOpenText);
+  } else {
+    std::lock_guard lock(g_pendingNoteMutex);
+    g_pendingNote = t_lastOpenText;
+  }
+  if (error == EMFILE) t_lastOpenText += ". (" + OpenFilesList() + ")";
 }
 
 }  // namespace
 
 // ---- Logged open ----
 
+FILE* LoggedOpen(const std::string& path, const char* mode, OpenDiagnosis* diagnosis) {
+  FILE* file = LoggedOpen(path, mode);
+  if (diagnosis) {
+    diagnosis->error = t_lastOpenError;
+    diagnosis->text = t_lastOpenText;
+  }
+  return file;
+}
+
 FILE* LoggedOpen(const std::string& path, const char* mode) {
   if (path.empty() || !mode) return nullptr;
+  if (OnMainThread()) FlushOpenFailureNote();
   std::string nativeMode;
   for (const char* c = mode; *c; ++c)
     if (*c != 't') nativeMode += *c;
   errno = 0;
   FILE* file = std::fopen(path.c_str(), nativeMode.c_str());
-  g_lastOpenError = file ? 0 : (errno ? errno : EINVAL);
+  t_lastOpenError = file ? 0 : (errno ? errno : EINVAL);
   // A folder opens for reading here, but it is no file: it fails as it does for writing.
   struct stat st {};
   if (file && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(file);
     file = nullptr;
-    g_lastOpenError = EISDIR;
+    t_lastOpenError = EISDIR;
   }
   if (file) {
-    g_lastOpenText = "Open successful";
+    t_lastOpenText = "Open successful";
     Record(file, path);
     return file;
   }
-  NoteOpenFailure(path, mode, g_lastOpenError);
+  NoteOpenFailure(path, mode, t_lastOpenError);
   return nullptr;
 }
 
@@ -139,11 +179,22 @@ void LoggedClose(FILE* file) {
   std::fclose(file);
 }
 
-const std::string& LastOpenText() { return g_lastOpenText; }
+const std::string& LastOpenText() { return t_lastOpenText; }
 
-int LastOpenError() { return g_lastOpenError; }
+int LastOpenError() { return t_lastOpenError; }
+
+void FlushOpenFailureNote() {
+  if (!OnMainThread()) return;
+  std::optional<std::string> note;
+  {
+    std::lock_guard lock(g_pendingNoteMutex);
+    note.swap(g_pendingNote);
+  }
+  if (note) WriteOpenFailureNote(*note);
+}
 
 std::string OpenFilesList() {
+  std::lock_guard lock(g_slotsMutex);
   std::string list;
   for (const auto& slot : Slots())
     if (slot.file) list += "'" + slot.path + "' ";
@@ -241,8 +292,8 @@ FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error
       return fail(e);
     }
     Record(file, temp);
-    g_lastOpenText = "Open successful";
-    g_lastOpenError = 0;
+    t_lastOpenText = "Open successful";
+    t_lastOpenError = 0;
     if (tempPath) *tempPath = temp;
     if (error) *error = 0;
     return file;
@@ -546,7 +597,7 @@ std::string FindDrive(const std::string& relativePath, const std::string& labelP
 // ---- Writable test and the programs' folders ----
 
 bool WritableTest(const std::string& folderIn, const std::string& testName) {
-  std::string& report = g_writableReport;
+  std::string& report = t_writableReport;
   report.clear();
   try {
     report += "IW got " + folderIn + "," + testName + "\n";
@@ -600,7 +651,7 @@ bool WritableTestForFile(const std::string& filePath) {
   return WritableTest(filePath.substr(0, cut), filePath.substr(cut + 1));
 }
 
-const std::string& WritableTestReport() { return g_writableReport; }
+const std::string& WritableTestReport() { return t_writableReport; }
 
 std::string SharedDataFolder() {
   std::string chosen;

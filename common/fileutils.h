@@ -5,8 +5,9 @@
 //
 // Paths are native ("/" separated). Helpers that split or join paths also accept "\" as a separator
 // (paths from files written on Windows); use platform::ToNativePath on such paths first when they may
-// carry a drive letter. Error numbers are errno values (0 = success). Process-wide state (the open-file
-// table, the last open text, the writable-test report) is meant for one thread.
+// carry a drive letter. Error numbers are errno values (0 = success). Every function may be called from
+// any thread: the open-file table is shared and guarded; the last open text and error and the
+// writable-test report are kept per thread (each thread reads those of its own calls).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,16 +23,29 @@ namespace common {
 constexpr int kOpenFileSlots = 32;
 
 /// Opens a file like fopen (a "t" in the mode is accepted and ignored); a folder never opens (EISDIR,
-/// whatever the mode). Records the file and its path in the open-file table and sets the last open
-/// text and error. When the open fails, the text explains why; failures other than a missing file opened with "rt" are also written to the current
-/// user's "Software\\Tenvora\\Status" value OpenErrResult for the support staff. Null on failure or for
-/// an empty path. The caller owns the file and closes it with LoggedClose.
+/// whatever the mode). Records the file and its path in the open-file table and sets the calling
+/// thread's last open text and error. When the open fails, the text explains why; failures other than
+/// a missing file opened with "rt" are also written to the current user's "Software\\Tenvora\\Status"
+/// value OpenErrResult for the support staff: at once on the main thread; a failure on another thread
+/// is kept and written by the main thread (its next logged open, or FlushOpenFailureNote), so no
+/// worker thread writes settings. Null on failure or for an empty path. The caller owns the file and
+/// closes it with LoggedClose.
 FILE* LoggedOpen(const std::string& path, const char* mode);
+
+/// The outcome of one logged open: errno (0 after success) and "Open successful" or the diagnosis.
+struct OpenDiagnosis {
+  int error = 0;
+  std::string text;
+};
+/// LoggedOpen that also returns its diagnosis (when diagnosis is not null).
+FILE* LoggedOpen(const std::string& path, const char* mode, OpenDiagnosis* diagnosis);
+/// Writes a failure note kept from another thread to the registry (main thread only; see LoggedOpen).
+void FlushOpenFailureNote();
 /// Removes the file from the table (when recorded) and closes it. Null is ignored.
 void LoggedClose(FILE* file);
-/// "Open successful" or the diagnosis of the last failed open.
+/// "Open successful" or the diagnosis of the last failed open (of the calling thread).
 const std::string& LastOpenText();
-/// errno of the last logged open (0 after success).
+/// errno of the calling thread's last logged open (0 after success).
 int LastOpenError();
 /// Every recorded file's path between single quotes followed by a space; "<No open files>" when none.
 std::string OpenFilesList();
@@ -123,7 +137,7 @@ extern const char* const kSharedWritableTestName;
 bool WritableTest(const std::string& folder, const std::string& testName);
 /// The writable test on the folder and name of a file path; false when the path has no separator.
 bool WritableTestForFile(const std::string& filePath);
-/// The lines the last writable test wrote, for diagnostics.
+/// The lines the calling thread's last writable test wrote, for diagnostics.
 const std::string& WritableTestReport();
 
 /// The folder that all users of the machine can write: "<folder>/Tenvora" under the first writable of

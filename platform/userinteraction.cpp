@@ -250,4 +250,28 @@ std::optional<std::string> ScriptedUserInteraction::PromptPassword(const std::st
   return p;
 }
 
+void SeamProgressSink::Report(const ProgressReport& report) {
+  if (!open_) {
+    ui_.ProgressOpen(report.title);
+    ui_.ProgressRange(0, 1000);
+    open_ = true;
+  }
+  const std::string& text = report.text.empty() ? report.title : report.text;
+  if (text != text_) {
+    text_ = text;
+    ui_.ProgressText(text);
+  }
+  const int pos = static_cast<int>(report.fraction * 1000 + 0.5);
+  if (pos != pos_) {
+    pos_ = pos;
+    ui_.ProgressPos(pos);
+  }
+  if (ui_.ProgressCancelled()) cancel_.Cancel();
+}
+
+void SeamProgressSink::Closed() {
+  if (open_) ui_.ProgressClose();
+  open_ = false;
+}
+
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/progress.h"
+
 namespace platform {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -110,6 +112,24 @@ class ScriptedUserInteraction : public UserInteraction {
 
  private:
   int lastPos_ = 0;
+};
+
+/// Shows a Progress through a seam's progress window: the first report opens it with the stage
+/// title, a new stage title or detail text becomes the text line, the bar runs 0..1000 over the
+/// whole work, and closing the progress closes the window. When the seam reports a cancel request,
+/// the token is cancelled. Use on the seam's own thread.
+class SeamProgressSink : public ProgressSink {
+ public:
+  SeamProgressSink(UserInteraction& ui, CancelToken cancel) : ui_(ui), cancel_(std::move(cancel)) {}
+  void Report(const ProgressReport& report) override;
+  void Closed() override;
+
+ private:
+  UserInteraction& ui_;
+  CancelToken cancel_;
+  bool open_ = false;
+  std::string text_;
+  int pos_ = -1;
 };
 
 }  // namespace platform

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 #include <vector>
+
+#include "common/tests/udftestutil.h"
 
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -89,6 +92,38 @@ TEST(LoggedOpen, AFolderIsNoFileToRead) {
   }
   EXPECT_FALSE(IsReadable(folder));
   EXPECT_EQ(OpenFilesList(), "<No open files>");
+}
+
+// Two threads read user data files at once, as the group build does: each sees the diagnosis of its
+// own opens, the table stays whole, and a failure seen on a worker reaches the registry only when the
+// main thread writes it.
+TEST(LoggedOpen, TwoThreadsReadDataFilesEachWithItsOwnDiagnosis) {
+  ClearOpenErrResult();
+  const std::string dir = MakeTempDir();
+  const std::string bytes = udftest::FileBytes({udftest::MakeRecord(udftest::LocalTime(2024, 3, 1))});
+  for (int i = 0; i < 4; ++i) WriteFile(dir + "/u" + std::to_string(i) + ".tid", bytes);
+  fs::create_directory(dir + "/folder.tid");  // opens with EISDIR: a failure that is noted
+  std::atomic<int> wrong{0};
+  auto reader = [&](int id) {
+    for (int round = 0; round < 200; ++round) {
+      UserDataFile file;
+      const std::string path = dir + "/u" + std::to_string((round + id) % 4) + ".tid";
+      if (!file.Load(path).empty() || file.Count() != 1 || LastOpenText() != "Open successful") ++wrong;
+      OpenDiagnosis diagnosis;
+      FILE* f = LoggedOpen(dir + "/folder.tid", "rb", &diagnosis);
+      if (f || diagnosis.error != EISDIR || LastOpenError() != EISDIR || LastOpenText() != diagnosis.text ||
+          diagnosis.text.find("folder.tid' in 'rb'") == std::string::npos)
+        ++wrong;
+    }
+  };
+  std::thread a(reader, 0), b(reader, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(OpenFilesList(), "<No open files>");
+  EXPECT_EQ(OpenErrResult(), "");  // the workers wrote no settings
+  FlushOpenFailureNote();
+  EXPECT_NE(OpenErrResult().find("folder.tid' in 'rb'"), std::string::npos);
 }
 
 TEST(LoggedOpen, TableHolds32FilesAndMoreStillOpen) {

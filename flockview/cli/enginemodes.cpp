@@ -27,31 +27,6 @@ namespace flockview {
 
 namespace {
 
-// Answers the demo library's "use existing data?" question itself; forwards everything else.
-class DemoAnswers : public platform::UserInteraction {
- public:
-  DemoAnswers(platform::UserInteraction& inner, platform::Answer reuse)
-      : inner_(inner), reuse_(reuse) {}
-  platform::Answer Message(const std::string& text, const std::string& caption, platform::Buttons b,
-                           platform::Icon i) override {
-    if (caption == "Use Existing Data?") return reuse_;
-    return inner_.Message(text, caption, b, i);
-  }
-  void ProgressOpen(const std::string& t) override { inner_.ProgressOpen(t); }
-  void ProgressText(const std::string& t) override { inner_.ProgressText(t); }
-  void ProgressRange(int l, int u) override { inner_.ProgressRange(l, u); }
-  void ProgressPos(int p) override { inner_.ProgressPos(p); }
-  void ProgressClose() override { inner_.ProgressClose(); }
-  bool ProgressCancelled() override { return inner_.ProgressCancelled(); }
-  std::optional<std::string> PromptPassword(const std::string& c, const std::string& p) override {
-    return inner_.PromptPassword(c, p);
-  }
-
- private:
-  platform::UserInteraction& inner_;
-  platform::Answer reuse_;
-};
-
 int LibraryUsers(const std::string& path) {
   std::ifstream in(path);
   if (!in) return -1;
@@ -112,16 +87,19 @@ int BuildMode(HeadlessIo& io) {
     return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
   if (!GrantDatabaseAccess(io, config)) return 1;
   CGroupBuild build(config, console);
-  std::string path;
-  if (a.Has("--from")) {
-    path = build.Build(from, to, a.Has("--force"));
-  } else if (a.Has("--force")) {
+  if (!a.Has("--from")) {
     BuildPeriod p = CGroupBuild::DefaultPeriod(std::time(nullptr), config.DefaultSearchPeriod());
-    path = build.Build(p.from, p.to, true);
-  } else {
-    path = build.BuildDefaultPeriod();
+    from = p.from;
+    to = p.to;
+  }
+  BuildOutcome outcome;
+  {
+    platform::Progress progress(&console.Sink());
+    outcome = build.Run(from, to, a.Has("--force"), progress);
   }
   console.Line().End();
+  build.Conclude(outcome);
+  const std::string path = outcome.path;
   if (path == kLoadFailed)
     return io.Fail(console.LastError(
         console.UnshownWarning("the HR data or the access rights could not be loaded")));
@@ -164,17 +142,24 @@ int DemoMode(HeadlessIo& io) {
   CDemoCompany probe(config, console);
   const int existing = LibraryUsers(probe.LibraryPath());
   const bool keep = seed ? false : a.Has("--users") ? existing == users : existing > 0;
-  DemoAnswers answers(console, keep ? platform::Answer::Yes : platform::Answer::No);
-  CGroupBuild build(config, answers);
+  CGroupBuild build(config, console);
   build.GetHooks().prepareDemo = [&] {
-    CDemoCompany demo(config, answers);
+    CDemoCompany demo(config, console);
+    demo.useExisting = [keep](int) { return keep; };
     demo.chooseSize = [users] { return users; };
     if (seed) demo.seed = [seed] { return *seed; };
     demo.clearWorkFolder = [&build] { build.ClearWorkFolder(); };
     demo.Prepare();
   };
-  const std::string path = build.BuildDefaultPeriod();
+  const BuildPeriod period = CGroupBuild::DefaultPeriod(std::time(nullptr), config.DefaultSearchPeriod());
+  BuildOutcome outcome;
+  {
+    platform::Progress progress(&console.Sink());
+    outcome = build.Run(period.from, period.to, false, progress);
+  }
   console.Line().End();
+  build.Conclude(outcome);
+  const std::string path = outcome.path;
   if (path.empty() || path == kLoadFailed)
     return io.Fail("cannot build the demo database in '" + config.WorkFolder() +
                    "': " + console.LastError(console.UnshownWarning("the build failed")));

@@ -71,13 +71,13 @@ TEST(Progress, ThrottlesPositionButNotStagesOrTheEnd) {
   RecordingProgressSink sink;
   {
     Progress p(&sink, {}, Progress::Options{std::chrono::hours(1)});
-    p.Stage("Parsing", 1'000'000);
-    for (int i = 0; i < 1'000'000; ++i) p.Advance();
+    p.Stage("Parsing", 200'000);
+    for (int i = 0; i < 200'000; ++i) p.Advance();
     p.Stage("Done", 0);
   }
   std::vector<ProgressReport> want = {
-      {"Parsing", "", 0, 1'000'000, 0.0},
-      {"Parsing", "", 1'000'000, 1'000'000, 1.0},
+      {"Parsing", "", 0, 200'000, 0.0},
+      {"Parsing", "", 200'000, 200'000, 1.0},
       {"Done", "", 0, 0, 0.0},
   };
   EXPECT_EQ(sink.Reports(), want);

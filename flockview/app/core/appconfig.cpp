@@ -15,7 +15,6 @@ namespace flockview {
 
 const char* const kFlockviewKey = "Software\\Tenvora\\Flockview\\Flockview";
 const char* const kGeneralSetupKey = "Software\\Tenvora\\Settings\\GeneralSetup";
-const char* const kTenvoraMachineKey = "Software\\Tenvora\\Settings\\Tenvora";
 const char* const kSharedSettingsFileName = "MiscSettings.ini";
 const char* const kMasterDatabaseFileName = "Master Database.hsr";
 
@@ -39,13 +38,6 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
 }
 
 }  // namespace
-
-std::string NativeFolder(const std::string& path) {
-  if (path.empty()) return {};
-  std::string out = platform::ToNativePath(path);
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
 
 CAppConfig::CAppConfig(common::SettingsStore& store, bool demo) : store_(store), demo_(demo) {}
 
@@ -130,6 +122,28 @@ std::string CAppConfig::MasterDatabaseFolder() {
 
 std::string CAppConfig::MasterDatabaseFile() {
   return MasterDatabaseFolder() + "/" + kMasterDatabaseFileName;
+}
+
+std::string CAppConfig::OrganizationName() {
+  std::string name = store_.MachineReadString("Tenvora", "OrganizationName", "");
+  if (name.empty()) name = store_.MachineReadString("Tenvora", "VendorName", "");
+  return name.empty() ? "Individual Copy" : name;
+}
+
+bool CAppConfig::HRDataFileEncoded() {
+  return store_.MachineReadNumber("Tenvora", "HRDataFileEncoded", 0) != 0;
+}
+
+std::string CAppConfig::RightsFileSetting() { return store_.MachineReadString("Tenvora", "UMAccessFile", ""); }
+
+std::string CAppConfig::BlankValue() { return store_.MachineReadString("Reports", "BlankValue", "---"); }
+
+int32_t CAppConfig::LastHRDataRecCount() {
+  return store_.ReadNumber(Hive::CurrentUser, kGeneralSetupKey, "LastHRDataRecCount", 1000);
+}
+
+void CAppConfig::StoreLastTIDFileCount(int32_t count) {
+  store_.WriteNumber(Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount", count);
 }
 
 std::string CAppConfig::HRDataFile() {

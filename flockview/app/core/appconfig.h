@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/settingsstore.h"
+#include "flockview/reports/core/reportsettings.h"
 
 namespace platform {
 class UserInteraction;
@@ -22,19 +23,17 @@ namespace flockview {
 extern const char* const kFlockviewKey;
 /// "Software\\Tenvora\\Settings\\GeneralSetup": Tenvora's general setup (current user).
 extern const char* const kGeneralSetupKey;
-/// "Software\\Tenvora\\Settings\\Tenvora": Tenvora's machine settings (local machine).
-extern const char* const kTenvoraMachineKey;
 /// Name of the organisation's shared settings file in the LMS folder.
 extern const char* const kSharedSettingsFileName;  // "MiscSettings.ini"
 /// Name of the master database file in the master folder.
 extern const char* const kMasterDatabaseFileName;  // "Master Database.hsr"
 
-class CAppConfig {
+class CAppConfig : public CReportSettings {
  public:
   /// A configuration over a settings store (not owned; must outlive this object).
   explicit CAppConfig(common::SettingsStore& store, bool demo = false);
 
-  common::SettingsStore& Store() { return store_; }
+  common::SettingsStore& Store() override { return store_; }
 
   /// Demo mode: the data folder is the work folder, data files count as enabled.
   bool IsDemo() const { return demo_; }
@@ -54,13 +53,13 @@ class CAppConfig {
   /// Shared setting Tenvora/RemDataFolder, else Tenvora/DataFolder, else empty (native form).
   std::string TenvoraDataFolder();
   /// WorkFolder (default: the temporary folder + "/Flockview"), created when missing.
-  std::string WorkFolder();
+  std::string WorkFolder() override;
   /// Demo mode: the work folder. Otherwise DataFolderOverride, defaulting to the Tenvora data folder.
   std::string DataFolder();
   /// MasterDatabasePath without a trailing separator (default: the Tenvora installation folder).
-  std::string MasterDatabaseFolder();
+  std::string MasterDatabaseFolder() override;
   /// Master database folder + "/Master Database.hsr".
-  std::string MasterDatabaseFile();
+  std::string MasterDatabaseFile() override;
   /// The program-files folder + "/Tenvora".
   std::string InstallationFolder();
   /// HRDataFile, else the shared setting Tenvora/HRDataFile; empty when there is none. A web address
@@ -70,7 +69,21 @@ class CAppConfig {
   /// The text of a "section\\name|value" line of the shared settings file as written there (without
   /// reading "/" as "\\", so web addresses survive); section "" matches any section. nullopt when the
   /// file or the line is missing.
-  std::optional<std::string> SharedFileText(const std::string& section, const std::string& name);
+  std::optional<std::string> SharedFileText(const std::string& section, const std::string& name) override;
+
+  /// The organisation's name for period records: shared setting Tenvora/OrganizationName, else
+  /// Tenvora/VendorName, else "Individual Copy".
+  std::string OrganizationName();
+
+  /// Shared setting Tenvora/HRDataFileEncoded (default 0): the HR data file is the encoded variant.
+  bool HRDataFileEncoded();
+  /// Shared setting Tenvora/UMAccessFile as written ("" = beside the HR data file).
+  std::string RightsFileSetting();
+  /// Shared setting Reports/BlankValue (default "---"): what an empty HR field shows.
+  std::string BlankValue();
+  /// Tenvora's general-setup counts of the last HR data load and the last build (default 1000).
+  int32_t LastHRDataRecCount();
+  void StoreLastTIDFileCount(int32_t count);
 
   // ---- Switches ----
 
@@ -100,10 +113,10 @@ class CAppConfig {
 
   // ---- Shorthands for Flockview's own key ----
 
-  int32_t ReadNumber(const std::string& name, int32_t def);
-  std::string ReadString(const std::string& name, const std::string& def);
-  int WriteNumber(const std::string& name, int32_t value);
-  int WriteString(const std::string& name, const std::string& text);
+  int32_t ReadNumber(const std::string& name, int32_t def) override;
+  std::string ReadString(const std::string& name, const std::string& def) override;
+  int WriteNumber(const std::string& name, int32_t value) override;
+  int WriteString(const std::string& name, const std::string& text) override;
 
  private:
   /// "Reports\\name|value" looked up straight in the shared settings file; 0 when absent.
@@ -114,7 +127,5 @@ class CAppConfig {
   std::string dataFolderOverride_, workFolderOverride_, hrFileOverride_;
 };
 
-/// A path from a setting in native form, without trailing separators (the root stays "/").
-std::string NativeFolder(const std::string& path);
 
 }  // namespace flockview

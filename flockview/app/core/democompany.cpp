@@ -83,10 +83,11 @@ std::string CDemoCompany::Prepare() {
                     "want to use this existing data?\n\nClick YES to use existing data, or NO to "
                     "recreate a new database",
                     std::max(0, lines - 1));
-      if (ui_.Message(text, "Use Existing Data?", platform::Buttons::YesNo, platform::Icon::Question) ==
-          platform::Answer::Yes) {
-        return library;
-      }
+      const int users = std::max(0, lines - 1);
+      const bool keep = useExisting ? useExisting(users)
+                                    : ui_.Message(text, "Use Existing Data?", platform::Buttons::YesNo,
+                                                  platform::Icon::Question) == platform::Answer::Yes;
+      if (keep) return library;
     }
   }
   if (clearWorkFolder) clearWorkFolder();

@@ -39,6 +39,9 @@ class CDemoCompany {
 
   /// Asks for the number of employees (the size dialog); a result below 10 means 75. Default: 75.
   std::function<int()> chooseSize;
+  /// Answers "keep the demo company made today with this many users?" instead of asking the operator
+  /// (default: ask through the interaction).
+  std::function<bool(int users)> useExisting;
   /// Deletes what the program put in the work folder before a new company is made (default: none).
   std::function<void()> clearWorkFolder;
   /// Seed of the random numbers (default: the current time).
@@ -46,7 +49,7 @@ class CDemoCompany {
   /// "Now": the last record of every employee is dated at this time (0: the clock).
   int64_t now = 0;
 
-  /// Keeps a library made today when the operator agrees, else clears the work folder and makes a new
+  /// Keeps a library made today when useExisting (or the operator) agrees, else clears the work folder and makes a new
   /// company of the chosen size. Returns the library path.
   std::string Prepare();
   /// Makes a company of that many employees; returns "" or why not. Most employees get a keyboard

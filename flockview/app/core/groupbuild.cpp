@@ -54,16 +54,45 @@ bool IsPeriodFileName(const std::string& name) {
   return name.rfind(kPeriodFilePrefix, 0) == 0 && EndsWith(name, ".hsr");
 }
 
-// One user data file queued for reading.
-struct Job {
-  std::string path;
-  std::string login;
-  std::shared_ptr<CUserRow> row;  // null when the user has no HR row
-  int filePosition = 0;           // the progress bar's position of this file
-  PeriodReadResult result;
+// Records messages instead of showing them: the notices of a build, shown by its caller afterwards.
+// Questions take their default answer (Ok / Yes); the seam's progress calls are not used.
+class NoticeCollector : public platform::UserInteraction {
+ public:
+  explicit NoticeCollector(std::vector<BuildNotice>& notices) : notices_(notices) {}
+  platform::Answer Message(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                           platform::Icon icon) override {
+    notices_.push_back({text, caption, icon});
+    return buttons == platform::Buttons::Ok || buttons == platform::Buttons::OkCancel ? platform::Answer::Ok
+                                                                                       : platform::Answer::Yes;
+  }
+  void ProgressOpen(const std::string&) override {}
+  void ProgressText(const std::string&) override {}
+  void ProgressRange(int, int) override {}
+  void ProgressPos(int) override {}
+  void ProgressClose() override {}
+  std::optional<std::string> PromptPassword(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<BuildNotice>& notices_;
 };
 
 }  // namespace
+
+// One user data file queued for reading.
+struct CGroupBuild::FileJob {
+  std::string path;
+  std::string login;
+  std::shared_ptr<CUserRow> row;  // null when the user has no HR row
+  PeriodReadResult result;
+};
+
+// What every record of one build shares: the HR columns that give the identity and the organisation.
+struct CGroupBuild::Identity {
+  int email = -1, name = -1, id = -1, department = -1, location = -1;
+  std::string organization;
+};
 
 CGroupBuild::CGroupBuild(CAppConfig& config, platform::UserInteraction& ui)
     : config_(config), ui_(ui), users_(std::make_unique<CUserTable>()) {}
@@ -85,32 +114,35 @@ std::string CGroupBuild::PeriodFilePath(const BuildPeriod& period) {
 
 void CGroupBuild::Reset() { users_->Reset(); }
 
-bool CGroupBuild::LoadUserTable() {
+bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInteraction& talk,
+                                platform::UserInteraction* asker) {
   if (users_->IsLoaded()) return true;
-  ui_.ProgressText("Loading User Database");
-  common::SettingsStore& store = config_.Store();
+  progress.Stage("Loading User Database", 0);
   UserTableConfig tc;
   tc.demo = config_.IsDemo();
   if (tc.demo) {
     if (hooks_.prepareDemo) {
       hooks_.prepareDemo();
     } else {
-      CDemoCompany demo(config_, ui_);
+      // Asked on the operator's thread only; a build off that thread keeps today's company.
+      CDemoCompany demo(config_, asker ? *asker : talk);
       demo.clearWorkFolder = [this] { ClearWorkFolder(); };
+      demo.useExisting = hooks_.useExistingDemo;
+      if (!demo.useExisting && !asker) demo.useExisting = [](int) { return true; };
       demo.Prepare();
     }
     tc.hrLocation = config_.WorkFolder() + "/" + kDemoLibraryName;
   } else {
     tc.hrLocation = config_.HRDataFile();
-    tc.hrEncoded = store.MachineReadNumber("Tenvora", "HRDataFileEncoded", 0) != 0;
-    tc.rightsFile = store.MachineReadString("Tenvora", "UMAccessFile", "");
+    tc.hrEncoded = config_.HRDataFileEncoded();
+    tc.rightsFile = config_.RightsFileSetting();
   }
   tc.dataFolder = config_.DataFolder();
   tc.downloadFolder = config_.WorkFolder();
-  tc.blankValue = store.MachineReadString("Reports", "BlankValue", "---");
-  tc.progressRange = store.ReadNumber(platform::Hive::CurrentUser, kGeneralSetupKey,
-                                      "LastHRDataRecCount", 1000);
-  UserTableLoadResult loaded = users_->Load(tc, ui_);
+  tc.blankValue = config_.BlankValue();
+  tc.progressRange = config_.LastHRDataRecCount();
+  tc.progress = &progress;
+  UserTableLoadResult loaded = users_->Load(tc, talk);
   return loaded.ok;
 }
 
@@ -118,24 +150,23 @@ bool CGroupBuild::CanReuse(const std::string& periodFile) {
   bool failed = false;
   if (common::FileSize(periodFile, &failed) < 5 || failed) return false;
   if (config_.IsDemo()) return true;  // demo mode has no rights file
-  common::SettingsStore& store = config_.Store();
-  const std::string rights = CAccessRights::Location(
-      store.MachineReadString("Tenvora", "UMAccessFile", ""), config_.HRDataFile());
+  const std::string rights = CAccessRights::Location(config_.RightsFileSetting(), config_.HRDataFile());
   if (rights.empty()) return true;
   if (common::IsWebAddress(rights)) return false;  // a downloaded rights file may have changed
   int64_t periodTime = 0, rightsTime = 0;
   if (!ModifiedTime(periodFile, &periodTime)) return false;
   if (!ModifiedTime(platform::ToNativePath(rights), &rightsTime)) {
-    ui_.Message("Warning. Flockview could not access UMAccess file: " + rights, "Error",
-                platform::Buttons::Ok, platform::Icon::Warning);
+    notices_.push_back({"Warning. Flockview could not access UMAccess file: " + rights, "Error",
+                        platform::Icon::Warning});
     return true;  // compared as if it were very old
   }
   return periodTime >= rightsTime;
 }
 
-void CGroupBuild::LoadReports(const BuildPeriod& period) {
+void CGroupBuild::LoadReports(const BuildPeriod& period, platform::Progress& progress,
+                              platform::UserInteraction& talk) {
   reports_.clear();
-  CReportSync sync(config_, ui_);
+  CReportSync sync(config_, talk);
   reportsMerged_ = !sync.FilingLocation(false).empty() && config_.ReportsEnabled();
   if (!reportsMerged_) return;
   if (hooks_.synchronise) {
@@ -148,89 +179,76 @@ void CGroupBuild::LoadReports(const BuildPeriod& period) {
   HsrLoadOptions options;
   options.from = static_cast<int32_t>(period.from);
   options.to = static_cast<int32_t>(common::AddLocalDays(period.to, 1));
-  options.showProgress = false;
-  CHSRDatabase::Load(master, reports_, options, ui_);
+  options.progress = &progress;
+  (void)CHSRDatabase::Load(master, reports_, options, talk);
 }
 
 std::string CGroupBuild::BuildDefaultPeriod(int64_t now) {
-  ui_.ProgressText("Building Database");
   BuildPeriod period = DefaultPeriod(now, config_.DefaultSearchPeriod());
   databasePath_ = Build(period.from, period.to, false);
   return databasePath_;
 }
 
 std::string CGroupBuild::Build(int64_t from, int64_t to, bool force) {
-  filesRead_ = 0;
-  ui_.ProgressText("Loading User Database");
-  if (!LoadUserTable()) {
-    databasePath_ = kLoadFailed;
-    return databasePath_;
+  platform::CancelToken cancel;
+  platform::SeamProgressSink window(ui_, cancel);
+  BuildOutcome outcome;
+  {
+    platform::Progress progress(&window, cancel);
+    progress.Stage("Building Database", 0);
+    outcome = RunAsking(from, to, force, progress, &ui_);
   }
-  ui_.ProgressText("Optimizing Database");
-  ui_.ProgressOpen("Optimizing Database");
+  Conclude(outcome);
+  return outcome.path;
+}
+
+void CGroupBuild::Conclude(const BuildOutcome& outcome) {
+  for (const BuildNotice& n : outcome.notices) ui_.Message(n.text, n.caption, platform::Buttons::Ok, n.icon);
+  if (outcome.filesCounted >= 0) config_.StoreLastTIDFileCount(outcome.filesCounted);
+  databasePath_ = outcome.path;
+}
+
+BuildOutcome CGroupBuild::Run(int64_t from, int64_t to, bool force, platform::Progress& progress) {
+  return RunAsking(from, to, force, progress, nullptr);
+}
+
+BuildOutcome CGroupBuild::RunAsking(int64_t from, int64_t to, bool force, platform::Progress& progress,
+                                    platform::UserInteraction* asker) {
+  BuildOutcome outcome;
+  notices_.clear();
+  filesRead_ = 0;
+  NoticeCollector talk(notices_);
+  if (!LoadUserTable(progress, talk, asker)) {
+    outcome.path = kLoadFailed;
+    outcome.notices = std::move(notices_);
+    return outcome;
+  }
+  progress.Stage("Optimizing Database", 0);
   BuildPeriod period;
   period.from = common::LocalMidnight(from);
   period.to = common::LocalMidnight(to);
   const std::string path = PeriodFilePath(period);
   if (!force && common::FileExists(path) && CanReuse(path)) {
-    ui_.ProgressClose();
-    databasePath_ = path;
-    return path;
+    outcome.path = path;
+    outcome.reused = true;
+  } else {
+    outcome.path = WritePeriodFile(period, path, progress, talk);
+    outcome.cancelled = progress.Cancelled() && outcome.path.empty();
+    if (!outcome.path.empty()) outcome.filesCounted = filesCounted_;
   }
-  std::string result = WritePeriodFile(period, path);
-  ui_.ProgressClose();
-  databasePath_ = result;
-  return result;
+  outcome.notices = std::move(notices_);
+  notices_.clear();
+  return outcome;
 }
 
-std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::string& path) {
-  common::SettingsStore& store = config_.Store();
-  std::string tempPath;
-  FILE* file = common::OpenReplacement(path, &tempPath);
-  if (!file) {
-    ui_.Message(kCannotCreate, "Error", platform::Buttons::Ok, platform::Icon::Error);
-    return {};
-  }
-
-  // HR columns that give the identity.
-  auto column = [this](const char* name, const char* alternative) {
-    int index = users_->ColumnIndex(name);
-    if (index < 0 && alternative) index = users_->ColumnIndex(alternative);
-    return index;
-  };
-  const int emailColumn = column("email", "emailaddress");
-  const int nameColumn = column("name", "fullname");
-  const int idColumn = column("employeeid", nullptr);
-  const int departmentColumn = column("department", nullptr);
-  const int locationColumn = column("location", nullptr);
-
-  LoadReports(period);
-  // Submitted reports by login (lower case), in list order; merged reports leave the list.
-  std::unordered_map<std::string, std::vector<size_t>> submitted;
-  for (size_t i = 0; i < reports_.size(); ++i) {
-    if (reports_[i]->surveyIncluded == 0) submitted[common::AsciiLower(reports_[i]->networkLogin)].push_back(i);
-  }
-
+// Step 1: the user data files that qualify, in folder order: not inactive, named like a login, and
+// of a user the rights show.
+std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
   const bool ignoreInactive = config_.ReadNumber("IgnoreInactiveUsers", 1) != 0;
   const int inactiveDays = config_.ReadNumber("IgnoreInactiveUsersThresholdDays", 120);
-  const bool ignoreRelInactive = config_.ReadNumber("IgnoreRelInactive", 1) != 0;
-  const int relDays = config_.ReadNumber("IgnoreRelInactiveDays", 5);
-  const int relMins = config_.ReadNumber("IgnoreRelInactiveMins", 5);
-  inactiveSkipped_ = usersOmitted_ = filesCounted_ = usersWritten_ = 0;
-
-  std::string organization = store.MachineReadString("Tenvora", "OrganizationName", "");
-  if (organization.empty()) organization = store.MachineReadString("Tenvora", "VendorName", "");
-  if (organization.empty()) organization = "Individual Copy";
-
-  ui_.ProgressText("Processing User Data Files");
-  ui_.ProgressRange(0, store.ReadNumber(platform::Hive::CurrentUser, kGeneralSetupKey,
-                                        "LastTIDFileCount", 1000));
-
-  // The files that qualify, in folder order.
   const std::string folder = config_.DataFolder();
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
-  std::vector<Job> jobs;
-  int usersCounted = 0;
+  std::vector<FileJob> jobs;
   for (const std::string& name : common::ListFolder(folder).FileNames()) {
     if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
@@ -247,15 +265,133 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
     const CAccessRights* rights = users_->Rights();
     const bool visible = row ? row->visible : (rights && rights->unknownVisible);
     if (!visible) continue;
-    Job job;
+    FileJob job;
     job.path = filePath;
     job.login = *login;
     job.row = std::move(row);
-    job.filePosition = filesCounted_;
     jobs.push_back(std::move(job));
   }
+  return jobs;
+}
 
-  // Read the files chunk by chunk on every core, then write their records in order.
+// Step 2: the files begin..end read on every core (one reader per thread).
+void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
+                            std::vector<std::unique_ptr<CPeriodReader>>& readers) {
+  std::atomic<size_t> next{begin};
+  auto work = [&](CPeriodReader* reader) {
+    for (size_t i = next++; i < end; i = next++) jobs[i].result = reader->Read(jobs[i].path);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < readers.size() && t < end - begin; ++t) helpers.emplace_back(work, readers[t].get());
+  work(readers[0].get());
+  for (std::thread& h : helpers) h.join();
+  filesRead_ += static_cast<int>(end - begin);
+}
+
+// Step 3: relative inactivity: too few days with data, or too little work on them, omits the user.
+bool CGroupBuild::KeepsUser(const FileJob& job, int daysInPeriod) const {
+  if (config_.ReadNumber("IgnoreRelInactive", 1) == 0) return true;
+  const PeriodSummary& s = job.result.summary;
+  const int n = s.daysWithData;
+  const int relDays = config_.ReadNumber("IgnoreRelInactiveDays", 5);
+  const int relMins = config_.ReadNumber("IgnoreRelInactiveMins", 5);
+  return !(n == 0 || static_cast<double>(n) / daysInPeriod < relDays / 100.0 ||
+           static_cast<int32_t>(s.workSecs) / n / 60 < relMins);
+}
+
+// Step 4: one user's period record, identity from the data file and the HR row.
+void CGroupBuild::WriteUserRecord(CRecordWriter& writer, const FileJob& job, const Identity& identity,
+                                  const BuildPeriod& period) {
+  PeriodIdentity id;
+  id.login = job.login;
+  id.name = job.result.identity.name;
+  id.employeeId = job.result.identity.employeeId;
+  id.department = job.result.identity.department;
+  id.location = job.result.identity.location;
+  id.version = job.result.identity.version;
+  id.organization = identity.organization;
+  auto fromHR = [&job](int index, std::string& value) {
+    if (index < 0 || !job.row) return;
+    const std::string& hr = job.row->Column(index);
+    if (hr != kUnknownText) value = hr;
+  };
+  fromHR(identity.email, id.email);
+  fromHR(identity.name, id.name);
+  fromHR(identity.id, id.employeeId);
+  fromHR(identity.department, id.department);
+  fromHR(identity.location, id.location);
+  WritePeriodRecord(writer, job.result.summary, id, period.Days(), period.to);
+}
+
+// Step 5: the user's submitted reports leave the list; the first one gives the record its survey.
+void CGroupBuild::MergeSubmittedReport(CRecordWriter& writer, const std::string& login) {
+  auto found = submitted_.find(common::AsciiLower(login));
+  if (found == submitted_.end()) return;
+  bool first = true;
+  for (size_t index : found->second) {
+    if (first) {
+      const CHSRRecord& r = *reports_[index];
+      writer.WriteField(FieldCode("MX"), std::to_string(r.surveyIncluded));
+      writer.WriteField(FieldCode("RE"), std::to_string(r.reason));
+      writer.WriteInt(FieldCode("CP"), r.currentDiscomfort);
+      writer.WriteInt(FieldCode("NP"), r.normalDiscomfort);
+      writer.WriteInt(FieldCode("PF"), r.discomfortFrequency);
+      writer.WriteInt(FieldCode("MV"), r.treatmentStatus);
+      writer.WriteFlag(FieldCode("AI"), r.antiInflammatories);
+      writer.WriteFlag(FieldCode("PK"), r.painKillers);
+      writer.WriteFlag(FieldCode("WB"), r.wristBraces);
+      writer.WriteFlag(FieldCode("CQ"), r.contactRequested);
+      for (int a = 0; a < kBodyAreaCount; ++a) writer.WriteFlag(kBodyAreaCodes[a], r.bodyAreas[a]);
+      writer.WriteText(FieldCode("OS"), r.otherSymptoms);
+      writer.WriteText(FieldCode("CO"), r.comments);
+      first = false;
+    }
+    reports_[index].reset();
+  }
+  submitted_.erase(found);
+}
+
+// Step 6: reports of users without a period record stay as they are; the list is consumed.
+void CGroupBuild::WriteRemainingReports(CRecordWriter& writer) {
+  for (const std::unique_ptr<CHSRRecord>& report : reports_) {
+    if (report) report->Write(writer);
+  }
+  reports_.clear();
+  submitted_.clear();
+}
+
+std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::string& path,
+                                         platform::Progress& progress, platform::UserInteraction& talk) {
+  std::string tempPath;
+  FILE* file = common::OpenReplacement(path, &tempPath);
+  if (!file) {
+    notices_.push_back({kCannotCreate, "Error", platform::Icon::Error});
+    return {};
+  }
+  Identity identity;
+  auto column = [this](const char* name, const char* alternative) {
+    int index = users_->ColumnIndex(name);
+    if (index < 0 && alternative) index = users_->ColumnIndex(alternative);
+    return index;
+  };
+  identity.email = column("email", "emailaddress");
+  identity.name = column("name", "fullname");
+  identity.id = column("employeeid", nullptr);
+  identity.department = column("department", nullptr);
+  identity.location = column("location", nullptr);
+  identity.organization = config_.OrganizationName();
+
+  LoadReports(period, progress, talk);
+  submitted_.clear();
+  for (size_t i = 0; i < reports_.size(); ++i) {
+    if (reports_[i]->surveyIncluded == 0)
+      submitted_[common::AsciiLower(reports_[i]->networkLogin)].push_back(i);
+  }
+
+  inactiveSkipped_ = usersOmitted_ = filesCounted_ = usersWritten_ = 0;
+  std::vector<FileJob> jobs = QualifyingFiles();
+  progress.Stage("Processing User Data Files", static_cast<int64_t>(jobs.size()));
+
   int threadCount = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   threadCount = std::max(1, std::min(threadCount, 16));
   std::vector<std::unique_ptr<CPeriodReader>> readers;
@@ -263,95 +399,31 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
   CRecordWriter writer;
   writer.AttachFile(file);
   const int daysInPeriod = period.Days();
-  bool cancelled = false;
-
+  int usersCounted = 0;
+  bool cancelled = progress.Cancelled();
+  // Files are read chunk by chunk, then their records written in folder order; a cancel request
+  // stops the build after the chunk in hand.
   for (size_t start = 0; start < jobs.size() && !cancelled; start += kChunk) {
     const size_t end = std::min(jobs.size(), start + kChunk);
-    std::atomic<size_t> next{start};
-    auto work = [&](CPeriodReader* reader) {
-      for (size_t i = next++; i < end; i = next++) jobs[i].result = reader->Read(jobs[i].path);
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threadCount && static_cast<size_t>(t) < end - start; ++t)
-      helpers.emplace_back(work, readers[t].get());
-    work(readers[0].get());
-    for (std::thread& h : helpers) h.join();
-    filesRead_ += static_cast<int>(end - start);
-
+    ReadFiles(jobs, start, end, readers);
     for (size_t i = start; i < end; ++i) {
-      Job& job = jobs[i];
-      ui_.ProgressPos(job.filePosition);
-      if (++usersCounted % 100 == 0) {
-        ui_.ProgressText("Building Database: " + std::to_string(usersCounted) + " users processed");
+      FileJob& job = jobs[i];
+      if (++usersCounted % 100 == 0)
+        progress.Text("Building Database: " + std::to_string(usersCounted) + " users processed");
+      progress.Set(static_cast<int64_t>(i + 1));
+      if (!KeepsUser(job, daysInPeriod)) {
+        ++usersOmitted_;
+      } else {
+        WriteUserRecord(writer, job, identity, period);
+        MergeSubmittedReport(writer, job.login);
+        writer.EndRecord();
+        ++usersWritten_;
       }
-      const PeriodSummary& s = job.result.summary;
-      if (ignoreRelInactive) {
-        const int n = s.daysWithData;
-        if (n == 0 || static_cast<double>(n) / daysInPeriod < relDays / 100.0 ||
-            static_cast<int32_t>(s.workSecs) / n / 60 < relMins) {
-          ++usersOmitted_;
-          job.result = PeriodReadResult();
-          continue;
-        }
-      }
-      PeriodIdentity id;
-      id.login = job.login;
-      id.name = job.result.identity.name;
-      id.employeeId = job.result.identity.employeeId;
-      id.department = job.result.identity.department;
-      id.location = job.result.identity.location;
-      id.version = job.result.identity.version;
-      id.organization = organization;
-      auto fromHR = [&job](int index, std::string& value) {
-        if (index < 0 || !job.row) return;
-        const std::string& hr = job.row->Column(index);
-        if (hr != kUnknownText) value = hr;
-      };
-      fromHR(emailColumn, id.email);
-      fromHR(nameColumn, id.name);
-      fromHR(idColumn, id.employeeId);
-      fromHR(departmentColumn, id.department);
-      fromHR(locationColumn, id.location);
-      WritePeriodRecord(writer, s, id, daysInPeriod, period.to);
-
-      // The user's submitted reports leave the list; the first one gives its survey.
-      auto found = submitted.find(common::AsciiLower(job.login));
-      if (found != submitted.end()) {
-        bool first = true;
-        for (size_t index : found->second) {
-          if (first) {
-            const CHSRRecord& r = *reports_[index];
-            writer.WriteField(FieldCode("MX"), std::to_string(r.surveyIncluded));
-            writer.WriteField(FieldCode("RE"), std::to_string(r.reason));
-            writer.WriteInt(FieldCode("CP"), r.currentDiscomfort);
-            writer.WriteInt(FieldCode("NP"), r.normalDiscomfort);
-            writer.WriteInt(FieldCode("PF"), r.discomfortFrequency);
-            writer.WriteInt(FieldCode("MV"), r.treatmentStatus);
-            writer.WriteFlag(FieldCode("AI"), r.antiInflammatories);
-            writer.WriteFlag(FieldCode("PK"), r.painKillers);
-            writer.WriteFlag(FieldCode("WB"), r.wristBraces);
-            writer.WriteFlag(FieldCode("CQ"), r.contactRequested);
-            for (int a = 0; a < kBodyAreaCount; ++a) writer.WriteFlag(kBodyAreaCodes[a], r.bodyAreas[a]);
-            writer.WriteText(FieldCode("OS"), r.otherSymptoms);
-            writer.WriteText(FieldCode("CO"), r.comments);
-            first = false;
-          }
-          reports_[index].reset();
-        }
-        submitted.erase(found);
-      }
-      writer.EndRecord();
-      ++usersWritten_;
       job.result = PeriodReadResult();  // free the summary early
     }
-    if (ui_.ProgressCancelled()) cancelled = true;
+    cancelled = progress.Cancelled();
   }
-
-  // Reports of users without a period record stay as they are.
-  for (const std::unique_ptr<CHSRRecord>& report : reports_) {
-    if (report) report->Write(writer);
-  }
-  reports_.clear();  // merged and written reports leave the list
+  WriteRemainingReports(writer);
   writer.Detach();
 
   if (cancelled) {
@@ -360,10 +432,9 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
   }
   if (writer.Failed() || std::ferror(file) || common::CommitReplacement(file, tempPath, path) != 0) {
     if (writer.Failed() || std::ferror(file)) common::AbandonReplacement(file, tempPath);
-    ui_.Message(kCannotCreate, "Error", platform::Buttons::Ok, platform::Icon::Error);
+    notices_.push_back({kCannotCreate, "Error", platform::Icon::Error});
     return {};
   }
-  store.WriteNumber(platform::Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount", filesCounted_);
   return path;
 }
 

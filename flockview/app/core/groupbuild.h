@@ -13,23 +13,42 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "flockview/app/core/periodsummary.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/reports/core/hsrrecord.h"
-
-namespace platform {
-class UserInteraction;
-}
+#include "platform/progress.h"
+#include "platform/userinteraction.h"
 
 namespace flockview {
 
 class CAppConfig;
+class CRecordWriter;
 
 /// The build result when the HR data or the rights could not be loaded.
 extern const char* const kLoadFailed;  // "loadfailed"
 /// File name of the demo company's HR library in the work folder.
 extern const char* const kDemoLibraryName;  // "demouserlib.txt"
+
+/// A message for the operator that came up during a build; the caller shows it after the build.
+struct BuildNotice {
+  std::string text, caption;
+  platform::Icon icon = platform::Icon::None;
+  bool operator==(const BuildNotice&) const = default;
+};
+
+/// What a build gives back to its caller.
+struct [[nodiscard]] BuildOutcome {
+  /// The period file; "loadfailed" when the HR data or the rights could not be loaded; "" when the
+  /// period file could not be written or the build was cancelled.
+  std::string path;
+  bool reused = false;     ///< an existing period file was taken
+  bool cancelled = false;  ///< stopped on a cancel request; nothing was written
+  std::vector<BuildNotice> notices;  ///< in the order they came up
+  int filesCounted = -1;   ///< user data files counted by a written build (LastTIDFileCount), else -1
+};
 
 class CGroupBuild {
  public:
@@ -42,8 +61,11 @@ class CGroupBuild {
     /// it exists); default: none.
     std::function<std::string()> watchedReportPath;
     /// Prepares the demo company in the work folder before the user table is loaded in demo mode
-    /// (default: the demo generator, asking its questions through the interaction).
+    /// (default: the demo generator; see useExistingDemo).
     std::function<void()> prepareDemo;
+    /// Whether the default demo generator keeps a company made today with that many users. Unset:
+    /// Build asks the operator through the interaction; Run keeps it.
+    std::function<bool(int users)> useExistingDemo;
   };
 
   /// A build over a configuration and an interaction (neither owned; both must outlive the build).
@@ -52,9 +74,18 @@ class CGroupBuild {
 
   Hooks& GetHooks() { return hooks_; }
 
-  /// Builds (or reuses) the period file of the days from..to (times inside the first and last day).
-  /// Returns the period file path, "loadfailed" when the HR data or rights could not be loaded, or ""
-  /// when the period file could not be written (the operator was told).
+  /// Builds (or reuses) the period file of the days from..to (times inside the first and last day),
+  /// reporting to progress; cancel stops it between chunks of user data files. Shows nothing and
+  /// writes no setting: the outcome carries the notices and the count to store (see Conclude). May
+  /// run on a worker thread while nothing else uses this build, its configuration or the settings.
+  BuildOutcome Run(int64_t from, int64_t to, bool force, platform::Progress& progress);
+  /// Shows the outcome's notices through the interaction and stores LastTIDFileCount; call on the
+  /// thread that owns the settings. The path becomes the database path.
+  void Conclude(const BuildOutcome& outcome);
+
+  /// Run with the interaction's progress window, then Conclude. Returns the period file path,
+  /// "loadfailed" when the HR data or rights could not be loaded, or "" when the period file could
+  /// not be written (the operator was told).
   std::string Build(int64_t from, int64_t to, bool force);
   /// Builds the default period (see DefaultPeriod) without force; the result becomes the database
   /// path.
@@ -94,13 +125,31 @@ class CGroupBuild {
   int64_t clock = 0;
 
  private:
-  bool LoadUserTable();
+  struct FileJob;
+  struct Identity;
+  // Run; questions go to asker (null: they take their defaults).
+  BuildOutcome RunAsking(int64_t from, int64_t to, bool force, platform::Progress& progress,
+                         platform::UserInteraction* asker);
+  bool LoadUserTable(platform::Progress& progress, platform::UserInteraction& talk,
+                     platform::UserInteraction* asker);
   bool CanReuse(const std::string& periodFile);
-  void LoadReports(const BuildPeriod& period);
-  std::string WritePeriodFile(const BuildPeriod& period, const std::string& path);
+  void LoadReports(const BuildPeriod& period, platform::Progress& progress, platform::UserInteraction& talk);
+  // The steps of writing a period file.
+  std::string WritePeriodFile(const BuildPeriod& period, const std::string& path,
+                              platform::Progress& progress, platform::UserInteraction& talk);
+  std::vector<FileJob> QualifyingFiles();
+  void ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
+                 std::vector<std::unique_ptr<CPeriodReader>>& readers);
+  bool KeepsUser(const FileJob& job, int daysInPeriod) const;
+  void WriteUserRecord(CRecordWriter& writer, const FileJob& job, const Identity& identity,
+                       const BuildPeriod& period);
+  void MergeSubmittedReport(CRecordWriter& writer, const std::string& login);
+  void WriteRemainingReports(CRecordWriter& writer);
 
   CAppConfig& config_;
   platform::UserInteraction& ui_;
+  std::vector<BuildNotice> notices_;  // of the running build
+  std::unordered_map<std::string, std::vector<size_t>> submitted_;  // report indices by lower-case login
   Hooks hooks_;
   std::unique_ptr<CUserTable> users_;
   HsrRecordList reports_;

@@ -7,6 +7,7 @@
 #include "common/urlutil.h"
 #include "flockview/app/core/accessrights.h"
 #include "flockview/app/core/usertable.h"
+#include "platform/progress.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
 
@@ -64,7 +65,9 @@ std::vector<std::string> CHRData::HeaderCells(std::string_view line) {
 void CHRData::ReadText(std::string_view bytes, CUserTable& table, const UserTableConfig& config,
                        const std::function<void()>& beforeFirstRow, platform::UserInteraction& ui) {
   table.SetHeader(CUserTable::BuiltInHeader());
-  ui.ProgressRange(0, std::max(1, config.progressRange));
+  const int range = std::max(1, config.progressRange);
+  if (config.progress) config.progress->Stage("Loading User Database", range);
+  else ui.ProgressRange(0, range);
   bool first = true;
   bool rowsStarted = false;
   int rowsAdded = 0;
@@ -93,7 +96,9 @@ void CHRData::ReadText(std::string_view bytes, CUserTable& table, const UserTabl
       if (beforeFirstRow) beforeFirstRow();
     }
     table.AddRow(fields, config.blankValue, config.dataFolder);
-    ui.ProgressPos(std::min(++rowsAdded, std::max(1, config.progressRange)));
+    const int pos = std::min(++rowsAdded, range);
+    if (config.progress) config.progress->Set(pos);
+    else ui.ProgressPos(pos);
   }
 }
 

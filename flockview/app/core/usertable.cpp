@@ -20,12 +20,8 @@
 
 namespace flockview {
 
-const char* const kUnknownText = "<Unknown>";
-
 namespace {
 
-using common::AsciiLower;
-using common::StartsWithNoCase;
 
 const char* const kLoadingText = "Loading User Database";
 const char* const kRightsFailedText =
@@ -64,31 +60,6 @@ std::string DefaultDownload(const std::string& url, const std::string& localPath
 
 }  // namespace
 
-HeaderKind HeaderCellKind(const std::string& cell) {
-  if (StartsWithNoCase(cell, "PKey=")) return HeaderKind::PrimaryKey;
-  if (StartsWithNoCase(cell, "Key=")) return HeaderKind::GroupingKey;
-  return HeaderKind::Plain;
-}
-
-std::string HeaderCellName(const std::string& cell) {
-  switch (HeaderCellKind(cell)) {
-    case HeaderKind::PrimaryKey: return cell.substr(5);
-    case HeaderKind::GroupingKey: return cell.substr(4);
-    case HeaderKind::Plain: break;
-  }
-  return cell;
-}
-
-const std::string& CUserRow::Column(int index) const {
-  static const std::string kBad = "???";
-  if (index < 0 || index >= kColumns) return kBad;
-  return columns_[index];
-}
-
-void CUserRow::SetColumn(int index, std::string text) {
-  if (index >= 0 && index < kColumns) columns_[index] = std::move(text);
-}
-
 CUserTable::CUserTable() : header_(BuiltInHeader()) {}
 CUserTable::~CUserTable() = default;
 
@@ -104,19 +75,14 @@ void CUserTable::SetHeader(std::vector<std::string> header) {
 void CUserTable::SetRights(std::unique_ptr<CAccessRights> rights) { rights_ = std::move(rights); }
 
 void CUserTable::Reset() {
-  rows_.clear();
-  byLogin_.clear();
+  ClearRows();
   header_ = BuiltInHeader();
   rights_.reset();
   columnCount_ = visibleRows_ = rowsWithoutHR_ = 0;
   loaded_ = false;
 }
 
-std::shared_ptr<CUserRow> CUserTable::Insert(std::shared_ptr<CUserRow> row) {
-  rows_.push_back(row);
-  byLogin_[AsciiLower(row->Login())] = row;  // the last added row of a login wins
-  return row;
-}
+bool CUserTable::NewRowsVisible() const { return rights_ && rights_->unknownVisible; }
 
 std::shared_ptr<CUserRow> CUserTable::AddRow(const std::vector<std::string>& fields,
                                              const std::string& blankValue,
@@ -152,19 +118,6 @@ std::shared_ptr<CUserRow> CUserTable::AddUnknownRow(const std::string& login,
   return Insert(std::move(row));
 }
 
-std::shared_ptr<CUserRow> CUserTable::FindRow(const std::string& login) const {
-  auto it = byLogin_.find(AsciiLower(login));
-  return it == byLogin_.end() ? nullptr : it->second;
-}
-
-std::shared_ptr<CUserRow> CUserTable::FindOrCreateRow(const std::string& login) {
-  if (auto row = FindRow(login)) return row;
-  auto row = std::make_shared<CUserRow>(login);
-  row->withoutHRData = true;
-  row->visible = rights_ && rights_->unknownVisible;
-  return Insert(std::move(row));
-}
-
 int CUserTable::ColumnIndex(const std::string& name) const {
   for (size_t i = 0; i < header_.size(); ++i)
     if (common::EqualsNoCase(HeaderCellName(header_[i]), name))
@@ -187,7 +140,8 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   if (!cfg.download) cfg.download = DefaultDownload;
   const std::string operatorName = cfg.operatorName ? *cfg.operatorName : platform::UserName();
 
-  ui.ProgressText(kLoadingText);
+  if (cfg.progress) cfg.progress->Stage(kLoadingText, 0);
+  else ui.ProgressText(kLoadingText);
   const std::string rightsText =
       CAccessRights::LoadText(cfg.demo ? std::string() : cfg.rightsFile, cfg.hrLocation, cfg.demo,
                               operatorName, cfg.downloadFolder, cfg.download, ui, &result.diagnostic);
@@ -221,7 +175,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
                 std::strerror(hrOpenError) + "). [Tenvora Support code " + result.diagnostic + "]";
     }
     ui.Message(message, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
-    ui.ProgressClose();
+    if (!cfg.progress) ui.ProgressClose();
     result.ok = false;
     result.diagnostic = diag;
     return result;
@@ -237,7 +191,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   common::SettingsStore::Instance().WriteNumber(
       platform::Hive::CurrentUser, std::string(common::kTenvoraSettingsKey) + "GeneralSetup",
       "LastHRDataRecCount", RowCount());
-  ui.ProgressClose();
+  if (!cfg.progress) ui.ProgressClose();
   loaded_ = true;
   result.ok = true;
   return result;

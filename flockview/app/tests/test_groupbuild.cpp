@@ -4,18 +4,23 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "common/localcalendar.h"
 #include "common/settingsstore.h"
+#include "common/tests/udftestutil.h"
 #include "common/userdatafile.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/recordwriter.h"
+#include "platform/jobrunner.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
@@ -432,4 +437,126 @@ TEST_F(GroupBuildTest, CleanCacheAndClearWorkFolderTouchOnlyTheProgramsFiles) {
 }
 
 }  // namespace
+// The window's side of a job in a test: workers post, this thread runs the posted functions. A worker
+// waits until its function has run, so what the worker does after a report follows what the window
+// did with it.
+class HandOffUiQueue {
+ public:
+  platform::JobRunner::PostFn Poster() {
+    return [this](platform::JobRunner::Task task) {
+      std::unique_lock lock(mutex_);
+      const uint64_t ticket = ++posted_;
+      tasks_.push_back(std::move(task));
+      cv_.notify_all();
+      cv_.wait(lock, [&] { return ran_ >= ticket || closed_; });
+    };
+  }
+  template <class Pred>
+  bool RunUntil(Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!pred()) {
+      platform::JobRunner::Task task;
+      {
+        std::unique_lock lock(mutex_);
+        if (!cv_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return false;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+      std::lock_guard lock(mutex_);
+      ++ran_;
+      cv_.notify_all();
+    }
+    return true;
+  }
+  ~HandOffUiQueue() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<platform::JobRunner::Task> tasks_;
+  uint64_t posted_ = 0, ran_ = 0;
+  bool closed_ = false;
+};
+
+// 3000 users built on a worker through the job runner: the window side sees the progress in order
+// and one outcome; a cancel stops the build at the end of the chunk of files in hand.
+TEST_F(GroupBuildTest, ThreeThousandUsersThroughTheJobRunner) {
+  constexpr int kUsers = 3000, kChunkOfFiles = 64;
+  reg_->SetNumber(Hive::CurrentUser, kFlockviewKey, "ReportsEnabled", 0);
+  std::string hr = "PKey=Login,Name\n";
+  for (int i = 0; i < kUsers; ++i) hr += "u" + std::to_string(i) + ",User " + std::to_string(i) + "\n";
+  testsupport::WriteFile(root_ + "/hr/people.csv", hr);
+  testsupport::WriteFile(root_ + "/hr/UMAccess.txt", platform::UserName() + ",+\n");
+  for (int i = 0; i < kUsers; ++i) {
+    common::DailyRecord day = Day(4 + i % 3);
+    day.WorkSecs = 3600;
+    std::ofstream(Data("u" + std::to_string(i) + ".tid"), std::ios::binary) << udftest::FileBytes({day});
+  }
+  const int64_t from = common::LocalDate(2024, 3, 1), to = common::LocalDate(2024, 3, 10);
+
+  CGroupBuild build(*config_, ui_);
+  build.threads = 2;
+  HandOffUiQueue window;
+  platform::JobRunner runner(window.Poster(), platform::Progress::Options{std::chrono::milliseconds(0)});
+  std::vector<platform::ProgressReport> seen;
+  std::vector<BuildOutcome> outcomes;
+  auto onOutcome = [&](platform::JobOutcome<BuildOutcome> o) {
+    ASSERT_TRUE(o.value) << o.error;
+    outcomes.push_back(std::move(*o.value));
+  };
+  ASSERT_TRUE(runner.Start([&](platform::Progress& p) { return build.Run(from, to, true, p); }, onOutcome,
+                           [&](const platform::ProgressReport& r) { seen.push_back(r); }));
+  ASSERT_TRUE(window.RunUntil([&] { return !outcomes.empty(); }));
+  ASSERT_EQ(outcomes.size(), 1u);
+  const BuildOutcome& built = outcomes[0];
+  EXPECT_FALSE(built.cancelled);
+  EXPECT_TRUE(built.notices.empty());
+  EXPECT_EQ(built.filesCounted, kUsers);
+  ASSERT_FALSE(built.path.empty());
+  EXPECT_EQ(Lines(testsupport::ReadFile(built.path)).size(), static_cast<size_t>(kUsers));
+  int64_t last = -1;
+  for (const auto& r : seen) {
+    if (r.title != "Processing User Data Files") continue;
+    EXPECT_EQ(r.total, kUsers);
+    EXPECT_GE(r.done, last);
+    last = r.done;
+  }
+  EXPECT_EQ(last, kUsers);
+  EXPECT_EQ(seen.back().text, "Building Database: 3000 users processed");
+  // The count is stored by the caller, on its thread.
+  EXPECT_EQ(store_.ReadNumber(Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount", -1), -1);
+  build.Conclude(built);
+  EXPECT_EQ(store_.ReadNumber(Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount", 0), kUsers);
+
+  // Cancel on the 100th file: the build ends with the chunk that holds it and writes nothing.
+  fs::remove(built.path);
+  seen.clear();
+  outcomes.clear();
+  int64_t cancelledAt = -1;
+  ASSERT_TRUE(runner.Start([&](platform::Progress& p) { return build.Run(from, to, true, p); }, onOutcome,
+                           [&](const platform::ProgressReport& r) {
+                             seen.push_back(r);
+                             if (cancelledAt < 0 && r.title == "Processing User Data Files" && r.done >= 100) {
+                               cancelledAt = r.done;
+                               runner.Cancel();
+                             }
+                           }));
+  ASSERT_TRUE(window.RunUntil([&] { return !outcomes.empty(); }));
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].cancelled);
+  EXPECT_EQ(outcomes[0].path, "");
+  EXPECT_EQ(outcomes[0].filesCounted, -1);
+  ASSERT_GE(cancelledAt, 100);
+  const int64_t chunkEnd = (cancelledAt + kChunkOfFiles - 1) / kChunkOfFiles * kChunkOfFiles;
+  EXPECT_LE(seen.back().done, chunkEnd);
+  EXPECT_FALSE(fs::exists(built.path));
+  for (const auto& e : fs::directory_iterator(root_ + "/work"))
+    EXPECT_EQ(e.path().filename().string().find(".~tmp"), std::string::npos) << e.path();
+}
+
 }  // namespace flockview

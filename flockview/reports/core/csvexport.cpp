@@ -7,7 +7,7 @@
 
 #include "common/fileutils.h"
 #include "common/vocabulary.h"
-#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/userrow.h"
 #include "platform/userinteraction.h"
 
 namespace flockview {

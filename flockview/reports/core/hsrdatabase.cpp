@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "common/fileutils.h"
 #include "common/settingsstore.h"
-#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
+#include "platform/progress.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
 
@@ -79,11 +82,63 @@ class LineReader {
   uint64_t consumed_ = 0;
 };
 
-// Splits lines into record texts and hands each record to the loader.
+// Local midnight of a time, remembering the last day asked for: the records of one file mostly end
+// on a few days, and the calendar conversion is the dearest step of a ranged load.
+class MidnightCache {
+ public:
+  std::optional<int32_t> Of(int32_t time) {
+    if (valid_ && time >= lo_ && time < hi_) return static_cast<int32_t>(lo_);
+    std::optional<int32_t> midnight = CHSRDatabase::LocalMidnight(time);
+    if (midnight) Remember(*midnight, time);
+    return midnight;
+  }
+
+ private:
+  static bool IsMidnight(int64_t t, int* yday) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) return false;
+    *yday = tm.tm_yday;
+    return tm.tm_hour == 0 && tm.tm_min == 0 && tm.tm_sec == 0;
+  }
+  // Keeps [midnight, next midnight) when both are true midnights of consecutive days and time lies
+  // between them; days whose midnight the clock skips are not kept.
+  void Remember(int32_t midnight, int32_t time) {
+    valid_ = false;
+    std::optional<int32_t> next = CHSRDatabase::LocalMidnight(static_cast<int32_t>(
+        std::min<int64_t>(INT32_MAX, static_cast<int64_t>(midnight) + 36 * 3600)));
+    int day = 0, nextDay = 0;
+    if (!next || *next <= midnight || time < midnight || time >= *next) return;
+    if (!IsMidnight(midnight, &day) || !IsMidnight(*next, &nextDay) || day == nextDay) return;
+    lo_ = midnight;
+    hi_ = *next;
+    valid_ = true;
+  }
+
+  bool valid_ = false;
+  int64_t lo_ = 0, hi_ = 0;
+};
+
+// Splits lines into record texts and hands each record to the loader. User rows are not linked
+// here (see LinkUsers), so that splitters may run on several threads.
 class RecordSplitter {
  public:
   RecordSplitter(HsrRecordList& records, const HsrLoadOptions& options, HsrLoadResult& result)
       : records_(records), options_(options), result_(result) {}
+
+  // Every line of bytes ("\n" or "\r\n" ends a line; the last may have no end).
+  void Lines(std::string_view bytes) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+      const void* hit = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+      bool hadEnd = hit != nullptr;
+      size_t end = hadEnd ? static_cast<const char*>(hit) - bytes.data() : bytes.size();
+      std::string_view line = bytes.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      Line(line, hadEnd);
+      start = end + 1;
+    }
+  }
 
   void Line(std::string_view line, bool hadEnd) {
     // A line of two characters or fewer (its line end counted) holds no record.
@@ -94,7 +149,10 @@ class RecordSplitter {
     size_t start = 0;
     const size_t n = line.size();
     for (size_t p = 0; p + 2 < n; ++p) {
-      if (line[p] == kFieldEnd && line[p + 1] == a && line[p + 2] == b) {
+      const void* hit = std::memchr(line.data() + p, kFieldEnd, n - 2 - p);
+      if (!hit) break;
+      p = static_cast<const char*>(hit) - line.data();
+      if (line[p + 1] == a && line[p + 2] == b) {
         Handle(line.substr(start, p + 1 - start));
         start = p + 1;
       }
@@ -107,7 +165,7 @@ class RecordSplitter {
     auto record = std::make_unique<CHSRRecord>(text);
     bool inRange = true;
     if (options_.from || options_.to) {
-      std::optional<int32_t> midnight = CHSRDatabase::LocalMidnight(record->endOfPeriod);
+      std::optional<int32_t> midnight = midnights_.Of(record->endOfPeriod);
       // A date that cannot be placed on the calendar lies outside every range.
       inRange = midnight && (!options_.from || *options_.from <= *midnight) &&
                 (!options_.to || *midnight <= *options_.to);
@@ -116,7 +174,6 @@ class RecordSplitter {
       ++result_.dropped;
       return;
     }
-    if (options_.users) record->userRow = options_.users->FindOrCreateRow(record->networkLogin);
     records_.push_back(std::move(record));
     ++result_.added;
   }
@@ -124,7 +181,56 @@ class RecordSplitter {
   HsrRecordList& records_;
   const HsrLoadOptions& options_;
   HsrLoadResult& result_;
+  MidnightCache midnights_;
 };
+
+// Links the records from index `from` on to their user rows, in list order (rows are created in
+// the order their logins first appear).
+void LinkUsers(HsrRecordList& records, size_t from, const HsrLoadOptions& options) {
+  if (!options.users) return;
+  for (size_t i = from; i < records.size(); ++i)
+    records[i]->userRow = options.users->FindOrCreateRow(records[i]->networkLogin);
+}
+
+// Parses whole lines on `threads` threads: the block is cut at line ends into one piece per thread,
+// each piece parsed into its own list, and the lists appended in order.
+void ParseBlock(std::string_view block, int threads, HsrRecordList& records,
+                const HsrLoadOptions& options, HsrLoadResult& result) {
+  constexpr size_t kLeastPiece = 256 * 1024;  // smaller pieces are not worth a thread
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  const size_t want = std::max(kLeastPiece, block.size() / static_cast<size_t>(std::max(1, threads)) + 1);
+  while (start < block.size()) {
+    size_t end = start + want;
+    if (end >= block.size() || static_cast<int>(pieces.size()) + 1 >= threads) {
+      end = block.size();
+    } else {
+      const void* nl = std::memchr(block.data() + end, '\n', block.size() - end);
+      end = nl ? static_cast<const char*>(nl) - block.data() + 1 : block.size();
+    }
+    pieces.push_back(block.substr(start, end - start));
+    start = end;
+  }
+  if (pieces.size() <= 1) {
+    RecordSplitter(records, options, result).Lines(block);
+    return;
+  }
+  std::vector<HsrRecordList> lists(pieces.size());
+  std::vector<HsrLoadResult> counts(pieces.size());
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < pieces.size(); ++i)
+    helpers.emplace_back([&, i] { RecordSplitter(lists[i], options, counts[i]).Lines(pieces[i]); });
+  RecordSplitter(lists[0], options, counts[0]).Lines(pieces[0]);
+  for (std::thread& t : helpers) t.join();
+  size_t total = records.size();
+  for (const HsrRecordList& l : lists) total += l.size();
+  records.reserve(total);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    for (auto& r : lists[i]) records.push_back(std::move(r));
+    result.added += counts[i].added;
+    result.dropped += counts[i].dropped;
+  }
+}
 
 std::string ErrnoText(int error) { return error ? std::strerror(error) : "unknown error"; }
 
@@ -155,17 +261,9 @@ std::optional<int32_t> CHSRDatabase::LocalMidnight(int32_t time) {
 HsrLoadResult CHSRDatabase::LoadBytes(std::string_view bytes, HsrRecordList& records,
                                       const HsrLoadOptions& options) {
   HsrLoadResult result;
-  RecordSplitter splitter(records, options, result);
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t nl = bytes.find('\n', start);
-    bool hadEnd = nl != std::string_view::npos;
-    size_t end = hadEnd ? nl : bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    splitter.Line(line, hadEnd);
-    start = end + 1;
-  }
+  const size_t first = records.size();
+  RecordSplitter(records, options, result).Lines(bytes);
+  LinkUsers(records, first, options);
   return result;
 }
 
@@ -178,28 +276,58 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     ui.Message(kOpenFailedText, kOpenFailedCaption, platform::Buttons::Ok, platform::Icon::Error);
     return result;
   }
-  int64_t size = common::FileSize(path);
-  const int64_t kScale = 1 << 20;  // progress in MiB, so the range fits an int
-  if (options.showProgress) {
-    ui.ProgressOpen(kReadingTitle);
-    ui.ProgressText(kReadingTitle);
-    ui.ProgressRange(0, static_cast<int>(size / kScale) + 1);
+  const int64_t size = common::FileSize(path);
+  // Without a progress of the caller's, the seam's progress window shows the read.
+  platform::CancelToken cancel;
+  std::optional<platform::SeamProgressSink> window;
+  std::optional<platform::Progress> own;
+  platform::Progress* progress = options.progress;
+  if (!progress && options.showProgress) {
+    window.emplace(ui, cancel);
+    own.emplace(&*window, cancel);
+    progress = &*own;
   }
-  RecordSplitter splitter(records, options, result);
-  LineReader reader(file);
-  std::string line;
-  bool hadEnd = false;
-  uint64_t shown = 0;
-  while (reader.Next(line, hadEnd)) {
-    splitter.Line(line, hadEnd);
-    if (options.showProgress && reader.Consumed() / kScale != shown) {
-      shown = reader.Consumed() / kScale;
-      ui.ProgressPos(static_cast<int>(shown));
+  if (progress) progress->Stage(kReadingTitle, size);
+  int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, 16);
+  const size_t blockBytes = options.blockBytes > 0 ? options.blockBytes : size_t{8} << 20;
+
+  // Blocks end at a line end; the part of a line beyond it starts the next block. A line longer
+  // than a block makes the block grow until the line is whole.
+  std::string block;
+  size_t kept = 0;  // bytes of an unfinished line at the start of `block`
+  uint64_t consumed = 0;
+  bool end = false;
+  while (!end) {
+    if (progress && progress->Cancelled()) {
+      result.cancelled = true;
+      break;
     }
+    block.resize(kept + blockBytes);
+    size_t n = std::fread(block.data() + kept, 1, blockBytes, file);
+    consumed += n;
+    block.resize(kept + n);
+    end = n < blockBytes;
+    size_t cut = block.size();
+    if (!end) {
+      // Only the bytes just read can hold a line end: the kept part has none.
+      size_t nl = std::string_view(block).substr(kept).rfind('\n');
+      if (nl != std::string::npos) nl += kept;
+      if (nl == std::string::npos) {
+        kept = block.size();
+        continue;
+      }
+      cut = nl + 1;
+    }
+    const size_t first = records.size();
+    ParseBlock(std::string_view(block.data(), cut), threads, records, options, result);
+    LinkUsers(records, first, options);
+    block.erase(0, cut);
+    kept = block.size();
+    if (progress) progress->Set(static_cast<int64_t>(consumed));
   }
   if (std::ferror(file)) result.error = "Read error in " + path + ": " + ErrnoText(errno);
   common::LoggedClose(file);
-  if (options.showProgress) ui.ProgressClose();
   return result;
 }
 
@@ -302,7 +430,7 @@ bool CHSRDatabase::Close(bool dataFilesMode) {
   return true;
 }
 
-bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserTable* users) {
+bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* users) {
   if (path.empty()) return false;
   if (!Close()) return false;
   renumbered_.clear();

@@ -14,12 +14,13 @@
 #include "flockview/reports/core/hsrrecord.h"
 
 namespace platform {
+class Progress;
 class UserInteraction;
 }
 
 namespace flockview {
 
-class CUserTable;
+class CUserRows;
 
 /// File name of the master database in the master folder.
 extern const char* const kMasterDatabaseName;    // "Master Database.hsr"
@@ -35,9 +36,16 @@ struct HsrLoadOptions {
   /// Drop records whose survey-included value is not 0.
   bool skipIncluded = false;
   /// Link each record to its user row, creating a row for an unknown login; null: no links.
-  CUserTable* users = nullptr;
-  /// Show the progress window "Reading User Data" while reading.
+  CUserRows* users = nullptr;
+  /// Show the progress window "Reading User Data" while reading (when progress is null).
   bool showProgress = true;
+  /// Progress of the read (stage "Reading User Data" over the file's bytes; cancel stops reading
+  /// between blocks); not owned. Null: see showProgress.
+  platform::Progress* progress = nullptr;
+  /// Threads that parse (0: one per core). The records and their order do not depend on it.
+  int threads = 0;
+  /// Bytes read and parsed as one block (0: 8 MiB); a smaller block is for tests.
+  size_t blockBytes = 0;
 };
 
 /// Outcome of a load.
@@ -45,6 +53,7 @@ struct HsrLoadResult {
   std::string error;     ///< empty on success, else why the file could not be read
   int64_t added = 0;     ///< records appended to the list
   int64_t dropped = 0;   ///< records out of range or skipped as included
+  bool cancelled = false; ///< reading stopped on a cancel request (the records read so far stay)
 };
 
 class CHSRDatabase {
@@ -64,7 +73,8 @@ class CHSRDatabase {
 
   // ---- Reading ----
 
-  /// Reads a report file and appends its records to the list. On an open failure shows "Unable to
+  /// Reads a report file and appends its records to the list, in file order. The file is read in
+  /// blocks; the lines of a block are parsed on every core. On an open failure shows "Unable to
   /// open HSR database" (caption "File error") and adds nothing.
   static HsrLoadResult Load(const std::string& path, HsrRecordList& records,
                             const HsrLoadOptions& options, platform::UserInteraction& ui);
@@ -108,7 +118,7 @@ class CHSRDatabase {
   /// Closes, then loads path with no range and numbers the records; every record enters the found
   /// set. Nothing happens for an empty path; false when the close was cancelled or the file could not
   /// be read (the list is then empty and no database is loaded).
-  bool Open(const std::string& path, bool refreshList, CUserTable* users = nullptr);
+  bool Open(const std::string& path, bool refreshList, CUserRows* users = nullptr);
   /// Takes records loaded elsewhere (a load off the user-interface thread) as the open database of
   /// path: numbers them, puts every one into the found set, sets the title and refreshes the list.
   /// The database must be closed first.

@@ -13,7 +13,7 @@
 
 #include "common/dailyrecord.h"
 #include "common/localcalendar.h"
-#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
 
 namespace flockview {
@@ -276,7 +276,13 @@ void CHSRRecord::Clear() { *this = CHSRRecord(); }
 
 void CHSRRecord::Decode(std::string_view encoded) {
   Clear();
-  const std::string run = PercentDecode(encoded);
+  // Most records hold no escape: they are read where they stand, without a copy.
+  std::string decoded;
+  std::string_view run = encoded;
+  if (std::memchr(encoded.data(), '%', encoded.size())) {
+    decoded = PercentDecode(encoded);
+    run = decoded;
+  }
 
   // Natural breaks arrive cumulatively; keep the file values until every field is read.
   int64_t fileNA = 0, fileNB = 0;

@@ -8,7 +8,7 @@
 #include "common/makerservice.h"
 #include "common/urlutil.h"
 #include "common/webclient.h"
-#include "flockview/app/core/appconfig.h"
+#include "flockview/reports/core/reportsettings.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
@@ -51,7 +51,7 @@ bool SafeForPassword(const std::string& address) {
 
 }  // namespace
 
-CReportSync::CReportSync(CAppConfig& config, platform::UserInteraction& ui) : config_(config), ui_(ui) {
+CReportSync::CReportSync(CReportSettings& config, platform::UserInteraction& ui) : config_(config), ui_(ui) {
   post = [](const std::string& address, const std::string& outputPath, const std::string& form,
             const std::string& agent) {
     return common::WebPost(address, outputPath, nullptr, false, false, form, agent);
@@ -168,7 +168,7 @@ SyncResult CReportSync::Synchronise(bool tellUser) {
 }
 
 bool CReportSync::SynchroniseAndOpen(CHSRDatabase& database, const std::function<bool()>& accessDenied,
-                                     CUserTable* users) {
+                                     CUserRows* users) {
   if (database.Loaded()) {
     database.Close();  // a cancel there does not stop the synchronisation
   } else if (accessDenied && accessDenied()) {

@@ -13,9 +13,9 @@ class UserInteraction;
 
 namespace flockview {
 
-class CAppConfig;
 class CHSRDatabase;
-class CUserTable;
+class CReportSettings;
+class CUserRows;
 
 /// File name of a downloaded batch of reports in the download folder.
 extern const char* const kReportDownloadName;  // "HSRDL.tmp"
@@ -38,7 +38,7 @@ class CReportSync {
                                                  const std::string& agent)>;
 
   /// A synchroniser over a configuration and an interaction (neither owned).
-  CReportSync(CAppConfig& config, platform::UserInteraction& ui);
+  CReportSync(CReportSettings& config, platform::UserInteraction& ui);
 
   /// The filing location: the user's ReportFilingLocation, else the machine's, else the shared
   /// setting, else "*L". "hsr-write.cgi" in it is rewritten to "hsr-pull.cgi" (and saved). A usable
@@ -57,7 +57,7 @@ class CReportSync {
   /// network folder or a server. accessDenied is asked only when no database was loaded; a true
   /// answer stops everything. Returns true when the master database was opened.
   bool SynchroniseAndOpen(CHSRDatabase& database, const std::function<bool()>& accessDenied,
-                          CUserTable* users = nullptr);
+                          CUserRows* users = nullptr);
 
   /// Where a downloaded batch is written: download folder + "/HSRDL.tmp".
   std::string DownloadFilePath();
@@ -75,7 +75,7 @@ class CReportSync {
   static void ResetRunState();
 
  private:
-  CAppConfig& config_;
+  CReportSettings& config_;
   platform::UserInteraction& ui_;
 };
 

@@ -339,3 +339,112 @@ TEST_F(HsrDatabaseTest, SaveAsRemembersTheFolder) {
   EXPECT_FALSE(std::filesystem::exists(copy + ".bak"));  // nothing to back up
   EXPECT_EQ(CHSRDatabase::SaveAsDialog(false).initialFolder, dir + "/copies");
 }
+
+// The loader parses blocks of lines on several threads; whatever the threads and the block size, the
+// records, their order, the counts and the user rows are those of one pass over the bytes.
+TEST_F(HsrDatabaseTest, ParallelLoadGivesTheRecordsOfOnePass) {
+  testsupport::ScopedTimeZone zone("America/New_York");
+  std::string bytes;
+  const int32_t march = Utc(2024, 3, 1, 5);
+  for (int i = 0; i < 3000; ++i) {
+    // Ends spread over days around the change to summer time, some at the edges of a day.
+    const int32_t end = march + (i % 40) * 86400 + (i % 3 == 0 ? 0 : (i % 3 == 1 ? -1 : 43210));
+    std::string line = Line(i, "user" + std::to_string(i % 700), end, i % 11 == 0);
+    if (i % 97 == 0) {  // a second record on the same line
+      line.pop_back();
+      line += Line(i + 100000, "twin" + std::to_string(i));
+    }
+    if (i % 50 == 0) line.insert(line.size() - 1, "\r");
+    if (i % 333 == 0) bytes += "\n\nab\n";
+    bytes += line;
+  }
+  CHSRRecord big;
+  big.recordNumber = 5;
+  big.networkLogin = "long%line";
+  big.managerComments = std::string(300000, 'x') + "%\xFF|";
+  bytes += big.Encode() + "\n";
+  bytes += Line(7, "last").substr(0, Line(7, "last").size() - 1);  // no line end
+  const std::string path = Write("many.hsr", bytes);
+
+  auto encoded = [](const HsrRecordList& records) {
+    std::vector<std::string> out;
+    for (const auto& r : records) out.push_back(r->Encode());
+    return out;
+  };
+  auto rowLogins = [](const CUserRows& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows.Rows()) out.push_back(r->Login());
+    return out;
+  };
+  for (bool ranged : {false, true}) {
+    HsrLoadOptions base;
+    base.showProgress = false;
+    if (ranged) {
+      base.from = Utc(2024, 3, 9, 5);
+      base.to = Utc(2024, 3, 20, 4);
+    }
+    CUserRows onePassRows;
+    HsrLoadOptions onePassOptions = base;
+    onePassOptions.users = &onePassRows;
+    HsrRecordList onePass;
+    HsrLoadResult want = CHSRDatabase::LoadBytes(bytes, onePass, onePassOptions);
+    ASSERT_GT(want.added, 500);
+    if (ranged) {
+      // The range keeps exactly the records whose day lies in it.
+      int64_t inRange = 0;
+      for (const auto& r : onePass) {
+        auto midnight = CHSRDatabase::LocalMidnight(r->endOfPeriod);
+        ASSERT_TRUE(midnight);
+        EXPECT_TRUE(*midnight >= *base.from && *midnight <= *base.to) << r->endOfPeriod;
+        ++inRange;
+      }
+      EXPECT_GT(want.dropped, 500);
+      EXPECT_EQ(inRange, want.added);
+    }
+    for (auto [threads, block] : {std::pair{1, size_t{0}}, {2, size_t{4096}}, {4, size_t{70000}}, {3, size_t{7}}}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << " block " << block << " ranged " << ranged);
+      CUserRows rows;
+      HsrLoadOptions options = base;
+      options.threads = threads;
+      options.blockBytes = block;
+      options.users = &rows;
+      HsrRecordList records;
+      HsrLoadResult got = CHSRDatabase::Load(path, records, options, ui);
+      EXPECT_EQ(got.error, "");
+      EXPECT_EQ(got.added, want.added);
+      EXPECT_EQ(got.dropped, want.dropped);
+      EXPECT_EQ(encoded(records), encoded(onePass));
+      EXPECT_EQ(rowLogins(rows), rowLogins(onePassRows));
+      for (const auto& r : records) ASSERT_EQ(r->userRow, rows.FindRow(r->networkLogin));
+    }
+  }
+}
+
+TEST_F(HsrDatabaseTest, LoadReportsToTheCallersProgressAndStopsOnCancel) {
+  std::string bytes;
+  for (int i = 0; i < 200; ++i) bytes += Line(i, "u" + std::to_string(i));
+  const std::string path = Write("p.hsr", bytes);
+  platform::RecordingProgressSink sink;
+  {
+    platform::Progress progress(&sink, {}, platform::Progress::Options{std::chrono::milliseconds(0)});
+    HsrLoadOptions options;
+    options.progress = &progress;
+    options.blockBytes = 4096;
+    HsrRecordList records;
+    HsrLoadResult result = CHSRDatabase::Load(path, records, options, ui);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(records.size(), 200u);
+    std::vector<platform::ProgressReport> reports = sink.Reports();
+    ASSERT_GT(reports.size(), 3u);
+    EXPECT_EQ(reports.front().title, "Reading User Data");
+    EXPECT_EQ(reports.back().done, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(reports.back().total, static_cast<int64_t>(bytes.size()));
+
+    progress.Cancel();
+    HsrRecordList none;
+    result = CHSRDatabase::Load(path, none, options, ui);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(none.empty());
+  }
+  EXPECT_TRUE(ui.progressLog.empty());  // the caller's progress, not the seam's window
+}

@@ -602,7 +602,7 @@ bool CMainFrame::CloseDatabase() {
 bool CMainFrame::LoadDatabase(const std::string& path) {
   HsrRecordList records;
   HsrLoadResult result;
-  CUserTable* users = hooks_.userTable ? hooks_.userTable() : nullptr;
+  CUserRows* users = hooks_.userTable ? hooks_.userTable() : nullptr;
   statusLine_->setText(tr("Reading User Data"));
   RunLongWork(this, ui_, {"Reading User Data", false}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
     HsrLoadOptions options;
@@ -753,7 +753,7 @@ void CMainFrame::ExportCommand(bool selectedOnly) {
   if (!path) return;
   settings_.WriteString(platform::Hive::CurrentUser, kPrefsKey, "ExportFolder", FolderOf(*path));
   std::vector<std::string> header;
-  if (CUserTable* users = hooks_.userTable ? hooks_.userTable() : nullptr; users && hooks_.hrColumns)
+  if (CUserRows* users = hooks_.userTable ? hooks_.userTable() : nullptr; users && hooks_.hrColumns)
     for (const HrColumnInfo& c : hooks_.hrColumns()) header.push_back(c.name);
   // The records of the selected rows, known by address (the list keeps its records in place).
   std::unordered_set<const CHSRRecord*> chosen;

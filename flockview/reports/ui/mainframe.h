@@ -37,7 +37,7 @@ class UserInteraction;
 namespace flockview {
 class CHSRDatabase;
 class CFoundSet;
-class CUserTable;
+class CUserRows;
 }  // namespace flockview
 
 namespace flockview::ui {
@@ -111,7 +111,7 @@ class CMainFrame : public QMainWindow {
     /// Path of the master database file.
     std::function<std::string()> masterDatabasePath;
     /// The group database's user table (for linking records to user rows); null: no links.
-    std::function<CUserTable*()> userTable;
+    std::function<CUserRows*()> userTable;
     /// The HR data columns in header order (index 0 the login column).
     std::function<std::vector<HrColumnInfo>()> hrColumns;
     /// The exclusion counts of the last group build: inactive users, users with minimal data.
