@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/fileutils.h"
 #include "platform/registry.h"
 #include "platform/regtext.h"
+#include "platform/safewrite.h"
 
 using namespace platform;
 
@@ -67,8 +69,15 @@ std::string FullKey(Hive hive, const std::string& key) {
 std::string ErrorText(int rc, Registry& reg, Hive hive) {
   switch (rc) {
     case kRegNotFound: return "not found";
-    case kRegAccessDenied: return "access denied: cannot write " + reg.HivePath(hive);
+    case kRegAccessDenied: {
+      const int why = platform::LastHiveWriteError();
+      if (why == 0 || why == EACCES || why == EPERM) return "access denied: cannot write " + reg.HivePath(hive);
+      return "cannot write " + reg.HivePath(hive) + ": " + platform::ErrnoWords(why);
+    }
     case kRegInvalid: return "invalid key or value name";
+    case kRegKeyTooLong:
+      return "key path too long (at most " + std::to_string(kMaxKeyDepth) + " levels of at most " +
+             std::to_string(kMaxKeyNameLength) + " characters each)";
     default: return "error " + std::to_string(rc);
   }
 }
@@ -90,33 +99,6 @@ bool ParseNumber(const std::string& s, uint32_t& out) {
 }
 
 std::string ValueName(const std::string& arg) { return arg == "@" ? std::string() : arg; }
-
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." +
-                     std::filesystem::path(path).filename().string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(tmpl.c_str());
-    return false;
-  }
-  return true;
-}
 
 int Query(Registry& reg, Hive hive, const std::vector<std::string>& args) {
   const std::string& key = args[0];
@@ -170,22 +152,34 @@ int Delete(Registry& reg, Hive hive, const std::vector<std::string>& args) {
   return 0;
 }
 
+int NotARegistryFile(const std::string& file) {
+  return Fail(file + " is not a registry file (it must begin with REGEDIT4 or "
+                     "\"Windows Registry Editor Version 5.00\")");
+}
+
 int Import(Registry& reg, const std::string& file) {
   std::string text;
   if (file == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return Fail("cannot read " + file + ": " + std::strerror(errno));
+    if (!in) return Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
+    if (std::filesystem::is_directory(file)) return Fail("cannot read " + file + ": is a folder");
+    // The start decides whether this can be a registry file before the rest is read.
+    text.resize(4096);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (!regtext::StartsWithHeader(text)) return NotARegistryFile(file);
     std::ostringstream ss;
     ss << in.rdbuf();
-    text = ss.str();
+    text += ss.str();
   }
   RegImportStats stats;
   int rc = reg.Import(text, &stats);
-  if (rc == kRegInvalid)
-    return Fail(file + " is not a registry file (it must begin with REGEDIT4 or "
-                       "\"Windows Registry Editor Version 5.00\")");
+  if (rc == kRegInvalid) return NotARegistryFile(file);
+  if (rc == kRegKeyTooLong)
+    return Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser) + ": " +
+                stats.refusedKey + (stats.refusedKey.size() >= 80 ? "..." : ""));
   if (rc != kRegOk) return Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser));
   std::cerr << "tenvora-reg: imported " << stats.values << " values in " << stats.keys << " keys";
   if (stats.valuesDeleted || stats.keysDeleted)
@@ -203,8 +197,9 @@ int Export(Registry& reg, Hive hive, const std::vector<std::string>& args) {
     std::cout << text;
     return std::cout.good() ? 0 : Fail("cannot write the export");
   }
-  std::string error;
-  if (!WriteFileAtomically(args[1], text, error)) return Fail(error);
+  // The replacing writer: a link's file is replaced, a device or FIFO written into, a folder refused.
+  if (int error = common::WriteFileReplacing(args[1], text))
+    return Fail("cannot write " + args[1] + ": " + platform::ErrnoWords(error));
   return 0;
 }
 
