@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "common/fileutils.h"
+#include "platform/safewrite.h"
 #include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "common/urlutil.h"
@@ -398,6 +399,12 @@ void CGroupBuild::CleanCache(bool refresh) {
   const std::string folder = config_.WorkFolder();
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   for (const std::string& name : FolderFiles(folder)) {
+    // The temporary file of a period file whose build was killed goes whatever its age.
+    std::string target;
+    if (platform::IsStaleTemporaryName(name, &target) && IsPeriodFileName(target)) {
+      common::DeleteFile(folder + "/" + name, true);
+      continue;
+    }
     // Only period files: the work folder may be one the operator also keeps databases in.
     if (!IsPeriodFileName(name)) continue;
     const std::string path = folder + "/" + name;
@@ -428,10 +435,10 @@ void CGroupBuild::ClearWorkFolder() {
   common::DeleteFile(library, true);
   for (const char* copy : {"HRDataLocal.txt", "HRDataLocal.dat", "UMAccessLocal.txt", kReportDownloadName})
     common::DeleteFile(folder + "/" + copy, true);
-  // Period files and the temporary files of builds that never finished.
+  // Period files and the temporary files of builds that never finished (not one being written now).
   for (const std::string& name : FolderFiles(folder)) {
-    if (name.rfind(kPeriodFilePrefix, 0) != 0) continue;
-    if (IsPeriodFileName(name) || name.find(".hsr.~tmp") != std::string::npos)
+    std::string target;
+    if (IsPeriodFileName(name) || (platform::IsStaleTemporaryName(name, &target) && IsPeriodFileName(target)))
       common::DeleteFile(folder + "/" + name, true);
   }
 }
