@@ -114,6 +114,14 @@ FILE* LoggedOpen(const std::string& path, const char* mode) {
   std::string nativeMode;
   for (const char* c = mode; *c; ++c)
     if (*c != 't') nativeMode += *c;
+  // A file to read must be a regular file: a FIFO would wait for a writer and a device may never end.
+  struct stat target {};
+  if (nativeMode[0] == 'r' && nativeMode.find('+') == std::string::npos &&
+      ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    g_lastOpenError = platform::kNotARegularFile;
+    NoteOpenFailure(path, mode, g_lastOpenError);
+    return nullptr;
+  }
   errno = 0;
   FILE* file = std::fopen(path.c_str(), nativeMode.c_str());
   g_lastOpenError = file ? 0 : (errno ? errno : EINVAL);

@@ -166,6 +166,7 @@ std::string ErrnoWords(int error) {
     case EEXIST: return "file exists";
     case EXDEV: return "on another file system";
     case ETXTBSY: return "file busy";
+    case kNotARegularFile: return "not a regular file";
     default: break;
   }
   std::string text = std::strerror(error);

@@ -7,6 +7,8 @@
 // programs' replacing writer on this; the registry hives use it directly.
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <string>
 
 namespace platform {
@@ -33,6 +35,9 @@ bool IsStaleTemporaryName(const std::string& fileName, std::string* targetName =
 int RemoveStaleTemporaries(const std::string& target);
 /// Removes every stale temporary in a folder (not its subfolders). The number removed.
 int RemoveStaleTemporariesIn(const std::string& folder);
+
+/// The error of an input that is no regular file (a FIFO or a device where a file is expected).
+constexpr int kNotARegularFile = ENODEV;
 
 /// Plain words for the errno of a failed file operation: "no space left on device", "is a folder",
 /// "permission denied", "file too large", ... (lower case, no full stop).
