@@ -44,6 +44,7 @@ struct HsrLoadResult {
   std::string error;     ///< empty on success, else why the file could not be read
   int64_t added = 0;     ///< records appended to the list
   int64_t dropped = 0;   ///< records out of range or skipped as included
+  int64_t skipped = 0;   ///< texts that set no field and lines over 16 MiB (no report data)
 };
 
 class CHSRDatabase {
