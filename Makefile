@@ -6,7 +6,8 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 DEMO_OUT   ?= $(CURDIR)/demo-output
 
-.PHONY: all deps configure build core test test-full test-core fuzz fuzz-long faults demo bench clean
+.PHONY: all deps configure build core test test-full test-core fuzz fuzz-long faults demo bench clean install package
+PREFIX     ?= /usr/local
 
 all: build
 
@@ -64,6 +65,14 @@ bench: build
 
 demo: build
 	bash .ci/demo.sh $(BUILD) $(DEMO_OUT)
+
+# Installs into PREFIX (default /usr/local); DESTDIR stages the tree elsewhere.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package (installs under /usr), written to $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(CORE_BUILD) $(FUZZ_BUILD)

@@ -10,6 +10,7 @@ packages=(
   libx11-dev xvfb xauth x11-utils
   fonts-liberation fonts-dejavu-core
   poppler-utils
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -149,6 +149,18 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
           return fail("max_uploads_bytes must be a number of bytes");
         }
         config.maxUploadsBytes = static_cast<uint64_t>(number);
+      } else if (key == "max_connections_per_client") {
+        if (!ParseNumber(value, 1, 1000, number)) return fail("max_connections_per_client must be 1 to 1000");
+        config.limits.maxPerAddress = static_cast<int>(number);
+      } else if (key == "max_connections") {
+        if (!ParseNumber(value, 1, 1000, number)) return fail("max_connections must be 1 to 1000");
+        config.limits.maxConnections = static_cast<int>(number);
+      } else if (key == "head_timeout") {
+        if (!ParseNumber(value, 1, 3600, number)) return fail("head_timeout must be 1 to 3600 seconds");
+        config.limits.headSeconds = static_cast<int>(number);
+      } else if (key == "body_timeout") {
+        if (!ParseNumber(value, 1, 86400, number)) return fail("body_timeout must be 1 to 86400 seconds");
+        config.limits.bodySeconds = static_cast<int>(number);
       } else if (key == "log") {
         config.logPath = Resolve(folder, value);
       } else {

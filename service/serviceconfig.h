@@ -13,6 +13,10 @@
 //   max_uploads_bytes = 1073741824   most space the crash uploads (<data>/uploads) may take;
 //                               an upload that would pass it is refused with 507;
 //                               0 refuses every upload
+//   max_connections = 15        connections served at once (one more worker stays free)
+//   max_connections_per_client = 4   connections one client address may hold at once
+//   head_timeout = 10           seconds the whole request head may take to arrive
+//   body_timeout = 120          seconds the whole request body may take after the head
 //   log = <data>/service.log    one line per request; "-" for standard error only
 //
 //   [mail]
@@ -36,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "service/connectionguard.h"
+
 namespace service {
 
 struct OrganisationConfig {
@@ -53,6 +59,7 @@ struct ServiceConfig {
   std::string privateKey;
   size_t maxBody = 8 * 1024 * 1024;
   uint64_t maxUploadsBytes = 1ULL << 30;  ///< space <data>/uploads may take (see StorageQuota)
+  ConnectionLimits limits;  ///< connections, deadlines (plain HTTP; see GuardedServer)
   std::string logPath;  ///< empty: <data>/service.log; "-": standard error only
 
   std::string mailRelay;

@@ -8,6 +8,7 @@
 
 #include "common/makerservice.h"
 #include "service/formparser.h"
+#include "service/guardedserver.h"
 #include "service/passwordhash.h"
 #include "service/safefile.h"
 
@@ -86,8 +87,24 @@ WebService::~WebService() {
   if (log_) std::fclose(log_);
 }
 
-bool WebService::CheckOrganisation(const std::string& org, const std::string& secret,
-                                   bool submitKey) const {
+bool WebService::CheckOrganisation(const std::string& org, const std::string& secret, bool submitKey,
+                                   const std::string& address, int64_t& waitSeconds) {
+  auto now = PasswordThrottle::Clock::now();
+  waitSeconds = throttle_.WaitSeconds(org, address, now);
+  if (waitSeconds > 0) return false;
+  if (CheckSecret(org, secret, submitKey)) {
+    throttle_.Success(org, address);
+    return true;
+  }
+  int64_t lockout = throttle_.Failure(org, address, now);
+  if (lockout > 0) {
+    Note(address, "password lockout: organisation " + LoggedPath(org) + " for " + std::to_string(lockout) +
+                      " s after repeated wrong " + (submitKey ? "submit keys" : "passwords"));
+  }
+  return false;
+}
+
+bool WebService::CheckSecret(const std::string& org, const std::string& secret, bool submitKey) const {
   auto it = IsValidOrganisationId(org) ? config_.organisations.find(org) : config_.organisations.end();
   if (it == config_.organisations.end()) {
     VerifyPassword(secret, dummyHash_);
@@ -115,13 +132,16 @@ std::string WebService::Start() {
     if (!log_) return "cannot open the log " + config_.LogPath();
   }
   if (!config_.certificate.empty()) {
-    auto ssl = std::make_unique<httplib::SSLServer>(config_.certificate.c_str(),
-                                                    config_.privateKey.c_str());
+    auto ssl = std::make_unique<GuardedSslServer>(
+        config_.certificate, config_.privateKey, config_.limits, config_.maxBody,
+        [this](const std::string& address, const std::string& text) { Note(address, text); });
     if (!ssl->is_valid()) return "cannot load the certificate " + config_.certificate + " and its key";
     server_ = std::move(ssl);
     secure_ = true;
   } else {
-    server_ = std::make_unique<httplib::Server>();
+    server_ = std::make_unique<GuardedServer>(
+        config_.limits, config_.maxBody,
+        [this](const std::string& address, const std::string& text) { Note(address, text); });
   }
   Routes();
   if (config_.port == 0) {
@@ -277,7 +297,13 @@ void WebService::HandleDownload(const httplib::Request& req, httplib::Response& 
       form[common::kFormRequest].find_first_not_of("-0123456789") != std::string::npos) {
     return refuse(400, "Request Refused", "The request counter is not a number.");
   }
-  if (!CheckOrganisation(org, form[common::kFormPassword], false)) {
+  int64_t wait = 0;
+  if (!CheckOrganisation(org, form[common::kFormPassword], false, req.remote_addr, wait)) {
+    if (wait > 0) {
+      res.set_header("Retry-After", std::to_string(wait));
+      return refuse(429, "Too Many Attempts",
+                    "Too many wrong passwords. Please try again in " + std::to_string(wait) + " seconds.");
+    }
     return refuse(403, "Access Denied", "The organisation identifier or the password is not correct.");
   }
   ReportStore::Claim claim = reports_.ClaimWaiting(org, error);
@@ -323,7 +349,12 @@ void WebService::HandleSubmit(const httplib::Request& req, httplib::Response& re
   if (org.empty() || !form.count("key") || !form.count("report")) {
     return refuse(400, "The organisation, its key and the report are required.");
   }
-  if (!CheckOrganisation(org, form["key"], true)) {
+  int64_t wait = 0;
+  if (!CheckOrganisation(org, form["key"], true, req.remote_addr, wait)) {
+    if (wait > 0) {
+      res.set_header("Retry-After", std::to_string(wait));
+      return refuse(429, "Too many wrong keys. Please try again in " + std::to_string(wait) + " seconds.");
+    }
     return refuse(403, "The organisation identifier or the key is not correct.");
   }
   std::string lines;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "service/connectionguard.h"
 #include "service/mailgateway.h"
 #include "service/reportstore.h"
 #include "service/serviceconfig.h"
@@ -66,7 +67,12 @@ class WebService {
                     const std::string& pathOrg);
   void HandleMail(const httplib::Request& req, httplib::Response& res, const std::string& body);
   void HandleUpload(const httplib::Request& req, httplib::Response& res, const std::string& body);
-  bool CheckOrganisation(const std::string& org, const std::string& secret, bool submitKey) const;
+  /// Checks an organisation's password or submit key. Repeated wrong ones are slowed down per
+  /// organisation and per client address: while a lockout lasts nothing is checked, waitSeconds
+  /// tells how long it still lasts, and the result is false.
+  bool CheckOrganisation(const std::string& org, const std::string& secret, bool submitKey,
+                         const std::string& address, int64_t& waitSeconds);
+  bool CheckSecret(const std::string& org, const std::string& secret, bool submitKey) const;
 
   ServiceConfig config_;
   ReportStore reports_;
@@ -77,7 +83,8 @@ class WebService {
   std::mutex logMutex_;
   FILE* log_ = nullptr;
   std::atomic<unsigned> uploadCounter_{0};
-  StorageQuota uploadQuota_;  ///< space <data>/uploads may take
+  StorageQuota uploadQuota_;
+  PasswordThrottle throttle_;  ///< space <data>/uploads may take
   std::string dummyHash_;  // checked for unknown organisations, so they take as long as known ones
 };
 

@@ -16,6 +16,9 @@ const std::vector<HeadlessMode> kModes = {
     {"--demo", "[--users N] [--work DIR]", "make the demo company in the work folder, build its default period; print the path", DemoMode},
     {"--sync", "", "fetch the reports of the filing location into the master database; print its path", SyncMode},
     {"--export-csv", "DB.hsr OUT.csv [--records N,N,...]", "export a report database (or the numbered records) as CSV", ExportCsvMode},
+    {"--email", "DB.hsr --from ADDR --subject TEXT --body FILE [--also \"a@x b@y\"] [--dry-run]",
+     "send one e-mail to every user of the database through the mail gateway (--dry-run: list them)",
+     EmailMode},
     {"--help", "", "list the modes", HelpMode},
 };
 

@@ -53,5 +53,6 @@ int BuildMode(HeadlessIo& io);      ///< --build ... (enginemodes.cpp)
 int DemoMode(HeadlessIo& io);       ///< --demo [--users N] (enginemodes.cpp)
 int SyncMode(HeadlessIo& io);       ///< --sync (enginemodes.cpp)
 int ExportCsvMode(HeadlessIo& io);  ///< --export-csv DB.hsr OUT.csv (enginemodes.cpp)
+int EmailMode(HeadlessIo& io);      ///< --email DB.hsr --from ... (emailmode.cpp)
 
 }  // namespace flockview

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "common/fileutils.h"
+#include "common/installpaths.h"
 #include "common/makerservice.h"
 #include "platform/specialfolders.h"
 #include "common/localcalendar.h"
@@ -13,6 +14,9 @@
 namespace soloview {
 
 std::string HelpFolder() {
+  // An installed copy (or a development tree) first, then the original installation's folders.
+  std::string root = common::HelpRoot();
+  if (!root.empty() && common::FileExists(root + "/Soloview/zododerev.htm")) return root + "/Soloview/";
   std::string programFiles = platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles, false);
   if (!programFiles.empty()) {
     for (const char* product : {"Tenvora", "Pallwick"}) {

@@ -14,8 +14,9 @@
 
 namespace soloview {
 
-/// The folder of the graphs' help pages: the installed "Tenvora" (else "Pallwick") help folder for
-/// Soloview when it holds "zododerev.htm", else the maker's web folder.
+/// The folder of the graphs' help pages: the suite's help pages (common::HelpRoot) when they hold
+/// "Soloview/zododerev.htm", else the installed "Tenvora" (else "Pallwick") help folder for Soloview
+/// when it holds "zododerev.htm", else the maker's web folder.
 std::string HelpFolder();
 
 /// The companion report file of a user data file: the lower-cased path with ".tid" replaced by

@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "common/fileutils.h"
+#include "common/installpaths.h"
 #include "common/makerservice.h"
 #include "platform/specialfolders.h"
 #include "soloview/ui/graphselectdialog.h"
@@ -287,14 +288,21 @@ void CMainFrame::OnExportData() {
 }
 
 void CMainFrame::OnInterpretHelp() {
-  std::string error = dialogs_.openInBrowser(common::MakerServiceUrl(common::kInterpretDataPage));
+  std::string root = common::HelpRoot();
+  std::string target = !root.empty() && common::FileExists(root + "/interpdata.htm")
+                           ? root + "/interpdata.htm"
+                           : common::MakerServiceUrl(common::kInterpretDataPage);
+  std::string error = dialogs_.openInBrowser(target);
   if (!error.empty()) ui_.Message(error, "Soloview", platform::Buttons::Ok, platform::Icon::Warning);
 }
 
 void CMainFrame::OnSoloviewHelp() {
+  std::string root = common::HelpRoot();
   std::string programFiles = platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles, false);
   std::string local = programFiles + "/Tenvora/Help/helpdlrr.htm";
-  std::string target = !programFiles.empty() && common::FileExists(local)
+  std::string target = !root.empty() && common::FileExists(root + "/helpdlrr.htm")
+                           ? root + "/helpdlrr.htm"
+                       : !programFiles.empty() && common::FileExists(local)
                            ? local
                            : common::MakerServiceUrl(common::kDataLevelsHelpPage);
   std::string error = dialogs_.openInBrowser(target);

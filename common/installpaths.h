@@ -1,0 +1,18 @@
+#pragma once
+// Where an installed copy of the suite keeps its shared files.
+#include <string>
+
+namespace common {
+
+/// The folder of the running program (from /proc/self/exe); empty when it cannot be read.
+std::string ProgramFolder();
+
+/// The root of the help pages (no trailing "/"), the first of these that holds "index.htm" in its
+/// "Flockview" or "Soloview" folder:
+///   $TENVORA_HELP_DIR (a development tree's help/ folder),
+///   <program folder>/../share/tenvora/help (an installed copy: make install, the package),
+///   <program files>/Tenvora/Help (the layout of the original installation),
+/// else empty: the programs then fall back to the maker's web pages.
+std::string HelpRoot();
+
+}  // namespace common

@@ -1,0 +1,115 @@
+// The headless --email mode over a small report database.
+#include "flockview/email/core/emailcommand.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/settingsstore.h"
+#include "platform/userinteraction.h"
+#include "testsupport/testenv.h"
+
+namespace {
+
+using namespace flockview::email;
+
+struct Fixture {
+  std::string folder = testsupport::MakeTempDir("emailcmd");
+  std::string db = folder + "/reports.hsr";
+  std::string body = folder + "/body.txt";
+  std::vector<std::string> forms;
+  Fixture() {
+    std::ofstream(db, std::ios::binary) << "MS1\xFF" "EAann@x.org\xFF\r\n"
+                                           "MS4\xFF" "EAdone@x.org\xFF\r\n"  // resolved
+                                           "MS2\xFF" "EAann@x.org\xFF\r\n"
+                                           "MS0\xFF" "EAno address\xFF\r\n"
+                                           "MS0\xFF" "EAbob@x.org\xFF\r\n";
+    std::ofstream(body, std::ios::binary) << "Hello caf\xC3\xA9\nbye\n";  // UTF-8, LF line ends
+  }
+  int Run(std::vector<std::string> args, std::string& out, std::string& err,
+          std::function<std::string()> reply = [] { return std::string("OK"); }) {
+    std::ostringstream o, e;
+    platform::ScriptedUserInteraction ui;
+    EmailCommandHooks hooks;
+    hooks.logFolder = folder + "/log";
+    hooks.post = [this, reply](const std::string& form) {
+      forms.push_back(form);
+      return reply();
+    };
+    int code = RunEmailCommand(args, o, e, ui, hooks);
+    out = o.str();
+    err = e.str();
+    return code;
+  }
+};
+
+TEST(EmailCommand, DryRunListsTheRecipientsAndSendsNothing) {
+  Fixture f;
+  std::string out, err;
+  EXPECT_EQ(f.Run({f.db, "--from", "me@x.org", "--subject", "Hi", "--body", f.body, "--also", "cy@x.org",
+                   "--dry-run"},
+                  out, err),
+            0)
+      << err;
+  EXPECT_EQ(out, "ann@x.org\ndone@x.org\nbob@x.org\ncy@x.org\n");
+  EXPECT_TRUE(f.forms.empty());
+
+  // With resolved records hidden, their users are left out.
+  common::SettingsStore::Instance().WriteNumber(platform::Hive::CurrentUser,
+                                                "Software\\Tenvora\\Flockview\\Flockview", "HideResolved", 1);
+  EXPECT_EQ(f.Run({f.db, "--from", "me@x.org", "--subject", "Hi", "--body", f.body, "--dry-run"}, out, err), 0);
+  EXPECT_EQ(out, "ann@x.org\nbob@x.org\n");
+  common::SettingsStore::Instance().WriteNumber(platform::Hive::CurrentUser,
+                                                "Software\\Tenvora\\Flockview\\Flockview", "HideResolved", 0);
+}
+
+TEST(EmailCommand, SendsOneRequestPerRecipientAndFailsWhenOneFailed) {
+  Fixture f;
+  std::string out, err;
+  int n = 0;
+  int code = f.Run({f.db, "--from", "me@x.org", "--subject", "Caf\xC3\xA9", "--body", f.body}, out, err,
+                   [&] { return ++n == 2 ? std::string("MSG Unknown user.") : std::string("OK"); });
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(f.forms.size(), 3u);
+  // The UTF-8 texts travel as the 8-bit text the gateway expects (one UTF-8 form per character),
+  // line ends as CR LF.
+  EXPECT_NE(f.forms[0].find("&subject=Caf%c3%a9&"), std::string::npos) << f.forms[0];
+  EXPECT_NE(f.forms[0].find("&msg=Hello%20caf%c3%a9%0d%0abye%0d%0a&"), std::string::npos) << f.forms[0];
+  EXPECT_NE(err.find("not sent to done@x.org: Unknown user."), std::string::npos) << err;
+  EXPECT_NE(err.find("1 of 3 messages were not sent; see the log " + f.folder + "/log/"), std::string::npos) << err;
+  EXPECT_EQ(out, "sent 2 of 3 messages\n");
+}
+
+TEST(EmailCommand, BadCommandLinesAndMissingFiles) {
+  Fixture f;
+  std::string out, err;
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--from", "me@x.org", "--subject", "S", "--body", "b"}, 2, "a database is needed"},
+      {{f.db, "--subject", "S", "--body", f.body}, 2, "--from needs"},
+      {{f.db, "--from", "me@x.org", "--body", f.body}, 2, "--subject is needed"},
+      {{f.db, "--from", "me@x.org", "--subject", "S", "--body", f.body, "--bcc", "x"}, 2, "unknown option '--bcc'"},
+      {{f.db, "--from", "me@x.org", "--subject", "S", "--body", f.folder + "/missing.txt"}, 1,
+       "missing.txt: it does not exist"},
+      {{f.folder + "/missing.hsr", "--from", "me@x.org", "--subject", "S", "--body", f.body}, 1, "missing.hsr"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Run(c.args, out, err), c.code) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+  EXPECT_TRUE(f.forms.empty());
+}
+
+TEST(EmailCommand, TextsBecomeEightBit) {
+  EXPECT_EQ(ToEightBit("caf\xC3\xA9"), "caf\xE9");
+  EXPECT_EQ(ToEightBit("caf\xE9"), "caf\xE9");              // already 8-bit
+  EXPECT_EQ(ToEightBit("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");  // a euro sign does not fit: kept
+  EXPECT_EQ(WithCrLf("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "flockview/email/ui/emailwizard.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+#include "common/shortcut.h"
+#include "flockview/email/core/emailrecipients.h"
+#include "flockview/email/core/emailtexts.h"
+#include "platform/userinteraction.h"
+
+namespace flockview::email {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
+QString Q(const char* text) { return QString::fromLatin1(text); }
+std::string S(const QString& text) { return text.toLatin1().toStdString(); }
+
+}  // namespace
+
+// ---- Selecting Recipients ----
+
+CEmailWizSelRecip::CEmailWizSelRecip(const EmailWizardInput& input, QWidget* parent)
+    : QWizardPage(parent), input_(input) {
+  setTitle(Q(kPageRecipients));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(Q(kWhoCaption)));
+  foundSet_ = new QRadioButton(Q(kChoiceFoundSet));
+  selected_ = new QRadioButton(Q(kChoiceSelected));
+  auto* group = new QButtonGroup(this);
+  group->addButton(foundSet_);
+  group->addButton(selected_);
+  layout->addWidget(foundSet_);
+  layout->addWidget(selected_);
+  auto* label = new QLabel(Q(kAdditionalLabel));
+  label->setWordWrap(true);
+  additional_ = new QLineEdit;
+  label->setBuddy(additional_);
+  layout->addWidget(label);
+  layout->addWidget(additional_);
+  summary_ = new QLabel;
+  summary_->setWordWrap(true);
+  layout->addWidget(summary_);
+  listView_ = new QListWidget;
+  listView_->setSelectionMode(QAbstractItemView::NoSelection);
+  layout->addWidget(listView_, 1);
+  connect(foundSet_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) Fill(input_.foundSetAddresses);
+  });
+  connect(selected_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) Fill(input_.selectedAddresses);
+  });
+  connect(additional_, &QLineEdit::textChanged, this, [this] { UpdateSummary(); });
+}
+
+void CEmailWizSelRecip::Fill(const std::vector<std::string>& addresses) {
+  list_ = CollectRecipients(addresses);
+  listView_->clear();
+  for (const std::string& address : list_) listView_->addItem(Q(address));
+  UpdateSummary();
+}
+
+void CEmailWizSelRecip::initializePage() { UpdateSummary(); }
+
+std::string CEmailWizSelRecip::Additional() const { return S(additional_->text()); }
+
+QString CEmailWizSelRecip::Summary() const { return summary_->text(); }
+
+void CEmailWizSelRecip::UpdateSummary() {
+  int count = static_cast<int>(list_.size()) + AdditionalCount(Additional());
+  summary_->setText(Q(SummaryText(count)));
+  emit completeChanged();
+}
+
+bool CEmailWizSelRecip::isComplete() const {
+  return static_cast<int>(list_.size()) + AdditionalCount(Additional()) > 0;
+}
+
+// ---- Composing the Email ----
+
+CEmailWizCompose::CEmailWizCompose(const std::string& sender, QWidget* parent) : QWizardPage(parent) {
+  setTitle(Q(kPageCompose));
+  auto* grid = new QGridLayout(this);
+  from_ = new QLineEdit(Q(sender));
+  subject_ = new QLineEdit;
+  message_ = new QPlainTextEdit;
+  QString text = Q(kMessageTemplate);
+  text.remove(QLatin1Char('\r'));
+  message_->setPlainText(text);
+  auto* fromLabel = new QLabel(Q(kFromLabel));
+  fromLabel->setBuddy(from_);
+  auto* subjectLabel = new QLabel(Q(kSubjectLabel));
+  subjectLabel->setBuddy(subject_);
+  auto* messageLabel = new QLabel(Q(kMessageLabel));
+  messageLabel->setWordWrap(true);
+  messageLabel->setBuddy(message_);
+  grid->addWidget(fromLabel, 0, 0);
+  grid->addWidget(from_, 0, 1);
+  grid->addWidget(new QLabel(Q(kFromHint)), 0, 2);
+  grid->addWidget(subjectLabel, 1, 0);
+  grid->addWidget(subject_, 1, 1, 1, 2);
+  grid->addWidget(messageLabel, 2, 0, 1, 3);
+  grid->addWidget(message_, 3, 0, 1, 3);
+  grid->setRowStretch(3, 1);
+  grid->setColumnStretch(1, 1);
+}
+
+void CEmailWizCompose::initializePage() {
+  // With a sender already there the operator starts with the subject.
+  if (!from_->text().isEmpty()) {
+    QTimer::singleShot(10, subject_, [this] { subject_->setFocus(); });
+  }
+}
+
+std::string CEmailWizCompose::MessageText() const {
+  QString text = message_->toPlainText();
+  text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return S(text);
+}
+
+// ---- Confirmation ----
+
+CEmailWizConfirm::CEmailWizConfirm(QWidget* parent) : QWizardPage(parent) {
+  setTitle(Q(kPageConfirm));
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(12);
+  for (const char* line : {kConfirmReady, kConfirmBack, kConfirmOr, kConfirmFinish, kConfirmQuestion}) {
+    auto* label = new QLabel(Q(line));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+  }
+  layout->addStretch(1);
+}
+
+// ---- The wizard ----
+
+CEmailWizard::CEmailWizard(EmailWizardInput input, QWidget* parent)
+    : QWizard(parent), input_(std::move(input)) {
+  setWindowTitle(Q(kWizardTitle));
+  setWizardStyle(QWizard::ClassicStyle);
+  setOption(QWizard::NoBackButtonOnStartPage, true);
+  recipients_ = new CEmailWizSelRecip(input_, this);
+  compose_ = new CEmailWizCompose(input_.sender, this);
+  addPage(recipients_);
+  addPage(compose_);
+  addPage(new CEmailWizConfirm(this));
+  resize(560, 480);
+}
+
+EmailWizardResult CEmailWizard::Result() const {
+  EmailWizardResult r;
+  r.finished = result() == QDialog::Accepted;
+  r.message.from = S(compose_->From()->text());
+  r.message.subject = S(compose_->Subject()->text());
+  r.message.text = compose_->MessageText();
+  r.recipients = recipients_->Recipients();
+  r.additional = recipients_->Additional();
+  return r;
+}
+
+// ---- Progress window ----
+
+CEmailProgress::CEmailProgress(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(Q(kProgressTitle));
+  setModal(false);
+  auto* layout = new QVBoxLayout(this);
+  text_ = new QLabel(Q(kPreparing));
+  text_->setMinimumWidth(420);
+  layout->addWidget(text_);
+  cancel_ = new QPushButton(tr("Cancel"));
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(cancel_);
+  layout->addLayout(row);
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    cancel_->setEnabled(false);
+    emit cancelRequested();
+  });
+}
+
+void CEmailProgress::SetText(const QString& text) { text_->setText(text); }
+QString CEmailProgress::Text() const { return text_->text(); }
+
+// ---- Sending ----
+
+CEmailSending::CEmailSending(EmailWizardResult result, Hooks hooks, QWidget* parent)
+    : QObject(parent), hooks_(std::move(hooks)) {
+  if (!hooks_.post) hooks_.post = ServiceGatewayPost();
+  if (hooks_.logFolder.empty()) hooks_.logFolder = EmailLogFolder();
+  if (!hooks_.ui) hooks_.ui = &platform::DefaultUserInteraction();
+  if (!hooks_.openLog) hooks_.openLog = [](const std::string& path) { common::OpenFileOrShortcut(path); };
+  run_ = std::make_unique<CEmailRun>(std::move(result.message), std::move(result.recipients),
+                                     std::move(result.additional), hooks_.post);
+  window_ = new CEmailProgress(parent);
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  connect(window_, &CEmailProgress::cancelRequested, this, [this] {
+    cancel_.Cancel();
+    if (runner_) runner_->Cancel();
+  });
+  runner_ = std::make_unique<platform::JobRunner>(
+      [this](platform::JobRunner::Task task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); },
+      platform::Progress::Options{std::chrono::milliseconds(0)});
+}
+
+CEmailSending::~CEmailSending() {
+  runner_.reset();  // joins a step still running
+  delete window_;
+}
+
+void CEmailSending::Start() {
+  run_->Start(hooks_.logFolder, std::time(nullptr));
+  window_->SetText(Q(kPreparing));
+  window_->show();
+  Step();
+}
+
+void CEmailSending::Step() {
+  CEmailRun* run = run_.get();
+  platform::CancelToken cancel = cancel_;
+  runner_->Start(
+      [run, cancel](platform::Progress& progress) {
+        if (cancel.Cancelled()) progress.Cancel();
+        return run->SendUntilFailure(progress);
+      },
+      [this](platform::JobOutcome<CEmailRun::Result> outcome) {
+        if (!outcome.value) {
+          run_->Cancel();
+          Done();
+          return;
+        }
+        if (outcome.value->step == CEmailRun::Step::Failed) {
+          platform::Answer answer = hooks_.ui->Message(outcome.value->errorText, kErrorCaption,
+                                                       platform::Buttons::OkCancel, platform::Icon::Error);
+          if (answer == platform::Answer::Cancel) {
+            run_->Cancel();
+            Done();
+          } else {
+            Step();
+          }
+          return;
+        }
+        Done();
+      },
+      [this](const platform::ProgressReport& report) {
+        if (!report.text.empty()) window_->SetText(Q(report.text));
+      });
+}
+
+void CEmailSending::Done() {
+  run_->Finish();
+  window_->hide();
+  if (run_->Errors() != 0) {
+    platform::Answer answer =
+        hooks_.ui->Message(kWarningText, kWarningCaption, platform::Buttons::YesNo, platform::Icon::Warning);
+    if (answer == platform::Answer::Yes && !run_->LogPath().empty()) hooks_.openLog(run_->LogPath());
+  }
+  emit finished(run_->Errors(), run_->Cancelled(), Q(run_->LogPath()));
+  deleteLater();
+}
+
+CEmailSending* RunBulkEmail(QWidget* parent, EmailWizardInput input,
+                            const std::function<void(const std::string&)>& saveSender,
+                            CEmailSending::Hooks hooks) {
+  CEmailWizard wizard(std::move(input), parent);
+  if (wizard.exec() != QDialog::Accepted) return nullptr;
+  EmailWizardResult result = wizard.Result();
+  if (saveSender) saveSender(result.message.from);
+  auto* sending = new CEmailSending(std::move(result), std::move(hooks), parent);
+  sending->Start();
+  return sending;
+}
+
+}  // namespace flockview::email
