@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -207,9 +208,14 @@ std::string CGroupBuild::Build(int64_t from, int64_t to, bool force) {
 std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::string& path) {
   common::SettingsStore& store = config_.Store();
   std::string tempPath;
-  FILE* file = common::OpenReplacement(path, &tempPath);
+  int error = 0;
+  FILE* file = common::OpenReplacement(path, &tempPath, &error);
+  auto cannotCreate = [&](int why) {
+    ui_.Message(std::string(kCannotCreate) + "\n\n" + path + ": " + platform::ErrnoWords(why), "Error",
+                platform::Buttons::Ok, platform::Icon::Error);
+  };
   if (!file) {
-    ui_.Message(kCannotCreate, "Error", platform::Buttons::Ok, platform::Icon::Error);
+    cannotCreate(error);
     return {};
   }
 
@@ -379,9 +385,14 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
     common::AbandonReplacement(file, tempPath);
     return {};
   }
-  if (writer.Failed() || std::ferror(file) || common::CommitReplacement(file, tempPath, path) != 0) {
-    if (writer.Failed() || std::ferror(file)) common::AbandonReplacement(file, tempPath);
-    ui_.Message(kCannotCreate, "Error", platform::Buttons::Ok, platform::Icon::Error);
+  if (writer.Failed() || std::ferror(file)) {
+    error = errno ? errno : EIO;
+    common::AbandonReplacement(file, tempPath);
+    cannotCreate(error);
+    return {};
+  }
+  if ((error = common::CommitReplacement(file, tempPath, path)) != 0) {
+    cannotCreate(error);
     return {};
   }
   store.WriteNumber(platform::Hive::CurrentUser, kGeneralSetupKey, "LastTIDFileCount", filesCounted_);

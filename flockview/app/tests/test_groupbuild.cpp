@@ -375,8 +375,12 @@ TEST_F(GroupBuildTest, UnwritableWorkFolderIsReportedWithoutAPeriodFile) {
   CGroupBuild build(*config_, ui_);
   EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false), "");
   ASSERT_FALSE(ui_.messages.empty());
-  EXPECT_EQ(ui_.messages.back().text,
-            "Unable to create database file! Contact Tenvora support for assistance.");
+  const std::string& text = ui_.messages.back().text;
+  EXPECT_EQ(text.rfind("Unable to create database file! Contact Tenvora support for assistance.\n\n" + root_ + "/work", 0), 0u)
+      << text;
+  EXPECT_TRUE(text.find(": a part of the path is not a folder") != std::string::npos ||
+              text.find(": permission denied") != std::string::npos)
+      << text;
   EXPECT_EQ(ui_.messages.back().caption, "Error");
   chmod((root_ + "/work").c_str(), 0700);
 }
