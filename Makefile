@@ -63,7 +63,9 @@ test: test-full test-core fuzz
 bench: build
 	bash bench/run.sh $(BUILD)
 
-demo: build
+# The demo builds only the two programs it runs (no tests, no benchmarks).
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target flockview soloview
 	bash .ci/demo.sh $(BUILD) $(DEMO_OUT)
 
 # Installs into PREFIX (default /usr/local); DESTDIR stages the tree elsewhere.

@@ -8,6 +8,8 @@ build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 users=${DEMO_USERS:-75}
+# A fixed seed: every demo shows the same company (DEMO_SEED=N for another one).
+seed=${DEMO_SEED:-2026}
 
 # The demo keeps its own settings and folders, so it never touches the operator's.
 export TENVORA_REGISTRY_DIR="$out/registry"
@@ -17,12 +19,15 @@ mkdir -p "$TENVORA_REGISTRY_DIR" "$TENVORA_FOLDERS_ROOT"
 flockview="$build/flockview/flockview"
 soloview="$build/soloview/soloview"
 
-echo "Preparing the demo company ($users employees) in $out/work ..." >&2
-period=$("$flockview" --demo --users "$users" --work "$out/work")
+echo "Preparing the demo company ($users employees, seed $seed) in $out/work ..." >&2
+period=$("$flockview" --demo --users "$users" --work "$out/work" --seed "$seed")
 "$flockview" --check "$period" > "$out/period-check.txt"
 "$flockview" --export-csv "$period" "$out/demo-period.csv" > /dev/null
 
-tid=$(find "$out/work" -maxdepth 1 -name '*.tid' | sort | head -n 1)
+# The employee shown: the library's first, whose page has keyboard maps and report dates.
+first=$(sed -n '2s/,.*//p' "$out/work/demouserlib.txt")
+tid="$out/work/$first.tid"
+[ -n "$first" ] && [ -f "$tid" ] || tid=$(find "$out/work" -maxdepth 1 -name '*.tid' | sort | head -n 1)
 [ -n "$tid" ] || { echo "demo: no user data files were made" >&2; exit 1; }
 name=$(basename "$tid" .tid)
 "$soloview" --info "$tid" > "$out/$name-info.txt"

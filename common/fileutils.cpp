@@ -16,6 +16,7 @@
 #include <map>
 #include <system_error>
 
+#include "common/asciistring.h"
 #include "common/settingsstore.h"
 #include "platform/safewrite.h"
 #include "platform/shell.h"
@@ -539,13 +540,7 @@ std::string FindDrive(const std::string& relativePath, const std::string& labelP
   std::string rel = Slashes(relativePath);
   while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
   auto labelMatches = [&](const std::string& label) {
-    if (labelPrefix.empty()) return true;
-    if (label.size() < labelPrefix.size()) return false;
-    for (size_t i = 0; i < labelPrefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(label[i])) !=
-          std::tolower(static_cast<unsigned char>(labelPrefix[i])))
-        return false;
-    return true;
+    return StartsWithNoCase(label, labelPrefix);
   };
   auto tryDrive = [&](const DriveVolume& d) -> std::string {
     if (!IsFolder(d.root) || !labelMatches(d.label)) return {};

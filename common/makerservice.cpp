@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/asciistring.h"
 #include "common/settingsstore.h"
 #include "common/urlutil.h"
 
@@ -40,11 +41,6 @@ const char* const kFormMessageId = "msgid";
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 bool IsLoopbackHost(const std::string& host) {
   if (host == "localhost" || host == "[::1]") return true;
@@ -75,7 +71,7 @@ std::string NormalizeServiceBase(const std::string& textIn) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.erase(0, 1);
   while (!text.empty() && text.back() == '/') text.pop_back();
-  std::string lower = Lower(text);
+  std::string lower = AsciiLower(text);
   std::string scheme;
   if (lower.rfind("https://", 0) == 0) scheme = "https";
   else if (lower.rfind("http://", 0) == 0) scheme = "http";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "platform/shell.h"
 #include "platform/winpath.h"
@@ -14,17 +15,6 @@
 namespace common {
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
-        std::tolower(static_cast<unsigned char>(suffix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string NativePath(const std::string& path) {
   return platform::IsWindowsPath(path) ? platform::ToNativePath(path) : path;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "common/asciistring.h"
 #include "common/makerservice.h"
 #include "common/settingsstore.h"
 #include "platform/shell.h"
@@ -32,18 +33,6 @@ bool KeptAsIs(unsigned char c) {
          (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '\\' || (c >= '^' && c <= 127);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool StartsWithNoCase(const std::string& text, size_t pos, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (pos + i >= text.size()) return false;
-    if (std::tolower(static_cast<unsigned char>(text[pos + i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -80,10 +69,10 @@ size_t UrlDecode(std::string& text, bool utf8) {
         i += 3;
       }
       out += static_cast<char>(value & 0xFF);
-    } else if (c == '&' && StartsWithNoCase(text, i, "&amp;")) {
+    } else if (c == '&' && StartsWithNoCase(std::string_view(text).substr(i), "&amp;")) {
       out += '&';
       i += 5;
-    } else if (c == '&' && StartsWithNoCase(text, i, "&nbsp;")) {
+    } else if (c == '&' && StartsWithNoCase(std::string_view(text).substr(i), "&nbsp;")) {
       out += ' ';
       i += 6;
     } else {
@@ -109,11 +98,11 @@ std::string BuildFormBody(const std::vector<FormField>& fields) {
 }
 
 bool IsWebAddress(const std::string& address) {
-  return StartsWithNoCase(address, 0, "http://") || StartsWithNoCase(address, 0, "https://");
+  return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
 }
 
 bool IsMakerAddress(const std::string& address, const std::vector<std::string>& domains) {
-  std::string text = Lower(address);
+  std::string text = AsciiLower(address);
   size_t start;
   if (text.rfind("http://", 0) == 0) {
     start = 7;
@@ -136,7 +125,7 @@ bool IsMakerAddress(const std::string& address, const std::vector<std::string>& 
   if (!host.empty() && host.back() == '.') host.pop_back();
   if (host.empty()) return false;
   for (const std::string& raw : domains) {
-    std::string domain = Lower(raw);
+    std::string domain = AsciiLower(raw);
     if (domain.empty()) continue;
     if (host == domain) return true;
     if (host.size() > domain.size() + 1 &&
@@ -160,7 +149,7 @@ std::vector<std::string> MakerDomains() {
       domain = store.ReadString(hive, kMakerServiceKey, kMakerDomainSettings[i], "");
       if (!domain.empty()) break;
     }
-    domains.push_back(Lower(domain.empty() ? std::string(kMakerDomainDefaults[i]) : domain));
+    domains.push_back(AsciiLower(domain.empty() ? std::string(kMakerDomainDefaults[i]) : domain));
   }
   return domains;
 }
@@ -203,7 +192,7 @@ std::string OpenInBrowser(const std::string& addressOrPath, bool useBrowser, Bro
   if (addressOrPath.empty()) return "No address to open";
   std::string target = BrowserTarget(addressOrPath, style);
   std::string browser = BrowserProgram();
-  if (style == BrowserStyle::Wardroom && Lower(browser).find("firefox") != std::string::npos) {
+  if (style == BrowserStyle::Wardroom && AsciiLower(browser).find("firefox") != std::string::npos) {
     size_t hash = target.find('#');
     if (hash != std::string::npos) target.erase(hash);
   }

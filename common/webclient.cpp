@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "platform/winpath.h"
 
@@ -25,14 +26,6 @@ std::atomic<unsigned> g_lastStatus{0};
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (i >= text.size()) return false;
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
 }
 
 // The scheme and host of an address, lower-cased; false when it is no http or https address.
@@ -54,8 +47,8 @@ bool SplitAddress(const std::string& address, std::string& scheme, std::string& 
     ok = false;
   }
   curl_url_cleanup(url);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  scheme = AsciiLower(scheme);
+  host = AsciiLower(host);
   return ok && (scheme == "http" || scheme == "https") && !host.empty();
 }
 

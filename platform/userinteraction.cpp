@@ -205,8 +205,17 @@ std::optional<std::string> ConsoleUserInteraction::PromptPassword(const std::str
 
 Answer ScriptedUserInteraction::Message(const std::string& text, const std::string& caption, Buttons buttons,
                                         Icon icon) {
-  messages.push_back({text, caption, buttons, icon});
+  messages.push_back({text, caption, buttons, icon, std::nullopt});
   if (answers.empty()) return DefaultAnswer(buttons);
+  Answer a = answers.front();
+  answers.erase(answers.begin());
+  return a;
+}
+
+Answer ScriptedUserInteraction::Ask(const std::string& text, const std::string& caption, Buttons buttons,
+                                    Icon icon, Answer defaultAnswer) {
+  messages.push_back({text, caption, buttons, icon, defaultAnswer});
+  if (answers.empty()) return Fit(buttons, defaultAnswer);
   Answer a = answers.front();
   answers.erase(answers.begin());
   return a;

@@ -21,6 +21,13 @@ class UserInteraction {
   /// Shows a message and returns the button chosen.
   virtual Answer Message(const std::string& text, const std::string& caption,
                          Buttons buttons = Buttons::Ok, Icon icon = Icon::None) = 0;
+  /// Shows a question whose default button (the one Enter presses) gives defaultAnswer. A seam that
+  /// knows no default buttons shows it as Message does.
+  virtual Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
+                     Answer defaultAnswer) {
+    (void)defaultAnswer;
+    return Message(text, caption, buttons, icon);
+  }
 
   /// Progress window: open with a title, a text line, a bar with a range and a position.
   virtual void ProgressOpen(const std::string& title) = 0;
@@ -78,6 +85,7 @@ class ScriptedUserInteraction : public UserInteraction {
     std::string text, caption;
     Buttons buttons;
     Icon icon;
+    std::optional<Answer> defaultAnswer;  ///< set for Ask
   };
   std::vector<Shown> messages;             ///< every message shown, in order
   std::vector<std::string> progressLog;    ///< "open:T", "text:X", "range:L-U", "pos:N", "close"
@@ -88,6 +96,9 @@ class ScriptedUserInteraction : public UserInteraction {
 
   Answer Message(const std::string& text, const std::string& caption, Buttons buttons,
                  Icon icon) override;
+  /// Recorded with its default; with no scripted answer left the default is the answer.
+  Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
+             Answer defaultAnswer) override;
   void ProgressOpen(const std::string& title) override;
   void ProgressText(const std::string& text) override;
   void ProgressRange(int lower, int upper) override;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/regtext.h"
 #include "platform/specialfolders.h"
 
 namespace platform {
@@ -13,11 +14,7 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+using regtext::Lower;
 
 bool StartsWithI(const std::string& s, const char* prefix) {
   std::string p = prefix;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/asciistring.h"
 #include "service/safefile.h"
 
 namespace fs = std::filesystem;
@@ -23,11 +24,6 @@ namespace service {
 namespace {
 
 const char kHexUpper[] = "0123456789ABCDEF";
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Base64(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -241,7 +237,7 @@ std::string MailGateway::BuildMessage(const std::string& to, const std::string& 
 
 bool MailGateway::DomainAllowed(const std::string& address) const {
   if (config_.mailAllowedDomains.empty()) return config_.mailRelay.empty();
-  std::string domain = Lower(address.substr(address.find('@') + 1));
+  std::string domain = common::AsciiLower(address.substr(address.find('@') + 1));
   for (const std::string& allowed : config_.mailAllowedDomains) {
     if (domain == allowed) return true;
     if (domain.size() > allowed.size() + 1 &&

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "common/folderlist.h"
 #include "service/safefile.h"
 
 namespace fs = std::filesystem;
@@ -78,13 +79,8 @@ std::string ReportStore::Submit(const std::string& org, const std::string& lines
 
 std::vector<std::string> ReportStore::Waiting(const std::string& org) const {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(OrgFolder(org) + "/waiting", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (!IsTemporaryName(name) && it->is_regular_file(ec)) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  for (const std::string& name : common::ListFolder(OrgFolder(org) + "/waiting").FileNames())
+    if (!IsTemporaryName(name)) names.push_back(name);
   return names;
 }
 

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "service/passwordhash.h"
 
@@ -21,10 +23,6 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Resolve(const std::string& folder, const std::string& path) {
   if (path.empty() || path[0] == '/' || path == "-" || folder.empty()) return path;
@@ -40,7 +38,7 @@ bool ParseNumber(const std::string& text, long long low, long long high, long lo
 }
 
 bool ParseFlag(const std::string& text, bool& out) {
-  std::string v = Lower(text);
+  std::string v = common::AsciiLower(text);
   if (v == "yes" || v == "true" || v == "on" || v == "1") {
     out = true;
   } else if (v == "no" || v == "false" || v == "off" || v == "0" || v.empty()) {
@@ -56,13 +54,13 @@ std::vector<std::string> Words(const std::string& text) {
   std::string current;
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == ',') {
-      if (!current.empty()) words.push_back(Lower(current));
+      if (!current.empty()) words.push_back(common::AsciiLower(current));
       current.clear();
     } else {
       current += c;
     }
   }
-  if (!current.empty()) words.push_back(Lower(current));
+  if (!current.empty()) words.push_back(common::AsciiLower(current));
   return words;
 }
 
@@ -107,7 +105,7 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
       if (line.back() != ']') return fail("unclosed section header");
       std::string name = Trim(line.substr(1, line.size() - 2));
       organisation = nullptr;
-      std::string lower = Lower(name);
+      std::string lower = common::AsciiLower(name);
       if (lower == "service" || lower == "mail") {
         section = lower;
       } else if (lower.rfind("organisation ", 0) == 0 || lower.rfind("organization ", 0) == 0) {
@@ -124,7 +122,7 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
     }
     size_t eq = line.find('=');
     if (eq == std::string::npos) return fail("expected key = value");
-    std::string key = Lower(Trim(line.substr(0, eq)));
+    std::string key = common::AsciiLower(Trim(line.substr(0, eq)));
     std::string value = Trim(line.substr(eq + 1));
     long long number = 0;
     if (section == "service") {
@@ -215,7 +213,7 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
 bool LoadServiceConfig(const std::string& path, ServiceConfig& config, std::string& error) {
   FILE* file = common::LoggedOpen(path, "rb");
   if (!file) {
-    error = "cannot read " + path + ": " + common::LastOpenText();
+    error = "cannot read the configuration file '" + path + "': " + std::strerror(common::LastOpenError());
     return false;
   }
   std::string text;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/asciistring.h"
 #include "common/makerservice.h"
 #include "service/formparser.h"
 #include "service/guardedserver.h"
@@ -27,10 +28,7 @@ std::string ErrorPage(const std::string& title, const std::string& text) {
 }
 
 bool IsFormRequest(const httplib::Request& req) {
-  std::string type = req.get_header_value("Content-Type");
-  std::string lower;
-  for (char c : type) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.rfind("application/x-www-form-urlencoded", 0) == 0;
+  return common::StartsWithNoCase(req.get_header_value("Content-Type"), "application/x-www-form-urlencoded");
 }
 
 std::string Timestamp() {

@@ -3,10 +3,11 @@
 // 2 for a bad command line.
 #include <QApplication>
 #include <cstdio>
-#include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include "common/cmdline.h"
 #include "common/x11/x11connection.h"
 #include "platform/userinteraction.h"
 #include "wardroom/consolelauncher.h"
@@ -15,24 +16,22 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: wardroom\n"
-    "Starts the installed monitoring product (Tenvora or Pallwick) when it is not running and asks\n"
-    "it to open its Administrator Console. Needs the X display of the desktop session (DISPLAY).\n"
-    "  --help   show this text\n";
+// Wardroom has one command line: no arguments. The table checks it and prints --help.
+const common::CmdTable& Modes() {
+  static const common::CmdTable table(
+      "wardroom",
+      {{"", "", {},
+        "start the installed monitoring product (Tenvora or Pallwick) when it is not running and ask "
+        "it to open its Administrator Console; needs the X display of the desktop session (DISPLAY)"}});
+  return table;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "wardroom: unknown argument \"%s\"; Wardroom takes no arguments (see --help)\n",
-                 argv[i]);
-    return 2;
-  }
+  if (const auto code =
+          Modes().Run(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr))
+    return *code;
 
   std::string error;
   std::unique_ptr<common::X11Connection> display = common::X11Connection::Open("", &error);

@@ -1,3 +1,4 @@
+#include "common/asciistring.h"
 #include "widgets/qtcanvas.h"
 
 #include <QFontMetricsF>
@@ -24,8 +25,7 @@ QtCanvas::QtCanvas(QPainter& painter, double scaleX, double scaleY, common::Poin
 }
 
 QString QtCanvas::MapFace(const std::string& face) {
-  std::string lower;
-  for (char c : face) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = common::AsciiLower(face);
   if (lower == "times new roman" || lower == "times") return QStringLiteral("Liberation Serif");
   if (lower == "courier new" || lower == "courier") return QStringLiteral("Liberation Mono");
   if (lower == "arial" || lower == "ms sans serif" || lower == "microsoft sans serif" ||

@@ -42,6 +42,18 @@ QtUserInteraction::~QtUserInteraction() { delete progress_.data(); }
 
 platform::Answer QtUserInteraction::Message(const std::string& text, const std::string& caption,
                                             platform::Buttons buttons, platform::Icon icon) {
+  return Show(text, caption, buttons, icon, std::nullopt);
+}
+
+platform::Answer QtUserInteraction::Ask(const std::string& text, const std::string& caption,
+                                        platform::Buttons buttons, platform::Icon icon,
+                                        platform::Answer defaultAnswer) {
+  return Show(text, caption, buttons, icon, defaultAnswer);
+}
+
+platform::Answer QtUserInteraction::Show(const std::string& text, const std::string& caption,
+                                         platform::Buttons buttons, platform::Icon icon,
+                                         std::optional<platform::Answer> defaultAnswer) {
   QMessageBox::StandardButtons standard = QMessageBox::Ok;
   QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
   QMessageBox::StandardButton escapeButton = QMessageBox::Ok;
@@ -66,6 +78,14 @@ platform::Answer QtUserInteraction::Message(const std::string& text, const std::
   QMessageBox box(ToQtIcon(icon), ToQt(caption), ToQt(text), standard,
                   parent_ ? parent_.data() : progress_.data());
   box.setTextFormat(Qt::PlainText);  // the system's texts are never markup
+  if (defaultAnswer) {
+    const QMessageBox::StandardButton wanted =
+        *defaultAnswer == platform::Answer::No       ? QMessageBox::No
+        : *defaultAnswer == platform::Answer::Cancel ? QMessageBox::Cancel
+        : *defaultAnswer == platform::Answer::Yes    ? QMessageBox::Yes
+                                                     : QMessageBox::Ok;
+    if (standard & wanted) defaultButton = wanted;
+  }
   box.setDefaultButton(defaultButton);
   box.setEscapeButton(escapeButton);
   box.exec();

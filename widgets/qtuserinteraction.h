@@ -24,6 +24,9 @@ class QtUserInteraction : public platform::UserInteraction {
   platform::Answer Message(const std::string& text, const std::string& caption,
                            platform::Buttons buttons = platform::Buttons::Ok,
                            platform::Icon icon = platform::Icon::None) override;
+  /// The same box with the default button of defaultAnswer.
+  platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                       platform::Icon icon, platform::Answer defaultAnswer) override;
 
   /// Opens (or reuses) the progress window; a fresh run is not cancelled. The window's object
   /// name is "progressWindow", its parts "progressText", "progressBar" and "progressCancel".
@@ -47,6 +50,8 @@ class QtUserInteraction : public platform::UserInteraction {
 
  private:
   void Repaint();
+  platform::Answer Show(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                        platform::Icon icon, std::optional<platform::Answer> defaultAnswer);
 
   QPointer<QWidget> parent_;
   QPointer<QDialog> progress_;

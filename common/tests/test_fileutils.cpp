@@ -144,7 +144,9 @@ TEST(LoggedOpen, TooManyOpenFilesAppendsTheOpenFilesList) {
   EXPECT_EQ(LastOpenText().substr(LastOpenText().size() - tail.size()), tail);
   // The registry copy never gets the list (with no descriptor left it may not be written at all).
   std::string copy = OpenErrResult();
-  if (!copy.empty()) EXPECT_EQ(copy + tail, LastOpenText());
+  if (!copy.empty()) {
+    EXPECT_EQ(copy + tail, LastOpenText());
+  }
   LoggedClose(held);
 }
 

@@ -377,7 +377,9 @@ TEST_F(HttpsTest, TrustedCertificateWorksOthersAreNamed) {
     EXPECT_EQ(common::WebGet(server->Url("/hello", "https"), "", &out, false, false, "a", &connection),
               c.result)
         << c.served->cert;
-    if (c.result.empty()) EXPECT_EQ(out, "secure hello");
+    if (c.result.empty()) {
+      EXPECT_EQ(out, "secure hello");
+    }
   }
 }
 

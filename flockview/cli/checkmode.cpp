@@ -1,29 +1,28 @@
 // flockview --check DB.hsr: reads a report database as opening it in the window would, and prints
-// its record count and the records whose numbers were changed to make them unique.
+// its record count and how many records were given new numbers to make them unique (with --verbose
+// also which).
 #include <cstdio>
 
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
 #include "flockview/cli/headless.h"
+#include "flockview/cli/headlessconsole.h"
 #include "flockview/reports/core/hsrdatabase.h"
-#include "platform/userinteraction.h"
 
 namespace flockview {
 
 int CheckMode(HeadlessIo& io) {
-  if (io.args.size() != 1) {
-    io.err << "flockview: --check takes one database file: flockview --check DB.hsr\n";
-    return 2;
-  }
   const std::string& path = io.args[0];
-  // Messages are collected and reported as one line; no progress on the terminal.
-  platform::ScriptedUserInteraction quiet;
-  CHSRDatabase db(quiet);
-  if (!db.Open(path, false)) {
-    io.err << "flockview: cannot read '" << path << "': "
-           << (db.LastError().empty() ? "unknown error" : db.LastError()) << "\n";
-    return 1;
-  }
+  CAppConfig config(common::SettingsStore::Instance());
+  if (!GrantDatabaseAccess(io, config)) return 1;
+  HeadlessConsole console(io);
+  CHSRDatabase db(console);
+  if (!db.Open(path, false))
+    return io.Fail("cannot read '" + path + "': " + console.LastError(db.LastError()));
+  console.Line().End();
   io.out << "records: " << db.Records().size() << "\n";
   io.out << "renumbered: " << db.Renumbered().size() << "\n";
+  if (!io.args.Has("--verbose")) return 0;
   for (const auto& [from, to] : db.Renumbered()) {
     char line[64];
     std::snprintf(line, sizeof line, "  %05d -> %05d\n", from, to);

@@ -1,25 +1,270 @@
-// The group database engine's modes: --build, --demo, --sync and --export-csv. Messages and progress
-// go to standard error through the console interaction.
-#include "flockview/app/core/enginecommands.h"
+// The group database engine's modes: --build, --demo, --sync and --export-csv. Each reads its typed
+// request from the parsed command line and hands it to the core; messages and progress go through
+// the headless console.
+#include <optional>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <set>
+
+#include "common/fileutils.h"
+#include "common/folderlist.h"
+#include "common/localcalendar.h"
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/democompany.h"
+#include "flockview/app/core/groupbuild.h"
 #include "flockview/cli/headless.h"
-#include "platform/userinteraction.h"
+#include "flockview/cli/headlessconsole.h"
+#include "flockview/reports/core/csvexport.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/reports/core/reportsync.h"
 
 namespace flockview {
 
+namespace {
+
+// Answers the demo library's "use existing data?" question itself; forwards everything else.
+class DemoAnswers : public platform::UserInteraction {
+ public:
+  DemoAnswers(platform::UserInteraction& inner, platform::Answer reuse)
+      : inner_(inner), reuse_(reuse) {}
+  platform::Answer Message(const std::string& text, const std::string& caption, platform::Buttons b,
+                           platform::Icon i) override {
+    if (caption == "Use Existing Data?") return reuse_;
+    return inner_.Message(text, caption, b, i);
+  }
+  void ProgressOpen(const std::string& t) override { inner_.ProgressOpen(t); }
+  void ProgressText(const std::string& t) override { inner_.ProgressText(t); }
+  void ProgressRange(int l, int u) override { inner_.ProgressRange(l, u); }
+  void ProgressPos(int p) override { inner_.ProgressPos(p); }
+  void ProgressClose() override { inner_.ProgressClose(); }
+  bool ProgressCancelled() override { return inner_.ProgressCancelled(); }
+  std::optional<std::string> PromptPassword(const std::string& c, const std::string& p) override {
+    return inner_.PromptPassword(c, p);
+  }
+
+ private:
+  platform::UserInteraction& inner_;
+  platform::Answer reuse_;
+};
+
+int LibraryUsers(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return -1;
+  int lines = 0;
+  std::string line;
+  while (std::getline(in, line)) ++lines;
+  return lines - 1;
+}
+
+// The records of a report file; "" on success, else why it could not be read.
+std::string CountRecords(const std::string& path, int64_t* count) {
+  platform::ScriptedUserInteraction quiet;
+  HsrRecordList records;
+  HsrLoadOptions options;
+  options.showProgress = false;
+  const HsrLoadResult loaded = CHSRDatabase::Load(path, records, options, quiet);
+  *count = static_cast<int64_t>(records.size());
+  return loaded.error;
+}
+
+}  // namespace
+
+bool ParseCommandDate(const std::string& text, int64_t* midnight) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+  if (y < 1970 || y > 2105 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  const int64_t t = common::LocalDate(y, m, d);
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  if (!localtime_r(&tt, &tm) || tm.tm_mday != d || tm.tm_mon != m - 1) return false;  // 31 April
+  *midnight = t;
+  return true;
+}
+
 int BuildMode(HeadlessIo& io) {
-  return RunBuildCommand(io.args, io.out, io.err, platform::DefaultUserInteraction());
+  const common::CmdArgs& a = io.args;
+  if (a.Has("--from") != a.Has("--to")) return io.UsageError("--from and --to go together");
+  int64_t from = 0, to = 0;
+  if (a.Has("--from")) {
+    if (!ParseCommandDate(a.Value("--from"), &from))
+      return io.UsageError("bad date '" + a.Value("--from") + "'");
+    if (!ParseCommandDate(a.Value("--to"), &to))
+      return io.UsageError("bad date '" + a.Value("--to") + "'");
+    if (to < from) return io.UsageError("--to is before --from");
+  }
+  CAppConfig config(common::SettingsStore::Instance());
+  config.OverrideDataFolder(a.Value("--data"));
+  config.OverrideWorkFolder(a.Value("--work"));
+  config.OverrideHRDataFile(a.Value("--hr"));
+  HeadlessConsole console(io);
+  config.LoadSharedSettings(console);
+  const std::string data = config.DataFolder();
+  if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
+  // A folder that cannot be read would give an empty period database that looks like a real one.
+  const common::FolderListing listing = common::ListFolder(data);
+  if (!listing.Ok())
+    return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
+  if (!GrantDatabaseAccess(io, config)) return 1;
+  CGroupBuild build(config, console);
+  std::string path;
+  if (a.Has("--from")) {
+    path = build.Build(from, to, a.Has("--force"));
+  } else if (a.Has("--force")) {
+    BuildPeriod p = CGroupBuild::DefaultPeriod(std::time(nullptr), config.DefaultSearchPeriod());
+    path = build.Build(p.from, p.to, true);
+  } else {
+    path = build.BuildDefaultPeriod();
+  }
+  console.Line().End();
+  if (path == kLoadFailed)
+    return io.Fail(console.LastError(
+        console.UnshownWarning("the HR data or the access rights could not be loaded")));
+  // A write failure names the folder the period file goes to, with the core's reason.
+  if (path.empty())
+    return io.Fail("cannot write the period database in '" + config.WorkFolder() +
+                   "': " + console.LastError("the write failed"));
+  console.FlushErrors();
+  io.out << path << "\n";
+  return 0;
 }
 
 int DemoMode(HeadlessIo& io) {
-  return RunDemoCommand(io.args, io.out, io.err, platform::DefaultUserInteraction());
+  const common::CmdArgs& a = io.args;
+  int users = kDemoSizes[0];
+  if (a.Has("--users")) {
+    const std::string text = a.Value("--users");
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end || n < 1 || n > 100000)
+      return io.UsageError("--users takes a number from 1 to 100000, not '" + text + "'");
+    users = static_cast<int>(n);
+  }
+  std::optional<uint32_t> seed;
+  if (a.Has("--seed")) {
+    const std::string text = a.Value("--seed");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end || errno ||
+        n > 0xFFFFFFFFull)
+      return io.UsageError("--seed takes a number from 0 to 4294967295, not '" + text + "'");
+    seed = static_cast<uint32_t>(n);
+  }
+  CAppConfig config(common::SettingsStore::Instance(), true);
+  config.OverrideWorkFolder(a.Value("--work"));
+  HeadlessConsole console(io);
+  // A library of today with the asked size is reused; any other is made anew. A seed asks for that
+  // very company: it is always made anew.
+  CDemoCompany probe(config, console);
+  const int existing = LibraryUsers(probe.LibraryPath());
+  const bool keep = seed ? false : a.Has("--users") ? existing == users : existing > 0;
+  DemoAnswers answers(console, keep ? platform::Answer::Yes : platform::Answer::No);
+  CGroupBuild build(config, answers);
+  build.GetHooks().prepareDemo = [&] {
+    CDemoCompany demo(config, answers);
+    demo.chooseSize = [users] { return users; };
+    if (seed) demo.seed = [seed] { return *seed; };
+    demo.clearWorkFolder = [&build] { build.ClearWorkFolder(); };
+    demo.Prepare();
+  };
+  const std::string path = build.BuildDefaultPeriod();
+  console.Line().End();
+  if (path.empty() || path == kLoadFailed)
+    return io.Fail("cannot build the demo database in '" + config.WorkFolder() +
+                   "': " + console.LastError(console.UnshownWarning("the build failed")));
+  console.FlushErrors();
+  io.out << path << "\n";
+  return 0;
 }
 
 int SyncMode(HeadlessIo& io) {
-  return RunSyncCommand(io.args, io.out, io.err, platform::DefaultUserInteraction());
+  CAppConfig config(common::SettingsStore::Instance());
+  HeadlessConsole console(io);
+  config.LoadSharedSettings(console);
+  CReportSync sync(config, console);
+  const std::string location = sync.FilingLocation(false);
+  if (location.empty()) {
+    return io.Fail(
+        "no usable report filing location is configured (ReportFilingLocation; "
+        "reports must be enabled for a network folder)");
+  }
+  // The password in force is the one the access check accepted; it also goes with the request.
+  std::string password;
+  if (!GrantDatabaseAccess(io, config, &password)) return 1;
+  sync.password = password;
+  const std::string master = config.MasterDatabaseFile();
+  int64_t before = 0, after = 0;
+  if (common::FileExists(master)) {
+    const std::string error = CountRecords(master, &before);
+    if (!error.empty()) return io.Fail("cannot read '" + master + "': " + error);
+  }
+  const SyncResult result = sync.Synchronise(false);
+  console.Line().End();
+  switch (result) {
+    case SyncResult::Appended:
+    case SyncResult::NothingNew: {
+      if (common::FileExists(master)) {
+        const std::string error = CountRecords(master, &after);
+        if (!error.empty()) return io.Fail("cannot read '" + master + "': " + error);
+      }
+      console.FlushErrors();
+      io.out << master << "\n" << "reports added: " << after - before << "\n";
+      return 0;
+    }
+    case SyncResult::NotConfigured:
+      return io.Fail("no usable report filing location is configured");
+    case SyncResult::Failed:
+      break;
+  }
+  return io.Fail(console.LastError("the reports could not be synchronised into '" + master + "'"));
 }
 
 int ExportCsvMode(HeadlessIo& io) {
-  return RunExportCsvCommand(io.args, io.out, io.err, platform::DefaultUserInteraction());
+  const common::CmdArgs& a = io.args;
+  std::set<int32_t> wanted;
+  if (a.Has("--records")) {
+    const std::string list = a.Value("--records") + ",";
+    size_t start = 0;
+    for (size_t comma = list.find(','); comma != std::string::npos; comma = list.find(',', start)) {
+      const std::string item = list.substr(start, comma - start);
+      start = comma + 1;
+      char* end = nullptr;
+      long n = std::strtol(item.c_str(), &end, 10);
+      if (item.empty() || !end || *end || n < 0 || n > INT32_MAX)
+        return io.UsageError("bad record number '" + item + "' in --records");
+      wanted.insert(static_cast<int32_t>(n));
+    }
+  }
+  const std::string& dbPath = a[0];
+  const std::string& outPath = a[1];
+  CAppConfig config(common::SettingsStore::Instance());
+  if (!GrantDatabaseAccess(io, config)) return 1;
+  HeadlessConsole console(io);
+  CHSRDatabase db(console);
+  if (!db.Open(dbPath, false))
+    return io.Fail("cannot read '" + dbPath + "': " + console.LastError(db.LastError()));
+  // Every record named must exist; nothing is written otherwise.
+  std::string missing;
+  for (int32_t n : wanted) {
+    bool found = false;
+    for (const auto& r : db.Records()) found = found || r->recordNumber == n;
+    if (!found) missing += (missing.empty() ? "" : ", ") + std::to_string(n);
+  }
+  if (!missing.empty())
+    return io.Fail("no record " + missing + " in '" + dbPath + "'; nothing was written");
+  std::function<bool(const CHSRRecord&)> include;
+  if (a.Has("--records"))
+    include = [&wanted](const CHSRRecord& r) { return wanted.count(r.recordNumber) > 0; };
+  const std::string error = CCsvExport::WriteFile(outPath, db.Records(), {}, include);
+  if (!error.empty()) return io.Fail("cannot write '" + outPath + "': " + error);
+  io.out << outPath << "\n";
+  return 0;
 }
 
 }  // namespace flockview

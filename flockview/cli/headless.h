@@ -1,58 +1,68 @@
 #pragma once
 // Flockview's headless modes: command-line options that do their work without a window and exit.
+// `flockview --help` lists them; the table in headless.cpp is the one place they are declared.
 //
-//   flockview --check DB.hsr    reads a report database, prints its record count and the records
-//                               renumbered on opening
-//   flockview --help            lists the modes
+// Results go to standard output, warnings and errors to standard error; a failure exits non-zero
+// with one line saying why (1 the work failed, 2 the command line is wrong). A command line without
+// a mode (a database path, "DEMO", nothing) opens the window.
 //
-// Results go to standard output, messages and progress to standard error; a failure exits non-zero
-// with one line saying why. Any other command line (a database path, "DEMO", nothing) opens the
-// window.
-//
-// Adding a mode: write its function (HeadlessModeFn) in its own file in this folder, declare it
-// below, and add one row to the table in headless.cpp.
+// Adding a mode:
+//   1. Write its function in its own file in this folder:
+//        int FindMode(HeadlessIo& io);
+//      io.args holds the parsed command line: io.args[0], io.args.size() are the operands (their
+//      count already checked), io.args.Has("--force") and io.args.Value("--from") the options.
+//      Print the result on io.out. Return io.UsageError("why") for a mistake the table cannot see
+//      (exit 2), io.Fail("why") when the work fails (exit 1).
+//   2. Add one row to the table in headless.cpp:
+//        {"--find", "DB.hsr", {{"--field", "NAME", "the field to search"}}, "find records ...",
+//        FindMode},
+//      The operand text sets the operand count ("[X]" optional, "X..." one or more).
+//   3. List the file among the sources of tenvora_flockview_cli in flockview/CMakeLists.txt.
+// A mode that opens a report database first calls GrantDatabaseAccess (the window's password
+// check); a long mode talks to the core through a HeadlessConsole, which draws the progress line on
+// a terminal and keeps warnings quiet under --quiet (work that takes a platform::Progress gets
+// `platform::Progress progress(&console.Sink());`). Every mode accepts --quiet and
+// --password-stdin.
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/cmdline.h"
+
 namespace flockview {
 
-/// What a mode receives: the arguments after its option, and the streams to write to.
-struct HeadlessIo {
-  const std::vector<std::string>& args;
-  std::ostream& out;
-  std::ostream& err;
-};
-
+/// What a mode receives: the parsed arguments and the streams to use.
+using HeadlessIo = common::CmdIo;
 /// A mode's work; returns the exit code.
-using HeadlessModeFn = int (*)(HeadlessIo& io);
-
+using HeadlessModeFn = common::CmdModeFn;
 /// One row of the mode table.
-struct HeadlessMode {
-  const char* option;  ///< "--check"
-  const char* usage;   ///< arguments after the option, for --help ("DB.hsr")
-  const char* help;    ///< one line for --help
-  HeadlessModeFn run;
-};
+using HeadlessMode = common::CmdMode;
 
-/// The modes, in the order --help lists them.
-const std::vector<HeadlessMode>& HeadlessModes();
+/// The mode table (also prints --help).
+const common::CmdTable& HeadlessModes();
 
 /// Runs the headless mode the command line asks for and returns its exit code; nullopt when the
-/// command line asks for none (the caller then opens the window).
+/// command line opens the window (the caller then opens it).
 std::optional<int> RunHeadless(int argc, char** argv);
 /// The same on explicit arguments (without the program name) and streams.
+std::optional<int> RunHeadless(const std::vector<std::string>& args, std::istream& in,
+                               std::ostream& out, std::ostream& err);
 std::optional<int> RunHeadless(const std::vector<std::string>& args, std::ostream& out,
                                std::ostream& err);
 
 // ---- The modes (one file each) ----
 
-int CheckMode(HeadlessIo& io);  ///< --check DB.hsr (checkmode.cpp)
+int CheckMode(HeadlessIo& io);      ///< --check DB.hsr (checkmode.cpp)
 int BuildMode(HeadlessIo& io);      ///< --build ... (enginemodes.cpp)
 int DemoMode(HeadlessIo& io);       ///< --demo [--users N] (enginemodes.cpp)
 int SyncMode(HeadlessIo& io);       ///< --sync (enginemodes.cpp)
 int ExportCsvMode(HeadlessIo& io);  ///< --export-csv DB.hsr OUT.csv (enginemodes.cpp)
+int FindRecordsMode(HeadlessIo& io);  ///< --find PRESET.hfp DB.hsr ... (findmode.cpp)
+int ReportMode(HeadlessIo& io);     ///< --report DB.hsr ... OUT (reportmode.cpp)
 int EmailMode(HeadlessIo& io);      ///< --email DB.hsr --from ... (emailmode.cpp)
+
+/// Reads "YYYY-MM-DD" as the local midnight of that date; false when it is not a real date.
+bool ParseCommandDate(const std::string& text, int64_t* midnight);
 
 }  // namespace flockview

@@ -115,13 +115,16 @@ TEST(RegTool, ClearErrorsAndExitCodes) {
   testsupport::WriteFile(dir + "/plain.txt", "not a registry file\n");
   const Case cases[] = {
       {{}, 2, "no command given"},
-      {{"frobnicate"}, 2, "unknown command: frobnicate"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {{"query", "HKXX", "Software"}, 2, "unknown hive: HKXX"},
-      {{"query", "HKCU"}, 2, "query needs HIVE and KEY"},
+      {{"query", "HKCU"}, 2, "query needs HIVE KEY [NAME]"},
       {{"set", "HKCU", "K", "V", "--dword", "12x"}, 2, "not a 32-bit number: 12x"},
       {{"set", "HKCU", "K", "V", "--dword", "4294967296"}, 2, "not a 32-bit number"},
-      {{"set", "HKCU", "K", "V", "--float", "1"}, 2, "set needs --dword N or --string TEXT"},
-      {{"set", "HKCU", "K", "V"}, 2, "set needs HIVE KEY NAME"},
+      {{"set", "HKCU", "K", "V", "--float", "1"}, 2, "unknown option '--float' for set"},
+      {{"set", "HKCU", "K", "V"}, 2, "set needs --dword N or --string TEXT"},
+      {{"set", "HKCU", "K", "V", "--dword", "1", "--string", "x"}, 2, "set needs --dword N or --string TEXT"},
+      {{"set", "HKCU", "K"}, 2, "set needs HIVE KEY NAME"},
+      {{"query", "HKCU", "K", "V", "W"}, 2, "unexpected argument 'W'"},
       {{"query", "HKCU", "Software\\Nowhere"}, 1, "key not found: HKEY_CURRENT_USER\\Software\\Nowhere"},
       {{"export", "HKLM", "Software\\Nowhere"}, 1, "key not found"},
       {{"delete", "HKCU", "Software\\Nowhere", "V"}, 1, "not found"},
@@ -133,10 +136,12 @@ TEST(RegTool, ClearErrorsAndExitCodes) {
     ToolRun r = Tool(c.args);
     EXPECT_EQ(c.code, r.code) << c.message;
     EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;  // one line
     EXPECT_EQ("", r.out);
   }
   ToolRun help = Tool({"--help"});
   EXPECT_EQ(0, help.code);
+  EXPECT_EQ(help.out, Tool({"-h"}).out);
   for (const char* word : {"query", "set", "delete", "import", "export", "TENVORA_REGISTRY_DIR"})
     EXPECT_NE(std::string::npos, help.out.find(word)) << word;
 }

@@ -13,6 +13,12 @@ common::Font FontF2() { return MakeFont(29, 300); }
 common::Font FontF3() { return MakeFont(29, 300); }
 common::Font FontF4() { return MakeFont(20, 300); }
 
+double ScreenScale(double dpi) {
+  const double device = dpi / 254.0;
+  const double readable = static_cast<double>(kMinScreenTextPixels) / FontF4().height;
+  return std::max(device, readable);
+}
+
 GraphFonts FontsFor(GraphSize size) {
   switch (size) {
     case GraphSize::Large: return {FontF1(), FontF2(), FontF2(), 250};

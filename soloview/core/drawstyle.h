@@ -13,6 +13,12 @@ common::Font FontF2();  ///< 29, light
 common::Font FontF3();  ///< 29, light (a separate object of the same size)
 common::Font FontF4();  ///< 20, light: key labels, small graphs' units
 
+/// The smallest text the screen shows, in pixels.
+constexpr int kMinScreenTextPixels = 9;
+/// Pixels per 0.1 mm on a screen of that resolution: the device's own scale, enlarged when the
+/// smallest report font (F4) would come out below kMinScreenTextPixels. Paper keeps its scale.
+double ScreenScale(double dpi);
+
 /// The fonts of a graph by size, and the width at which the hover readout wraps.
 struct GraphFonts {
   common::Font title, axis, unit;

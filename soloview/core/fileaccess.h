@@ -2,9 +2,7 @@
 // The access gate in front of every user data file Soloview opens, in the window and in the
 // headless modes alike: whether a password is needed for the path, the password check itself, and
 // the process-wide state (the "TENVORA" start-up token, a password once accepted).
-#include <ostream>
 #include <string>
-#include <vector>
 
 #include "common/settingsstore.h"
 #include "platform/userinteraction.h"
@@ -31,10 +29,5 @@ class FileAccess {
   bool accepted_ = false;
 };
 
-/// Headless modes: when args (without the program name) name a mode that opens a file (its first
-/// operand, an existing file), runs the access check with the password from the terminal, or from
-/// the first line of standard input when "--password-stdin" was given (that option is removed from
-/// args). Returns false (after one line on err) when access is refused.
-bool HeadlessFileAccess(std::vector<std::string>& args, std::ostream& err);
 
 }  // namespace soloview

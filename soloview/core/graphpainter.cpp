@@ -55,7 +55,27 @@ void DrawHelpIcon(common::Canvas& c, const GraphFrame& f, const CGraph& g) {
          common::VAlign::Middle);
 }
 
-void DrawYCaption(common::Canvas& c, const GraphFrame& f, const CGraph& g, const GraphFonts& fonts) {
+// A text's box inside a graph: x to the right, d down from the graph's top-left corner.
+struct Box {
+  int x1 = 0, d1 = 0, x2 = 0, d2 = 0;
+  bool Meets(const Box& o, int gap = 0) const {
+    return x1 < o.x2 + gap && o.x1 < x2 + gap && d1 < o.d2 + gap && o.d1 < d2 + gap;
+  }
+};
+
+bool MeetsAny(const Box& b, const std::vector<Box>& others, int gap = 0) {
+  for (const Box& o : others)
+    if (b.Meets(o, gap)) return true;
+  return false;
+}
+
+// The y caption: the label as columns of single characters, each 0.8 text heights below the one
+// before, from the plot top; a long label restarts its column at the plot top before a word that
+// would pass the plot bottom. Columns stand apart by their widest letters and keep clear of the tick
+// labels; the unit "(...)" goes below the lowest letter, centred under the columns, and moves further
+// down past any tick or date label it would touch.
+void DrawYCaption(common::Canvas& c, const GraphFrame& f, const CGraph& g, const GraphFonts& fonts,
+                  const std::vector<Box>& labels) {
   const int left = g.PlotLeft(), top = g.PlotTop(), bottom = g.PlotBottom();
   c.SetFont(fonts.axis);
   c.SetTextColor(colors::kAxisCaption);
@@ -63,31 +83,82 @@ void DrawYCaption(common::Canvas& c, const GraphFrame& f, const CGraph& g, const
   const double step = 0.8 * h;
   const std::string& label = g.yLabel;
   const bool tall = label.size() * step > bottom - top;
-  int x = left / 3 - (tall ? 10 : 0);
+
+  struct Glyph {
+    char ch;
+    int d;
+  };
+  std::vector<std::vector<Glyph>> columns(1);
   double d = top;
-  double lastD = top - step;
   for (size_t i = 0; i < label.size(); ++i) {
-    char ch = label[i];
+    const char ch = label[i];
     if (tall && ch == ' ') {
       size_t end = label.find(' ', i + 1);
       if (end == std::string::npos) end = label.size();
-      size_t word = end - (i + 1);
+      const size_t word = end - (i + 1);
       if (d + step * (word + 1) > bottom) {  // the next word would pass the plot bottom
         d = top;
-        x += 25;
+        columns.emplace_back();
         continue;
       }
     }
-    c.Text(f.P(x, static_cast<int>(d)), std::string(1, ch), common::HAlign::Center, common::VAlign::Top);
-    lastD = d;
+    columns.back().push_back({ch, static_cast<int>(d)});
     d += step;
   }
-  if (!g.yUnit.empty()) {
-    c.SetFont(fonts.unit);
-    std::string unit = "(" + g.yUnit + ")";
-    int w = c.MeasureText(unit).width;
-    c.Text(f.P((2 * left / 3 - w) / 2, static_cast<int>(lastD) + h), unit);
+
+  // Column widths and centres: the first column centred on a third of the plot's left edge, each
+  // further one at least 25 to the right and clear of the one before.
+  const int gap = std::max(4, h / 6);
+  std::vector<int> widths, centres;
+  for (const auto& column : columns) {
+    int w = 1;
+    for (const Glyph& gl : column)
+      if (gl.ch != ' ') w = std::max(w, c.MeasureText(std::string(1, gl.ch)).width);
+    widths.push_back(w);
   }
+  centres.push_back(left / 3 - (tall ? 10 : 0));
+  for (size_t i = 1; i < columns.size(); ++i)
+    centres.push_back(centres[i - 1] + std::max(25, (widths[i - 1] + widths[i]) / 2 + gap));
+  // Keep the columns left of the widest tick label (as far as the graph's edge allows).
+  int labelsLeft = left - 10;
+  for (const Box& b : labels)
+    if (b.d1 < bottom && b.x2 <= left) labelsLeft = std::min(labelsLeft, b.x1);
+  const int zoneRight = labelsLeft - gap;
+  const int firstLeft = centres.front() - widths.front() / 2;
+  const int lastRight = centres.back() + widths.back() / 2;
+  const int shift = std::clamp(lastRight - zoneRight, 0, std::max(0, firstLeft - 4));
+  for (int& x : centres) x -= shift;
+
+  int lowest = top;
+  for (size_t i = 0; i < columns.size(); ++i)
+    for (const Glyph& gl : columns[i]) {
+      if (gl.ch != ' ')
+        c.Text(f.P(centres[i], gl.d), std::string(1, gl.ch), common::HAlign::Center, common::VAlign::Top);
+      lowest = std::max(lowest, gl.d + h);
+    }
+
+  if (g.yUnit.empty()) return;
+  c.SetFont(fonts.unit);
+  const std::string unit = "(" + g.yUnit + ")";
+  const common::TextSize us = c.MeasureText(unit);
+  const int middle = (centres.front() - widths.front() / 2 + centres.back() + widths.back() / 2) / 2;
+  int x = middle - us.width / 2;
+  x = std::min(x, zoneRight - us.width);  // clear of the tick labels when it fits
+  x = std::max(x, 4);
+  Box box{x, lowest, x + us.width, lowest + us.height};
+  // Past any tick or date label it would touch, while the graph has room below.
+  for (int tries = 0; tries < 64 && MeetsAny(box, labels, 2); ++tries) {
+    int below = box.d2;
+    for (const Box& b : labels)
+      if (box.Meets(b, 2)) below = std::max(below, b.d2 + 3);
+    if (below + us.height > g.rect.height - 4) {
+      box = Box{x, lowest, x + us.width, lowest + us.height};
+      break;
+    }
+    box.d1 = below;
+    box.d2 = below + us.height;
+  }
+  c.Text(f.P(box.x1, box.d1), unit);
 }
 
 }  // namespace
@@ -146,6 +217,8 @@ void DrawGraph(common::Canvas& c, const CGraph& g, const GraphContext& ctx) {
   c.SetFont(fonts.title);
   c.SetTextColor(colors::kTitle);
   c.Text(f.P(25, 10), g.title);
+  const common::TextSize titleSize = c.MeasureText(g.title);
+  const Box titleBox{25, 10, 25 + titleSize.width, 10 + titleSize.height};
 
   // Axes.
   c.SetPen(SimplePen(colors::kAxis, 2));
@@ -177,10 +250,26 @@ void DrawGraph(common::Canvas& c, const CGraph& g, const GraphContext& ctx) {
     }
   }
 
-  DrawYCaption(c, f, g, fonts);
+  // The tick and date labels' boxes, so the y caption can keep clear of them.
+  const SeriesKind headKind = g.series.front().kind;
+  c.SetFont(fonts.axis);
+  const int labelWidth = c.MeasureText("88/88/88").width;
+  const std::vector<XTick> xticks = ComputeXTicks(win.Days(), left, right, labelWidth);
+  std::vector<Box> labelBoxes;
+  for (int k = 0; k <= axis.intervals; ++k) {
+    const int d = top + k * (bottom - top) / axis.intervals;
+    const double v = mx - k * (mx - mn) / axis.intervals;
+    const common::TextSize ts = c.MeasureText(ValueText(v, headKind, mx - mn, false));
+    labelBoxes.push_back({left - 10 - ts.width, d - ts.height / 2, left - 10, d - ts.height / 2 + ts.height});
+  }
+  for (const XTick& t : xticks) {
+    const common::TextSize ts = c.MeasureText(t.label);
+    labelBoxes.push_back({t.x - ts.width / 2, bottom + 10, t.x - ts.width / 2 + ts.width, bottom + 10 + ts.height});
+  }
+
+  DrawYCaption(c, f, g, fonts, labelBoxes);
 
   // Y ticks, grid and labels.
-  const SeriesKind headKind = g.series.front().kind;
   c.SetFont(fonts.axis);
   c.SetTextColor(colors::kTickLabel);
   for (int k = 0; k <= axis.intervals; ++k) {
@@ -197,8 +286,7 @@ void DrawGraph(common::Canvas& c, const CGraph& g, const GraphContext& ctx) {
   }
 
   // X ticks, grid and date labels.
-  const int labelWidth = c.MeasureText("88/88/88").width;
-  for (const XTick& t : ComputeXTicks(win.Days(), left, right, labelWidth)) {
+  for (const XTick& t : xticks) {
     c.SetPen(SimplePen(colors::kTick));
     c.Line(f.P(t.x, bottom + 10), f.P(t.x, t.dayIndex > 0 ? bottom - 10 : bottom));
     if (t.dayIndex > 0) {
@@ -293,11 +381,35 @@ void DrawGraph(common::Canvas& c, const CGraph& g, const GraphContext& ctx) {
   c.SetTextColor(colors::kLegend);
   const int keyH = c.MeasureText("Key").height;
   const int count = static_cast<int>(entries.size());
+  // Entry k stands in column j / 3 (column 0 at the right) and row j % 3, j = count - 1 - k. A
+  // column's sample ends 300 left of the one before, or further when that column's labels reach so
+  // far; the rows start below the title instead of beside it when an entry would touch the title.
+  std::vector<int> labelWidths;
+  for (const Entry& e : entries) labelWidths.push_back(c.MeasureText(e.label).width);
+  const int columns = (count + 2) / 3;
+  std::vector<int> columnRight(std::max(1, columns), g.rect.width - 50);
+  for (int col = 1; col < columns; ++col) {
+    int reach = columnRight[col - 1];
+    for (int k = 0; k < count; ++k)
+      if ((count - 1 - k) / 3 == col - 1) reach = std::min(reach, columnRight[col - 1] - 160 - labelWidths[k]);
+    columnRight[col] = std::min(columnRight[col - 1] - 300, reach - 46);
+  }
+  auto entryBox = [&](int k, int firstRow) {
+    const int j = count - 1 - k;
+    const int x2 = columnRight[j / 3];
+    const int d = firstRow + (j % 3) * keyH;
+    return Box{x2 - 160 - labelWidths[k], d - keyH / 2, x2 + 6, d - keyH / 2 + keyH};
+  };
+  int firstRow = std::max(keyH - 10, keyH / 2 + 4);  // clear of the frame
+  for (int k = 0; k < count; ++k)
+    if (entryBox(k, firstRow).Meets(titleBox, 6)) {
+      firstRow = titleBox.d2 + 2 + keyH / 2;
+      break;
+    }
   for (int k = 0; k < count; ++k) {
-    int j = count - 1 - k;
-    int col = j / 3, row = j % 3;
-    int x2 = g.rect.width - 50 - 300 * col, x1 = x2 - 150;
-    int d = (row + 1) * keyH - 10;
+    const int j = count - 1 - k;
+    const int x2 = columnRight[j / 3], x1 = x2 - 150;
+    const int d = firstRow + (j % 3) * keyH;
     common::Point a = f.P(x1, d), b = f.P(x2, d);
     const Entry& e = entries[k];
     c.SetPen(e.pen);
@@ -309,6 +421,7 @@ void DrawGraph(common::Canvas& c, const CGraph& g, const GraphContext& ctx) {
       DrawDot(c, a, 6);
       DrawDot(c, b, 6);
     }
+    c.SetTextColor(colors::kLegend);
     c.Text(f.P(x1 - 10, d), e.label, common::HAlign::Right, common::VAlign::Middle);
   }
 }
@@ -329,12 +442,35 @@ HoverReadout BuildHoverReadout(const CGraph& g, const ReportWindow& window, doub
     const CSeries& s = g.series[i];
     std::string text;
     if (i > 0) text += head == SeriesKind::TimeOfDay ? "-" : ", ";
+    const size_t separator = text.size();
     double v = idx < static_cast<int>(s.values.size()) ? s.values[idx] : kNoValue;
     text += ValueText(v, s.kind, width, true);
     if (head != SeriesKind::Hours && !g.yUnit.empty() && !IsNoValue(v)) text += " " + g.yUnit;
-    r.pieces.push_back({text, SeriesColor(s.pen)});
+    r.pieces.push_back({text, SeriesColor(s.pen), separator});
   }
   return r;
+}
+
+std::vector<PlacedHoverPiece> WrapHoverReadout(const HoverReadout& readout,
+                                               const std::function<int(const std::string&)>& width,
+                                               int wrapWidth) {
+  std::vector<PlacedHoverPiece> placed;
+  if (readout.pieces.empty()) return placed;
+  const int limit = wrapWidth + width(readout.pieces.front().text);
+  int x = 0, line = 0;
+  for (const HoverPiece& p : readout.pieces) {
+    std::string text = p.text;
+    int w = width(text);
+    if (x > 0 && x + w > limit) {
+      x = 0;
+      ++line;
+      text.erase(0, std::min(p.separatorLength, text.size()));
+      w = width(text);
+    }
+    placed.push_back({text, p.color, x, line});
+    x += w;
+  }
+  return placed;
 }
 
 }  // namespace soloview

@@ -1,6 +1,7 @@
 #pragma once
 // Draws one graph of the catalogue through the canvas (screen and paper alike) and builds the text
 // of the hover readout.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ int ValueY(const CGraph& graph, double v, double axisMin, double axisMax);
 struct HoverPiece {
   std::string text;
   common::Color color;
+  size_t separatorLength = 0;  ///< leading characters that only separate it from the piece before
 };
 struct HoverReadout {
   int64_t date = 0;               ///< the hovered date (seconds since 1970)
@@ -52,5 +54,18 @@ struct HoverReadout {
 /// The readout at fraction f (0..1) across the plot; empty pieces when the head series has no days
 /// or the plot is narrower than the number of days.
 HoverReadout BuildHoverReadout(const CGraph& graph, const ReportWindow& window, double f);
+
+/// A readout piece placed on its line: x from the readout's left edge, line from 0.
+struct PlacedHoverPiece {
+  std::string text;
+  common::Color color;
+  int x = 0;
+  int line = 0;
+};
+/// Lays the readout out in lines: a piece that would end more than wrapWidth beyond the date text
+/// starts a new line, and a piece that starts a line drops its separator. width measures a text.
+std::vector<PlacedHoverPiece> WrapHoverReadout(const HoverReadout& readout,
+                                               const std::function<int(const std::string&)>& width,
+                                               int wrapWidth);
 
 }  // namespace soloview

@@ -68,6 +68,10 @@ LayoutResult LayoutPage(const LayoutInput& in) {
   for (int p : r.graphPages) r.pages = std::max(r.pages, p);
   for (int p : r.mapPages) r.pages = std::max(r.pages, p);
   r.totalHeight = y + lastHeight + 50;
+  int right = 0;
+  for (const PageRect& g : r.graphs) right = std::max(right, g.left + g.width);
+  for (const PageRect& m : r.maps) right = std::max(right, m.left + m.width);
+  r.extentWidth = std::max(r.pageWidth, right + in.leftMargin);
   return r;
 }
 

@@ -39,6 +39,9 @@ struct LayoutResult {
   std::vector<int> mapPages;
   int pages = 1;
   int totalHeight = 0;      ///< bottom of the next free place + 50
+  /// The width that shows every placed element with a right margin equal to the left one (the
+  /// screen image and the horizontal scroll range use it; at least the page width).
+  int extentWidth = 2000;
 };
 
 LayoutResult LayoutPage(const LayoutInput& in);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/installpaths.h"
 #include "common/makerservice.h"
@@ -28,8 +29,7 @@ std::string HelpFolder() {
 }
 
 std::string ReportFilePath(const std::string& dataPath) {
-  std::string lower = dataPath;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = common::AsciiLower(dataPath);
   if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".tid") == 0)
     lower.replace(lower.size() - 4, 4, ".hsr");
   return lower;
@@ -79,8 +79,7 @@ std::vector<std::string> ReportFileCandidates(const std::string& dataPath) {
 
 bool PasswordNeeded(const std::string& path, const std::string& userName, bool commandLineFlag) {
   if (commandLineFlag) return false;
-  std::string lower = path;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = common::AsciiLower(path);
   if (lower.find("sample") != std::string::npos) return false;
   std::string name = path;
   std::replace(name.begin(), name.end(), '/', '\\');

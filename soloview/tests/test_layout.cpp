@@ -54,6 +54,10 @@ TEST(Layout, WideWindowWidensGraphsAndPage) {
   EXPECT_EQ(r.usableWidth, 2800);
   EXPECT_EQ(r.graphWidth, 2800);
   EXPECT_EQ(r.pageWidth, 2000 * 2800 / 1900);
+  // The extent shows the graphs with a right margin as wide as the left one.
+  EXPECT_EQ(r.extentWidth, 3000);
+  EXPECT_EQ(LayoutPage(Screen(GraphSize::Medium, 1)).extentWidth, 2100);
+  EXPECT_EQ(LayoutPage(Screen(GraphSize::Small, 2)).extentWidth, 2100);
   // Narrow windows keep the minimum width.
   EXPECT_EQ(LayoutPage(Screen(GraphSize::Medium, 1, 800)).graphWidth, 1900);
 }

@@ -4,6 +4,7 @@
 #include "soloview/core/catalogue.h"
 #include "soloview/core/graphpainter.h"
 #include "soloview/core/reportpainter.h"
+#include "soloview/tests/samplefile.h"
 #include "soloview/tests/tztest.h"
 
 using namespace soloview;
@@ -252,4 +253,118 @@ TEST(ReportPainter, ScreenBandSkipsElementsOutOfView) {
   EXPECT_TRUE(c.FindText(b.graphs[4].title));
   EXPECT_TRUE(c.FindText(b.graphs[5].title));
   EXPECT_FALSE(c.FindText(b.graphs[6].title));
+}
+
+TEST(GraphPainter, HoverReadoutWrapsWithoutALeadingSeparator) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  Built b = Build();
+  CGraph& mc = Graph(b, "MC");  // four series: right, middle, left and all clicks
+  HoverReadout r = BuildHoverReadout(mc, b.window, 3.5 / 7);  // the 4th: a day without work
+  ASSERT_EQ(r.pieces.size(), 5u);
+  EXPECT_EQ(r.pieces[2].text, ", <No Data>");
+  auto width = [](const std::string& t) { return static_cast<int>(t.size()) * 10; };
+  // The date is 170 wide; with a wrap width of 200 two values fit on a line.
+  const auto placed = WrapHoverReadout(r, width, 200);
+  ASSERT_EQ(placed.size(), 5u);
+  std::vector<int> lines;
+  for (const auto& p : placed) {
+    lines.push_back(p.line);
+    if (p.x == 0 && p.line > 0) {
+      EXPECT_NE(p.text.substr(0, 1), ",") << p.text;
+      EXPECT_EQ(p.text, "<No Data>");
+    }
+  }
+  EXPECT_EQ(lines, (std::vector<int>{0, 0, 0, 1, 1}));
+  EXPECT_EQ(placed[3].x, 0);
+  EXPECT_EQ(placed[4].x, width("<No Data>"));
+  // Pieces that stay on their line keep their separator.
+  EXPECT_EQ(placed[2].text, ", <No Data>");
+}
+
+namespace {
+
+// A text's box inside its graph: x right and d down from the graph's top-left corner.
+struct TextBox {
+  std::string text;
+  int x1, d1, x2, d2;
+  bool Meets(const TextBox& o) const { return x1 < o.x2 && o.x1 < x2 && d1 < o.d2 && o.d1 < d2; }
+};
+
+std::string Describe(const CGraph& g, const TextBox& a, const TextBox& b) {
+  return g.code + " " + std::to_string(g.rect.width) + "x" + std::to_string(g.rect.height) + ": '" +
+         a.text + "' meets '" + b.text + "'";
+}
+
+}  // namespace
+
+TEST(GraphPainter, CaptionsTickLabelsLegendsAndTitlesNeverOverlap) {
+  soloview_test::ScopedTimeZone tz("UTC");
+  // A month of busy days: wide tick labels and every series filled.
+  std::vector<DayFields> days;
+  for (int d = 1; d <= 31; ++d) days.push_back(DayFields::FromRecord(soloview_test::SampleRecord(Day(2024, 3, d), d)));
+  const ReportWindow window = ReportWindow::Compute(Day(2024, 3, 31), Day(2024, 4, 1), 31, 0);
+  struct Size {
+    GraphSize size;
+    int width, height;
+  } sizes[] = {{GraphSize::Large, 1900, 1075}, {GraphSize::Medium, 1900, 716},
+               {GraphSize::Medium, 2800, 716}, {GraphSize::Small, 925, 716}};
+  const std::pair<bool, bool> displays[] = {{true, true}, {true, false}, {false, true}};
+  int graphsChecked = 0;
+  for (bool portable : {false, true}) {
+    std::vector<CGraph> graphs = BuildCatalogue(portable, true, "/help/");
+    const std::vector<bool> hasRecord = BuildSeries(graphs, days, window, portable);
+    for (const Size& size : sizes)
+      for (const auto& [raw, trend] : displays)
+        for (CGraph& g : graphs) {
+          g.rect = PageRect{100, 250, size.width, size.height};
+          GraphContext ctx;
+          ctx.window = &window;
+          ctx.hasRecord = hasRecord;
+          ctx.options.showRaw = raw;
+          ctx.options.showSmooth = trend;
+          ctx.options.size = size.size;
+          RecordingCanvas c;
+          DrawGraph(c, g, ctx);
+          std::vector<TextBox> caption, labels, legend, title;
+          for (const auto& op : c.OfKind(Kind::Text)) {
+            TextBox b{op.text, op.rect.left - g.rect.left, -op.rect.top - g.rect.top,
+                      op.rect.right - g.rect.left, -op.rect.bottom - g.rect.top};
+            if (op.color == common::Color{0, 0, 255} && op.text != "Date (days)") caption.push_back(b);
+            if (op.color == common::Color{0, 0, 0}) labels.push_back(b);
+            if (op.color == common::Color{0, 64, 32}) title.push_back(b);
+            if (op.color == common::Color{0, 32, 64}) {
+              b.x2 += 10 + 150 + 6;  // the sample line and its end marks right of the label
+              legend.push_back(b);
+            }
+          }
+          ASSERT_EQ(title.size(), 1u);
+          ASSERT_GE(caption.size(), 2u) << g.code;
+          // Letters of different columns and the unit stay apart; so do captions and tick labels.
+          for (size_t i = 0; i < caption.size(); ++i) {
+            for (size_t j = i + 1; j < caption.size(); ++j) {
+              const bool sameColumn = caption[i].text.size() == 1 && caption[j].text.size() == 1 &&
+                                      caption[i].x1 + caption[i].x2 == caption[j].x1 + caption[j].x2;
+              if (!sameColumn) {
+                EXPECT_FALSE(caption[i].Meets(caption[j])) << Describe(g, caption[i], caption[j]);
+              }
+            }
+            for (const TextBox& l : labels) EXPECT_FALSE(caption[i].Meets(l)) << Describe(g, caption[i], l);
+            EXPECT_GE(caption[i].x1, 0) << g.code;
+            EXPECT_LE(caption[i].d2, g.rect.height) << g.code;
+          }
+          // Legend entries: apart from each other, the title and every label, above the plot.
+          ASSERT_EQ(legend.size(), g.series.size() + (raw && trend ? 1 : 0));
+          for (size_t i = 0; i < legend.size(); ++i) {
+            for (size_t j = i + 1; j < legend.size(); ++j)
+              EXPECT_FALSE(legend[i].Meets(legend[j])) << Describe(g, legend[i], legend[j]);
+            EXPECT_FALSE(legend[i].Meets(title[0])) << Describe(g, legend[i], title[0]);
+            for (const TextBox& l : labels) EXPECT_FALSE(legend[i].Meets(l)) << Describe(g, legend[i], l);
+            EXPECT_GT(legend[i].x1, 0) << g.code;
+            EXPECT_GT(legend[i].d1, 0) << g.code;
+            EXPECT_LE(legend[i].d2, g.PlotTop()) << legend[i].text;
+          }
+          ++graphsChecked;
+        }
+  }
+  EXPECT_EQ(graphsChecked, (24 + 25) * 4 * 3);
 }

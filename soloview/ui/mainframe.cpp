@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenuBar>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QStatusBar>
@@ -22,8 +23,35 @@ const char* const kRecentFileKey = "Software\\Tenvora\\Soloview\\Recent File Lis
 const char* const kNoDataForPrintText =
     "You must first open a data file (.tid) before printing or print-previewing.";
 
+const char* const kReadyText = "Ready";
+
 namespace {
 QString Plain(const QString& text) { return QString(text).remove('&'); }
+
+// The Print button's picture: a printer with a sheet coming out of it (drawn, as the desktop's
+// icon themes are not always installed).
+QIcon PrinterIcon() {
+  QIcon themed = QIcon::fromTheme("document-print");
+  if (!themed.isNull()) return themed;
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(QColor(40, 40, 40), 1.5));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(9.5, 3.5, 13, 9));           // paper waiting at the back
+  p.setBrush(QColor(120, 128, 140));
+  p.drawRoundedRect(QRectF(3.5, 11.5, 25, 11), 2, 2);  // the body
+  p.setBrush(QColor(90, 200, 90));
+  p.drawEllipse(QRectF(23, 14, 3, 3));           // the lamp
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(8.5, 18.5, 15, 10));         // the printed sheet
+  p.setPen(QPen(QColor(90, 90, 90), 1));
+  p.drawLine(QPointF(11, 22), QPointF(21, 22));
+  p.drawLine(QPointF(11, 25), QPointF(19, 25));
+  p.end();
+  return QIcon(pixmap);
+}
 }  // namespace
 
 CMainFrame::CMainFrame(SoloviewSettings& settings, platform::UserInteraction* ui)
@@ -33,7 +61,11 @@ CMainFrame::CMainFrame(SoloviewSettings& settings, platform::UserInteraction* ui
   view_ = new CTenvoraReportsView(*doc_, this);
   setCentralWidget(view_);
   BuildMenus();
-  statusBar()->showMessage("Ready");
+  // The idle text comes back whenever a menu's or a button's tip goes away.
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+    if (message.isEmpty()) statusBar()->showMessage(kReadyText);
+  });
+  statusBar()->showMessage(kReadyText);
   connect(doc_.get(), &CTenvoraReportsDoc::Changed, this, [this] {
     UpdateChecks();
     UpdateTitle();
@@ -73,33 +105,46 @@ void CMainFrame::BuildMenus() {
   add(file, "E&xit", [this] { close(); });
   RebuildRecentMenu();
 
+  // Either-or choices are exclusive groups: their items show as radio items.
+  auto radio = [this](QAction* a) {
+    QActionGroup*& group = radioGroups_.back();
+    if (!group) {
+      group = new QActionGroup(this);
+      group->setExclusive(true);
+    }
+    group->addAction(a);
+    return a;
+  };
   QMenu* viewMenu = menuBar()->addMenu("&View");
   const char* lengths[] = {"1 &Week", "2 Week&s", "&1 Month", "&2 Months", "&3 Months", "&6 Months", "1 &Year"};
+  radioGroups_.push_back(nullptr);
   for (int i = 0; i < 7; ++i) {
     const int days = kReportLengths[i];
-    add(viewMenu, lengths[i], [this, days] {
+    radio(add(viewMenu, lengths[i], [this, days] {
       settings_.SetReportLength(days);
       doc_->RebuildSeries();
       UpdateChecks();
-    }, true);
+    }, true));
   }
   viewMenu->addSeparator();
   const char* sizes[] = {"&Large Graphs", "&Medium Graphs", "&Small Graphs"};
+  radioGroups_.push_back(nullptr);
   for (int i = 0; i < 3; ++i)
-    add(viewMenu, sizes[i], [this, i] {
+    radio(add(viewMenu, sizes[i], [this, i] {
       settings_.SetSize(static_cast<GraphSize>(i));
       UpdateChecks();
       view_->viewport()->update();
-    }, true);
+    }, true));
   viewMenu->addSeparator();
   auto display = [this](bool raw, bool smooth) {
     settings_.SetDisplay(raw, smooth);
     UpdateChecks();
     view_->viewport()->update();
   };
-  add(viewMenu, "Show Trend Curve on &Top of Raw Data", [display] { display(true, true); }, true);
-  add(viewMenu, "Show Raw &Data Only", [display] { display(true, false); }, true);
-  add(viewMenu, "Show Trend &Curve Only", [display] { display(false, true); }, true);
+  radioGroups_.push_back(nullptr);
+  radio(add(viewMenu, "Show Trend Curve on &Top of Raw Data", [display] { display(true, true); }, true));
+  radio(add(viewMenu, "Show Raw &Data Only", [display] { display(true, false); }, true));
+  radio(add(viewMenu, "Show Trend &Curve Only", [display] { display(false, true); }, true));
   viewMenu->addSeparator();
   add(viewMenu, "Show &Health Status Report Dates", [this] {
     settings_.SetShowReportDates(!settings_.ShowReportDates());
@@ -110,13 +155,14 @@ void CMainFrame::BuildMenus() {
   const std::pair<const char*, int> regions[] = {{"Show Level Regions (light colors)", 20},
                                                  {"Show Level Regions (dark colors)", 60},
                                                  {"Don't Show Level Regions", 0}};
+  radioGroups_.push_back(nullptr);
   for (const auto& [text, opacity] : regions) {
     const int o = opacity;
-    add(viewMenu, text, [this, o] {
+    radio(add(viewMenu, text, [this, o] {
       settings_.SetRegionOpacity(o);
       UpdateChecks();
       view_->viewport()->update();
-    }, true);
+    }, true));
   }
   viewMenu->addSeparator();
   add(viewMenu, "Select &Graphs...", [this] { OnSelectGraphs(); });
@@ -137,7 +183,7 @@ void CMainFrame::BuildMenus() {
   bar->setObjectName("toolBar");
   QStyle* st = style();
   Action("Open...")->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-  Action("Print...")->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  Action("Print...")->setIcon(PrinterIcon());
   Action("Start of Data")->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
   Action("Scroll Left")->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
   Action("Scroll Right")->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));

@@ -14,11 +14,13 @@
 #include "widgets/qtuserinteraction.h"
 
 class QPrinter;
+class QActionGroup;
 
 namespace soloview {
 
 extern const char* const kRecentFileKey;  ///< "Software\\Tenvora\\Soloview\\Recent File List"
 extern const char* const kNoDataForPrintText;
+extern const char* const kReadyText;  ///< "Ready", the status bar's idle text
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -76,6 +78,7 @@ class CMainFrame : public QMainWindow {
   std::map<QString, QAction*> actions_;
   QMenu* recentMenu_ = nullptr;
   std::vector<QAction*> dataActions_;
+  std::vector<QActionGroup*> radioGroups_;  ///< the View menu's either-or choices
 };
 
 }  // namespace soloview

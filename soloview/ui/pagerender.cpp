@@ -15,7 +15,7 @@ QImage RenderScreenPage(ReportDocument& doc, const RenderOptions& options,
   in.size = options.size;
   in.clientWidth = clientWidth;
   LayoutResult layout = doc.Layout(in);
-  const int width = std::max(1, static_cast<int>(layout.pageWidth * scale + 0.5));
+  const int width = std::max(1, static_cast<int>(layout.extentWidth * scale + 0.5));
   const int height = std::max(1, static_cast<int>(layout.totalHeight * scale + 0.5));
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);

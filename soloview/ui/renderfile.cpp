@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/settingsstore.h"
 #include "platform/safewrite.h"
@@ -19,13 +20,6 @@
 namespace soloview {
 
 namespace {
-
-bool EndsWith(std::string s, const std::string& tail) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-const char* kUsage = "--render IN.tid OUT.pdf|OUT.png [--days N] [--size large|medium|small]";
 
 // Hands Qt's writers a stream opened by the replacing writer and keeps the errno of the first write
 // that failed; later writes are refused at once.
@@ -56,54 +50,12 @@ class CheckedFileDevice : public QIODevice {
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> operands;
-  int days = 0;
-  std::optional<GraphSize> size;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--days" || a == "--size") {
-      if (i + 1 >= args.size()) {
-        err << "soloview: " << a << " needs a value (" << kUsage << ")\n";
-        return 2;
-      }
-      const std::string v = args[++i];
-      if (a == "--days") {
-        char* end = nullptr;
-        long n = std::strtol(v.c_str(), &end, 10);
-        if (end == v.c_str() || *end || n < 1 || n > 1105) {
-          err << "soloview: --days takes a number of days from 1 to 1105, not '" << v << "'\n";
-          return 2;
-        }
-        days = static_cast<int>(n);
-      } else if (v == "large") {
-        size = GraphSize::Large;
-      } else if (v == "medium") {
-        size = GraphSize::Medium;
-      } else if (v == "small") {
-        size = GraphSize::Small;
-      } else {
-        err << "soloview: --size takes large, medium or small, not '" << v << "'\n";
-        return 2;
-      }
-    } else if (a.rfind("--", 0) == 0) {
-      err << "soloview: unknown option '" << a << "' (" << kUsage << ")\n";
-      return 2;
-    } else {
-      operands.push_back(a);
-    }
-  }
-  if (operands.size() != 2) {
-    err << "soloview: " << kUsage << "\n";
-    return 2;
-  }
-  const std::string& in = operands[0];
-  const std::string& outPath = operands[1];
-  const bool pdf = EndsWith(outPath, ".pdf");
-  if (!pdf && !EndsWith(outPath, ".png")) {
-    err << "soloview: the output of --render must end in .pdf or .png: '" << outPath << "'\n";
-    return 2;
-  }
+int RenderToFile(const RenderRequest& request, std::ostream& out, std::ostream& err) {
+  const std::string& in = request.in;
+  const std::string& outPath = request.out;
+  const bool pdf = common::EndsWithNoCase(outPath, ".pdf");
+  const int days = request.days;
+  const std::optional<GraphSize>& size = request.size;
 
   SoloviewSettings settings(common::SettingsStore::Instance());
   ReportDocument doc(settings);
@@ -166,13 +118,6 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   out << done << "\n";
   return 0;
-}
-
-int RunRenderStandalone(int argc, char** argv, const std::vector<std::string>& args) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
-  return RunRender(args, std::cout, std::cerr);
 }
 
 }  // namespace soloview

@@ -1,19 +1,23 @@
 #pragma once
-// The headless render: "--render IN.tid OUT.pdf|OUT.png [--days N] [--size large|medium|small]"
-// writes the printed pages into a PDF (A4) or the screen page into one PNG, using the display
-// settings of the current user (the options override the report length and graph size for this
-// render only). Needs a GUI application object (offscreen when there is no display).
+// The headless render: writes the printed pages of a user data file into a PDF (A4) or the screen
+// page into one PNG, using the display settings of the current user (the request may override the
+// report length and graph size for this render only). Needs a GUI application object.
+#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
+
+#include "soloview/core/pagelayout.h"
 
 namespace soloview {
 
-/// Runs the render for args without the program name (args[0] == "--render"); the exit code.
-int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+struct RenderRequest {
+  std::string in;                  ///< the user data file
+  std::string out;                 ///< ".pdf": the printed pages; ".png": the screen page
+  int days = 0;                    ///< report length in days; 0 keeps the setting
+  std::optional<GraphSize> size;   ///< graph size; nullopt keeps the setting
+};
 
-/// The same when no application object exists yet: creates a QGuiApplication (offscreen platform
-/// when no display is set) around the render.
-int RunRenderStandalone(int argc, char** argv, const std::vector<std::string>& args);
+/// Renders; prints "Wrote ..." on out, one line on err on failure. The exit code (0 or 1).
+int RenderToFile(const RenderRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace soloview

@@ -61,9 +61,10 @@ void CTenvoraReportsDoc::ExportData(const std::function<std::string(const std::s
                 "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
     return;
   }
-  if (ui_.Message("Successfully exported data to '" + out + "'\n\nDo you want to open the CSV file?",
-                  "Export Successful", platform::Buttons::YesNo, platform::Icon::Question) !=
-      platform::Answer::Yes)
+  // No is the default: Enter never opens the file.
+  if (ui_.Ask("Successfully exported data to '" + out + "'\n\nDo you want to open the CSV file?",
+              "Export Successful", platform::Buttons::YesNo, platform::Icon::Question,
+              platform::Answer::No) != platform::Answer::Yes)
     return;
   const std::string error = openFile(out);
   if (!error.empty())

@@ -38,7 +38,7 @@ CTenvoraReportsView::CTenvoraReportsView(CTenvoraReportsDoc& doc, QWidget* paren
 
 CTenvoraReportsView::~CTenvoraReportsView() { delete help_; }
 
-double CTenvoraReportsView::Scale() const { return logicalDpiX() / 254.0; }
+double CTenvoraReportsView::Scale() const { return ScreenScale(logicalDpiX()); }
 
 QPointF CTenvoraReportsView::PagePoint(const QPoint& pixel) const {
   const double s = Scale();
@@ -54,7 +54,7 @@ void CTenvoraReportsView::Relayout() {
   layout_ = doc_.Core().Layout(in);
   const int visibleW = static_cast<int>(viewport()->width() / s);
   const int visibleH = static_cast<int>(viewport()->height() / s);
-  horizontalScrollBar()->setRange(0, std::max(0, layout_.pageWidth - visibleW));
+  horizontalScrollBar()->setRange(0, std::max(0, layout_.extentWidth - visibleW));
   horizontalScrollBar()->setPageStep(std::max(1, visibleW));
   horizontalScrollBar()->setSingleStep(20);
   verticalScrollBar()->setRange(0, std::max(0, layout_.totalHeight - visibleH));
@@ -95,30 +95,23 @@ void CTenvoraReportsView::PaintReadout(QPainter& painter) {
     x0 -= shiftL;
   else if (hoverFraction_ > 0.25)
     x0 -= shiftL / 2;
+  x0 = std::max(0, x0);
   int top = static_cast<int>(hoverPixel_.y() / s) - lineH * 3 / 2;
   if (top < 0) top = static_cast<int>(hoverPixel_.y() / s) + lineH * 3 / 2;
-  // Lay the pieces out, wrapping past the wrap width, then paint the white box and the texts.
-  struct Placed {
-    int x, d;
-    const HoverPiece* piece;
-  };
-  std::vector<Placed> placed;
-  int x = x0, d = top, right = x0;
-  for (const HoverPiece& p : readout_.pieces) {
-    int w = canvas.MeasureText(p.text).width;
-    if (x > x0 && x + w - x0 > fonts.hoverWrap + dateW) {
-      x = x0;
-      d += lineH;
-    }
-    placed.push_back({x, d, &p});
-    x += w;
-    right = std::max(right, x);
+  // Lay the pieces out in lines, then paint the white box and the texts.
+  const auto placed = WrapHoverReadout(
+      readout_, [&canvas](const std::string& t) { return canvas.MeasureText(t).width; },
+      fonts.hoverWrap);
+  int right = x0, lines = 1;
+  for (const PlacedHoverPiece& p : placed) {
+    right = std::max(right, x0 + p.x + canvas.MeasureText(p.text).width);
+    lines = std::max(lines, p.line + 1);
   }
-  x0 = std::max(0, x0);
+  const int d = top + (lines - 1) * lineH;
   canvas.FillRect(common::Rect{x0 - 5, -(top - 3), right + 5, -(d + lineH + 3)}, {255, 255, 255}, 255);
-  for (const Placed& p : placed) {
-    canvas.SetTextColor(p.piece->color);
-    canvas.Text({std::max(0, p.x), -p.d}, p.piece->text);
+  for (const PlacedHoverPiece& p : placed) {
+    canvas.SetTextColor(p.color);
+    canvas.Text({x0 + p.x, -(top + p.line * lineH)}, p.text);
   }
 }
 

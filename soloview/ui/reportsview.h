@@ -20,7 +20,7 @@ class CTenvoraReportsView : public QAbstractScrollArea {
   CTenvoraReportsView(CTenvoraReportsDoc& doc, QWidget* parent = nullptr);
   ~CTenvoraReportsView() override;
 
-  /// Pixels per 0.1 mm on this screen.
+  /// Pixels per 0.1 mm on this screen (enlarged so that no text is below 9 pixels).
   double Scale() const;
   /// The smoothing level of the trend curves (1..16; not stored).
   int Smoothing() const { return smoothing_; }

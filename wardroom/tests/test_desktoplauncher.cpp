@@ -105,7 +105,9 @@ TEST_F(DesktopLauncherTest, ProductRunsOnlyWhileItsMutexStaysHeldThroughTheProbe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::NamedMutex holder(kProductMutex);
-    if (c.releaseAfterMs != 0) ASSERT_TRUE(holder.TryLock());
+    if (c.releaseAfterMs != 0) {
+      ASSERT_TRUE(holder.TryLock());
+    }
     std::thread release([&holder, &c] {
       if (c.releaseAfterMs <= 0) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));

@@ -95,6 +95,27 @@ TEST(QtUserInteraction, ClosingABoxGivesItsEscapeAnswer) {
   }
 }
 
+TEST(QtUserInteraction, AQuestionCanMakeNoItsDefaultButton) {
+  QtUserInteraction ui;
+  struct Case {
+    bool ask;
+    QMessageBox::StandardButton wantDefault;
+  } cases[] = {{false, QMessageBox::Yes}, {true, QMessageBox::No}};
+  for (const Case& c : cases) {
+    QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_TRUE(box);
+      shownDefault = box->standardButton(box->defaultButton());
+      box->defaultButton()->click();  // what Enter does
+    });
+    const Answer answer = c.ask ? ui.Ask("Open it?", "Done", Buttons::YesNo, Icon::Question, Answer::No)
+                                : ui.Message("Open it?", "Done", Buttons::YesNo, Icon::Question);
+    EXPECT_EQ(shownDefault, c.wantDefault);
+    EXPECT_EQ(answer, c.ask ? Answer::No : Answer::Yes);
+  }
+}
+
 TEST(QtUserInteraction, ProgressWindowShowsTitleTextAndBar) {
   QtUserInteraction ui;
   ui.ProgressOpen("Building database");

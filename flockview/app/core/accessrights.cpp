@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/urlutil.h"
 #include "flockview/app/core/usertable.h"
@@ -17,18 +18,8 @@ const char* const kRightsFileName = "UMAccess.txt";
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
+using common::EqualsNoCase;
+using common::StartsWithNoCase;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "platform/specialfolders.h"
 #include "platform/userinteraction.h"
@@ -135,9 +136,7 @@ std::string CAppConfig::HRDataFile() {
   std::string file = hrFileOverride_.empty() ? ReadString("HRDataFile", "") : hrFileOverride_;
   if (file.empty()) file = store_.MachineReadString("Tenvora", "HRDataFile", "");
   if (file.empty()) return {};
-  std::string lower = file;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return file;
+  if (common::StartsWithNoCase(file, "http://") || common::StartsWithNoCase(file, "https://")) return file;
   return platform::ToNativePath(file);
 }
 

@@ -9,11 +9,14 @@
 #include <ctime>
 #include <fstream>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/localcalendar.h"
 #include "common/userdatafile.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/demonames.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/reports/core/hsrrecord.h"
 #include "platform/userinteraction.h"
 
 namespace flockview {
@@ -22,12 +25,6 @@ const char* const kDemoMailDomain = "demo-inc.example";
 const char* const kDemoFirstSupervisor = "Pat Morgan";
 
 namespace {
-
-std::string LowerText(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // The local time on the day `daysBack` days before t, at t's clock time.
 int64_t SameTimeDaysBefore(int64_t t, int daysBack) {
@@ -49,14 +46,14 @@ int CDemoCompany::Rand() { return static_cast<int>(random_() & 0x7FFF); }
 std::string CDemoCompany::LibraryPath() { return config_.WorkFolder() + "/demouserlib.txt"; }
 
 std::string CDemoCompany::Capitalised(const std::string& upper) {
-  std::string out = LowerText(upper);
+  std::string out = common::AsciiLower(upper);
   if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
   return out;
 }
 
 std::string CDemoCompany::MakeLogin(const std::string& first, const std::string& last,
                                     std::string& taken, int& clashCounter) {
-  std::string login = LowerText(first.substr(0, 1) + last);
+  std::string login = common::AsciiLower(first.substr(0, 1) + last);
   // A login is taken when it occurs as a whole word of the list.
   const std::string padded = " " + taken;
   if (padded.find(" " + login + " ") != std::string::npos) {
@@ -140,7 +137,13 @@ std::string CDemoCompany::Generate(int employees) {
     std::fprintf(out, "%s,%s,%s,%s,%s,%s,%s,%s\n", e.login.c_str(), e.fullName.c_str(), e.email.c_str(),
                  e.employeeId.c_str(), e.location.c_str(), e.department.c_str(), e.status.c_str(),
                  e.supervisor.c_str());
+    // The first employee shows everything the viewer can: both maps, report dates, some yellow.
+    showcase_ = i == 0;
     error = WriteUserDataFile(folder + "/" + e.login + ".tid", e);
+    // Most employees have a keyboard usage file, some a file of their health status reports.
+    const bool keyboard = Rand() % 10 < 8 || showcase_, reports = Rand() % 10 < 3 || showcase_;
+    if (error.empty() && keyboard) error = WriteKeyboardFile(folder + "/" + e.login + ".kuf");
+    if (error.empty() && reports) error = WriteReportFile(folder + "/" + e.login + ".hsr", e);
   }
   if (!error.empty() || std::ferror(out)) {
     common::AbandonReplacement(out, tempPath);
@@ -148,6 +151,42 @@ std::string CDemoCompany::Generate(int employees) {
   }
   if (common::CommitReplacement(out, tempPath, library) != 0) return "Could not write " + library;
   return {};
+}
+
+namespace {
+
+// What makes one employee's days their own, drawn once per employee. Shares are of the day's
+// computer time; rates per minute or second of keyboard or pointer use.
+struct Traits {
+  bool laptop = false;
+  double usageShare = 0.55;    // computer time / time at work
+  double kbdShare = 0.35, ptrShare = 0.45;
+  double keysPerMinute = 70;   // keystrokes per minute of keyboard use
+  double textShare = 0.7;      // keystrokes that are words (× 6 per word)
+  double errorRate = 0.06;     // typing errors per word
+  int intensity = 120;         // average key hold time, ms
+  double kbdStrain = 1.5;      // keyboard strain per keyboard second
+  double ptrStrain = 25;       // pointer strain per pointer second
+  double pixelsPerSecond = 9;  // pointer travel per pointer second
+  double secondsPerClick = 4.5;
+  double rightShare = 0.08, middleShare = 0.02, doubleShare = 0.08;
+  int startMinute = 8 * 60;    // usual arrival, minutes after midnight
+  uint16_t between = 45, breakLen = 300, willpower = 3, reminderInterval = 10, microLen = 8;
+  double breakCompliance = 0.7, microCompliance = 0.7;
+  double timerOffDays = 0.05;  // share of days with the break timer off for part of the day
+  double naturalBreaks = 1.0;  // scales the natural breaks
+  int stretches = 3;           // most stretches viewed a day
+  int autoClicks = 100;        // automatic clicks a day at most
+  int dragDrops = 30;
+  double switchesPerMinute = 2;
+  double restriction = 0.3;    // share of days over the work restriction
+  uint8_t keyboards = 1, pointers = 1, monitors = 1;
+};
+
+}  // namespace
+
+double CDemoCompany::Uniform(double lo, double hi) {
+  return lo + (hi - lo) * static_cast<double>(Rand()) / 32767.0;
 }
 
 std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoEmployee& e) {
@@ -162,36 +201,61 @@ std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoE
   common::UserDataHeader& header = file.MutableHeader();
   header.Carried160 = 30;
 
-  // Traits of this employee, drawn once.
-  const bool laptop = Rand() % 3 == 0;
-  header.ChassisType = laptop ? 10 : 3;
-  const bool breakTimer = Rand() % 10 < 7;
-  const uint16_t between = static_cast<uint16_t>(30 + Rand() % 31);      // minutes
-  const uint16_t breakLen = static_cast<uint16_t>(120 + Rand() % 481);   // seconds
-  const uint16_t willpower = static_cast<uint16_t>(1 + Rand() % 5);
+  // Traits of this employee, drawn once. Most employees work within the green levels of every
+  // graph; heavier users and those who skip breaks reach the yellow and, on their worst days, red.
+  Traits t;
+  t.laptop = Rand() % 3 == 0;
+  // The load: how hard this employee works the computer. A high load means long hours, heavy
+  // strain, fewer breaks taken and so a higher risk: about one employee in eight carries one.
+  const bool atRisk = Rand() % 100 < 12 && !showcase_;
+  double load = atRisk ? Uniform(0.75, 1.0) : std::pow(Uniform(0, 1), 1.5) * 0.55;
+  if (showcase_) load = 0.5;  // a middling load: mostly green, some yellow
+  t.usageShare = 0.40 + 0.22 * load + Uniform(0, 0.12);
+  t.kbdShare = Uniform(0.28, 0.45) + 0.15 * load;
+  t.ptrShare = Uniform(0.35, 0.55) + 0.1 * load;
+  t.keysPerMinute = Uniform(45, 110);
+  t.textShare = Uniform(0.45, 0.9);
+  t.errorRate = Uniform(0.03, 0.14);
+  t.intensity = 70 + Rand() % 121;
+  t.kbdStrain = Uniform(0.8, 2.0) + 1.6 * load;
+  t.ptrStrain = Uniform(12, 30) + 20 * load;
+  t.pixelsPerSecond = Uniform(5, 13);
+  t.secondsPerClick = Uniform(2.5, 7);
+  t.rightShare = Uniform(0.05, 0.12);
+  t.middleShare = Uniform(0.0, 0.03);
+  t.doubleShare = Uniform(0.04, 0.12);
+  t.startMinute = 7 * 60 + Rand() % 150;
+  t.between = static_cast<uint16_t>(30 + Rand() % 31);
+  t.breakLen = static_cast<uint16_t>(120 + Rand() % 481);
+  t.willpower = static_cast<uint16_t>(1 + Rand() % 5);
+  t.reminderInterval = static_cast<uint16_t>(5 + Rand() % 11);
+  t.microLen = static_cast<uint16_t>(5 + Rand() % 11);
+  // Compliance leans high: the larger of two draws.
+  t.breakCompliance = std::max(Uniform(0.55, 1.0), Uniform(0.55, 1.0)) * (atRisk ? 0.35 : 1 - 0.4 * load);
+  t.microCompliance = std::max(Uniform(0.55, 1.0), Uniform(0.55, 1.0)) * (atRisk ? 0.35 : 1 - 0.4 * load);
+  t.timerOffDays = Uniform(0.0, 0.15);
+  t.naturalBreaks = Uniform(0.6, 1.4) * (atRisk ? 0.3 : 1 - 0.5 * load);
+  t.stretches = 1 + Rand() % 6;
+  t.autoClicks = 5 + Rand() % 300;
+  t.dragDrops = 5 + Rand() % 60;
+  t.switchesPerMinute = Uniform(1.2, 3.0);
+  t.restriction = Uniform(0.1, 0.6);
+  t.keyboards = static_cast<uint8_t>(1 + Rand() % 2);
+  t.pointers = static_cast<uint8_t>(1 + Rand() % 2);
+  t.monitors = static_cast<uint8_t>(1 + Rand() % 3);
+  header.ChassisType = t.laptop ? 10 : 3;
   const bool reminders = Rand() % 2 == 0;
-  const uint16_t reminderInterval = static_cast<uint16_t>(5 + Rand() % 11);
-  const bool microBreaks = Rand() % 2 == 0;
-  const uint16_t microLen = static_cast<uint16_t>(5 + Rand() % 11);
-  const bool autoClick = Rand() % 10 == 0;
   const bool remap = Rand() % 10 == 0;
-  const bool stretches = Rand() % 5 < 2;
   const uint16_t restrictLen = static_cast<uint16_t>(60 + Rand() % 61);  // tenths of hours
-  const double compliance = 0.3 + (Rand() % 71) / 100.0;                 // share of breaks taken
-  const double kbdShare = 0.30 + (Rand() % 21) / 100.0;
-  const double ptrShare = 0.35 + (Rand() % 21) / 100.0;
-  const double kbdStrainFactor = 0.5 + (Rand() % 151) / 100.0;
-  const double ptrStrainFactor = 5 + Rand() % 26;
-  const int wordsPerMinute = 20 + Rand() % 31;
   const int kbdStrainLevel = 150 + Rand() % 451;   // average keyboard strain 150..600
   const int ptrStrainLevel = 600 + Rand() % 2401;  // average pointer strain 600..3000
-  const uint8_t keyboards = static_cast<uint8_t>(1 + Rand() % 2);
-  const uint8_t pointers = static_cast<uint8_t>(1 + Rand() % 2);
-  const uint8_t monitors = static_cast<uint8_t>(1 + Rand() % 3);
   const uint32_t version = common::UserDataFile::PackVersion(5, 0, 17);
+  traits_ = {t.intensity, t.textShare};
 
   const int64_t clockNow = now ? now : static_cast<int64_t>(std::time(nullptr));
   int32_t kbdSamples = 0, mseSamples = 0, kbdStrainTotal = 0, mseStrainTotal = 0;
+  uint64_t keystrokes = 0;
+  auto vary = [this](double spread) { return Uniform(1.0 - spread, 1.0 + spread); };
   for (int back = 364; back >= 0; --back) {
     const int64_t when = SameTimeDaysBefore(clockNow, back);
     const int64_t midnight = common::LocalMidnight(when);
@@ -202,9 +266,9 @@ std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoE
     r.Date = static_cast<uint32_t>(when);
     r.StartOfDay = r.EndOfDay = static_cast<uint32_t>(midnight);
     r.VersEnc = version;
-    r.NumKbds = keyboards;
-    r.NumPtrs = pointers;
-    r.NumMonitors = monitors;
+    r.NumKbds = t.keyboards;
+    r.NumPtrs = t.pointers;
+    r.NumMonitors = t.monitors;
     r.ChassisType = header.ChassisType;
     r.TotKbdSamples = kbdSamples;
     r.TotMseSamples = mseSamples;
@@ -214,72 +278,87 @@ std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoE
       file.AppendRecord(r);
       continue;
     }
-    const int work = (Rand() % 10 == 5 ? 28800 : 21600) + Rand() % 18000;
+    // The time at work: 6 to 11 hours, on one day in ten 8 to 13; part of it at the computer.
+    const int span = (Rand() % 10 == 5 ? 28800 : 21600) + Rand() % 18000;
+    const int work = static_cast<int>(span * t.usageShare * vary(0.15));
     r.WorkSecs = work;
-    r.KbdWorkSecs = static_cast<int32_t>(work * kbdShare);
-    r.PtrWorkSecs = static_cast<int32_t>(work * ptrShare);
-    r.RestSecs = 1800 + Rand() % 3600;
-    r.WordCount = r.KbdWorkSecs / 60 * wordsPerMinute / 2;
-    r.KeyClicks = r.WordCount * 6;
-    r.KbdErrors = r.KeyClicks * (2 + Rand() % 5) / 100;
-    r.PtrClicks = r.PtrWorkSecs / (4 + Rand() % 5);
-    r.MseLeftClicks = r.PtrClicks * 8 / 10;
-    r.MseRightClicks = r.PtrClicks / 10;
-    r.MseDblClicks = r.PtrClicks * 8 / 100;
-    r.MseMiddleClicks = r.PtrClicks - r.MseLeftClicks - r.MseRightClicks - r.MseDblClicks;
-    r.TotMseDistance = r.PtrWorkSecs * (200 + Rand() % 200);
+    r.KbdWorkSecs = static_cast<int32_t>(work * t.kbdShare * vary(0.12));
+    r.PtrWorkSecs = static_cast<int32_t>(work * t.ptrShare * vary(0.12));
+    r.RestSecs = static_cast<int32_t>((span - work) * Uniform(0.3, 0.7));
+    r.KeyClicks = static_cast<int32_t>(r.KbdWorkSecs / 60.0 * t.keysPerMinute * vary(0.15));
+    r.WordCount = static_cast<int32_t>(r.KeyClicks * std::min(1.0, t.textShare * vary(0.12)) / 6);
+    r.KbdErrors = static_cast<int32_t>(r.WordCount * t.errorRate * vary(0.4));
+    keystrokes += static_cast<uint32_t>(r.KeyClicks);
+    r.PtrClicks = static_cast<int32_t>(r.PtrWorkSecs / (t.secondsPerClick * vary(0.2)));
+    r.MseRightClicks = static_cast<int32_t>(r.PtrClicks * t.rightShare * vary(0.2));
+    r.MseMiddleClicks = static_cast<int32_t>(r.PtrClicks * t.middleShare * vary(0.3));
+    r.MseDblClicks = static_cast<int32_t>(r.PtrClicks * t.doubleShare * vary(0.2));
+    r.MseLeftClicks = r.PtrClicks - r.MseRightClicks - r.MseMiddleClicks - r.MseDblClicks;
+    r.TotMseDistance = static_cast<int32_t>(r.PtrWorkSecs * t.pixelsPerSecond * vary(0.25));
     r.PtrScroll = r.PtrWorkSecs / (8 + Rand() % 8);
-    r.PtrKbdSwitches = work / (20 + Rand() % 20);
-    r.KeypressIntensity = 100 + Rand() % 400;
-    r.KbdStrain = static_cast<int32_t>(r.KbdWorkSecs * kbdStrainFactor);
-    r.PtrStrain = static_cast<int32_t>(r.PtrWorkSecs * ptrStrainFactor);
-    r.BrkTimerOn = breakTimer;
-    r.AvgTimeBetwnBrks = between;
-    r.AvgBrkLen = breakLen;
-    r.WillpowerLevel = willpower;
+    r.PtrKbdSwitches = static_cast<int32_t>(work / 60.0 * t.switchesPerMinute * vary(0.2));
+    r.KeypressIntensity = static_cast<int32_t>(t.intensity * vary(0.1));
+    r.KbdStrain = static_cast<int32_t>(r.KbdWorkSecs * t.kbdStrain * vary(0.2));
+    r.PtrStrain = static_cast<int32_t>(r.PtrWorkSecs * t.ptrStrain * vary(0.2));
+    r.BrkTimerOn = 1;
+    r.AvgTimeBetwnBrks = t.between;
+    r.AvgBrkLen = t.breakLen;
+    r.WillpowerLevel = t.willpower;
     r.NDGOn = reminders;
-    r.NDGInterval = reminderInterval;
-    r.MicroBrksOn = microBreaks;
-    r.MicroBrksLen = microLen;
-    r.ZodoDerevOn = autoClick;
+    r.NDGInterval = t.reminderInterval;
+    r.MicroBrksOn = 1;
+    r.MicroBrksLen = t.microLen;
+    r.ZodoDerevOn = 1;
     r.KbdRemapOn = remap;
-    r.StretchOn = stretches;
+    r.StretchOn = 1;
     r.WorkRestrictLen = restrictLen;
-    if (breakTimer) {
-      const int expected = work / 60 / between;
-      const int taken = static_cast<int>(expected * compliance * (0.8 + (Rand() % 41) / 100.0));
-      r.BreaksCompleted = static_cast<uint16_t>(std::min(taken, expected));
-      r.BreaksSkipped = static_cast<uint16_t>(expected - r.BreaksCompleted);
-      r.BreakTime = r.BreaksCompleted * breakLen;
-      r.PostponementTime = r.BreaksSkipped * (30 + Rand() % 120);
-      r.SecsDelayBreak = static_cast<uint32_t>(Rand() % 600);
-    }
+    r.MinsActive = static_cast<uint16_t>(work / 60);
+    // Now and then the break timer is off for part of the day.
+    const double timerOn = Uniform(0, 1) < t.timerOffDays ? Uniform(0.3, 0.9) : 1.0;
+    r.MinsActiveWithBT = static_cast<uint16_t>(r.MinsActive * timerOn);
+    r.MinsActiveWithNDG = reminders ? r.MinsActive : 0;
+    r.MinsActiveWithMB = r.MinsActive;
+    // Timed breaks: those due while the timer was on, taken as the employee tends to that day.
+    const int due = std::max(1, static_cast<int>(work * timerOn / 60 / t.between));
+    const double takenShare = std::clamp(t.breakCompliance * vary(0.2), 0.0, 1.0);
+    r.BreaksCompleted = static_cast<uint16_t>(std::lround(due * takenShare));
+    r.BreaksSkipped = static_cast<uint16_t>(due - r.BreaksCompleted);
+    r.BreakTime = static_cast<int32_t>(r.BreaksCompleted * t.breakLen * vary(0.15));
+    r.PostponementTime = static_cast<int32_t>(r.BreaksSkipped * Uniform(40, 200) + Rand() % 240);
+    r.SecsDelayBreak = static_cast<uint32_t>(Rand() % 600);
+    // Micro-breaks: one due every few minutes of work.
+    const int microDue = std::max(1, static_cast<int>(work / 60 / (t.reminderInterval * 3)));
+    const double microShare = std::clamp(t.microCompliance * vary(0.2), 0.0, 1.0);
+    r.NumMicroBreaksTaken = static_cast<int32_t>(std::lround(microDue * microShare));
+    r.NumMicroBreaksSkipped = microDue - r.NumMicroBreaksTaken;
+    // Natural breaks, counted cumulatively: every longer break also counts as a shorter one.
     r.NatBreaks16min = static_cast<uint16_t>(Rand() % 3);
-    r.NatBreaks4min = r.NatBreaks16min + r.BreaksCompleted + 1 + Rand() % 6;
-    r.NatBreaks60sec = r.NatBreaks4min + 5 + Rand() % 15;
-    r.NatBreaks15sec = r.NatBreaks60sec + 20 + Rand() % 40;
+    r.NatBreaks4min = r.NatBreaks16min + r.BreaksCompleted +
+                      static_cast<int32_t>((1 + Rand() % 6) * t.naturalBreaks);
+    r.NatBreaks60sec = r.NatBreaks4min + static_cast<int32_t>((5 + Rand() % 15) * t.naturalBreaks);
+    r.NatBreaks15sec = r.NatBreaks60sec + static_cast<int32_t>((20 + Rand() % 40) * t.naturalBreaks);
     r.PreemptiveBreaks = Rand() % 3;
-    if (microBreaks) {
-      r.NumMicroBreaksTaken = 10 + Rand() % 30;
-      r.NumMicroBreaksSkipped = Rand() % 10;
-    }
-    if (stretches) r.StretchesViewed = Rand() % 6;
-    if (autoClick) r.NumZodoDerevs = Rand() % 500;
-    r.ManDragDrops = Rand() % 50;
-    if (autoClick) r.HotkeyDragDrops = Rand() % 20;
+    r.StretchesViewed = Rand() % (t.stretches + 1);
+    r.NumZodoDerevs = static_cast<int32_t>(t.autoClicks * Uniform(0.2, 1.0));
+    r.ManDragDrops = static_cast<int32_t>(t.dragDrops * Uniform(0.3, 1.0));
+    r.HotkeyDragDrops = Rand() % (1 + t.dragDrops / 4);
     r.HotkeysUsed = Rand() % 20;
-    r.WRExceeded = static_cast<uint8_t>(Rand() % 8);
+    // Over the work restriction on some days: mostly a little, seldom far (the value less 5 is the
+    // percentage by which the limit was passed).
+    if (Uniform(0, 1) < t.restriction) {
+      const int roll = Rand() % 100;
+      const int percent = roll < 80 ? 1 + Rand() % 9 : roll < 97 ? 10 + Rand() % 35 : 50 + Rand() % 30;
+      r.WRExceeded = static_cast<uint8_t>(5 + percent);
+    } else {
+      r.WRExceeded = static_cast<uint8_t>(Rand() % 5);
+    }
     r.PoliteTime = static_cast<uint16_t>(Rand() % 600);
     r.KbdShortcuts = static_cast<uint32_t>(Rand() % 200);
-    if (laptop) {
+    if (t.laptop) {
       r.BuiltinKbdSecs = static_cast<uint32_t>(r.KbdWorkSecs / (2 + Rand() % 4));
       r.BuiltinPtrSecs = static_cast<uint32_t>(r.PtrWorkSecs / (2 + Rand() % 4));
       r.BuiltinWorkSecs = r.BuiltinKbdSecs + r.BuiltinPtrSecs;
     }
-    r.MinsActive = static_cast<uint16_t>(work / 60);
-    r.MinsActiveWithBT = breakTimer ? r.MinsActive : 0;
-    r.MinsActiveWithNDG = reminders ? r.MinsActive : 0;
-    r.MinsActiveWithMB = microBreaks ? r.MinsActive : 0;
     r.DistNumAM = Rand() % 100;
     r.DistDenAM = 100;
     r.DistNumPM = Rand() % 100;
@@ -289,9 +368,9 @@ std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoE
     r.MaxWork3 = r.MaxWork2 * 3 / 4;
     r.MaxWork4 = r.MaxWork3 * 3 / 4;
     r.MaxWork5 = r.MaxWork4 * 3 / 4;
-    const int64_t start = midnight + 7 * 3600 + Rand() % 7200;
+    const int64_t start = midnight + (t.startMinute - 30 + Rand() % 61) * 60;
     r.StartOfDay = static_cast<uint32_t>(start);
-    r.EndOfDay = static_cast<uint32_t>(start + work + r.RestSecs);
+    r.EndOfDay = static_cast<uint32_t>(start + span);
     // Running totals grow by the day's samples at the employee's strain levels.
     const int kbd = 600 + Rand() % 400, mse = 500 + Rand() % 300;
     kbdSamples += kbd;
@@ -304,7 +383,103 @@ std::string CDemoCompany::WriteUserDataFile(const std::string& path, const DemoE
     r.TotMseStrain = mseStrainTotal;
     file.AppendRecord(r);
   }
+  traits_.keystrokes = keystrokes;
   return file.Save(path);
+}
+
+namespace {
+
+// How often keys are struck in ordinary office typing, per thousand keystrokes, and how much
+// longer than the employee's average each is held (in per cent). Letters follow English text.
+struct KeyShare {
+  int code;
+  int perThousand;
+  int hold;
+};
+constexpr KeyShare kKeyShares[] = {
+    {32, 150, 110}, {69, 75, 100},  {84, 55, 100}, {65, 50, 100}, {79, 48, 100}, {73, 44, 100},
+    {78, 43, 100},  {83, 40, 100},  {72, 38, 100}, {82, 37, 100}, {68, 27, 100}, {76, 25, 100},
+    {67, 18, 100},  {85, 17, 100},  {77, 15, 100}, {87, 15, 100}, {70, 14, 100}, {71, 12, 100},
+    {89, 12, 100},  {80, 11, 100},  {66, 9, 100},  {86, 6, 100},  {75, 5, 100},  {74, 1, 100},
+    {88, 1, 100},   {81, 1, 100},   {90, 1, 100},  {8, 45, 90},   {13, 18, 130}, {16, 30, 260},
+    {17, 9, 220},   {18, 3, 200},   {9, 6, 110},   {190, 12, 100}, {188, 10, 100}, {222, 3, 100},
+    {186, 1, 100},  {189, 2, 100},  {191, 1, 100}, {187, 1, 100}, {219, 1, 100}, {221, 1, 100},
+    {48, 4, 100},   {49, 5, 100},   {50, 4, 100},  {51, 3, 100},  {52, 3, 100},  {53, 3, 100},
+    {54, 2, 100},   {55, 2, 100},   {56, 2, 100},  {57, 2, 100},  {37, 5, 140},  {38, 3, 140},
+    {39, 5, 140},   {40, 4, 140},   {46, 4, 100},  {36, 1, 100},  {35, 1, 100},  {33, 1, 120},
+    {34, 1, 120},   {27, 1, 90},    {20, 1, 100},  {91, 1, 180},  {112, 1, 100}, {116, 1, 100},
+    {96, 2, 90},    {97, 2, 90},    {98, 2, 90},   {99, 1, 90},   {100, 1, 90},  {101, 1, 90},
+    {107, 1, 90},   {110, 1, 90},
+};
+
+void PutU32(std::string& block, size_t offset, uint32_t v) {
+  for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::string CDemoCompany::WriteKeyboardFile(const std::string& path) {
+  // The block: total keystrokes at 4; per key code the hold time sums (ms) at 2056, the timed
+  // keystrokes at 3080 and the keystrokes at 4104; every other byte 0.
+  std::string block(kDemoKeyboardBlockSize, '\0');
+  const double total = static_cast<double>(std::max<uint64_t>(1000, traits_.keystrokes));
+  uint64_t counted = 0;
+  for (const KeyShare& k : kKeyShares) {
+    double share = k.perThousand / 1000.0 * Uniform(0.7, 1.3);
+    if (k.code >= 65 && k.code <= 90) share *= 0.6 + 0.4 * traits_.textShare / 0.9;
+    const uint32_t count = static_cast<uint32_t>(total * share);
+    const uint32_t timed = count - count / 20;
+    const double hold = traits_.intensity * k.hold / 100.0 * Uniform(0.85, 1.15);
+    PutU32(block, 2056 + 4 * k.code, static_cast<uint32_t>(std::min(4.0e9, timed * hold)));
+    PutU32(block, 3080 + 4 * k.code, timed);
+    PutU32(block, 4104 + 4 * k.code, count);
+    counted += count;
+  }
+  PutU32(block, 4, static_cast<uint32_t>(std::min<uint64_t>(counted, 0xFFFFFFFFu)));
+  std::string tempPath;
+  FILE* out = common::OpenReplacement(path, &tempPath);
+  if (!out) return "Could not create " + path;
+  if (std::fwrite(block.data(), 1, block.size(), out) != block.size() || std::ferror(out)) {
+    common::AbandonReplacement(out, tempPath);
+    return "Could not write " + path;
+  }
+  if (common::CommitReplacement(out, tempPath, path) != 0) return "Could not write " + path;
+  return {};
+}
+
+std::string CDemoCompany::WriteReportFile(const std::string& path, const DemoEmployee& e) {
+  // One to four health status reports over the year, the newest within the last four weeks.
+  const int64_t clockNow = now ? now : static_cast<int64_t>(std::time(nullptr));
+  const int reports = 1 + Rand() % 4;
+  HsrRecordList records;
+  int64_t when = clockNow - (2 + Rand() % 26) * int64_t{86400};
+  for (int i = 0; i < reports; ++i) {
+    auto record = std::make_unique<CHSRRecord>();
+    record->recordNumber = i + 1;
+    record->endOfPeriod = static_cast<int32_t>(common::LocalMidnight(when) + (9 * 60 + Rand() % 480) * 60);
+    record->networkLogin = e.login;
+    record->emailAddress = e.email;
+    record->name = e.fullName;
+    record->employeeId = e.employeeId;
+    record->department = e.department;
+    record->location = e.location;
+    record->organization = "Demo Inc.";
+    record->version = "v5.0.17";
+    record->surveyIncluded = 1;
+    record->reason = static_cast<uint8_t>(Rand() % 11);
+    record->currentDiscomfort = static_cast<uint8_t>(Rand() % 4);
+    record->normalDiscomfort = static_cast<uint8_t>(Rand() % 3);
+    record->discomfortFrequency = static_cast<uint8_t>(Rand() % 5);
+    record->treatmentStatus = static_cast<uint8_t>(Rand() % 3);
+    record->painKillers = Rand() % 4 == 0;
+    record->wristBraces = Rand() % 6 == 0;
+    for (int area = 0; area < 2; ++area) record->bodyAreas[Rand() % kBodyAreaCount] = true;
+    records.push_back(std::move(record));
+    when -= (30 + Rand() % 90) * int64_t{86400};
+  }
+  // Oldest first, as reports are filed.
+  std::reverse(records.begin(), records.end());
+  return CHSRDatabase::WriteFile(path, records, false, false);
 }
 
 }  // namespace flockview

@@ -20,6 +20,8 @@ class CAppConfig;
 
 /// The company sizes offered: small, medium and large.
 constexpr int kDemoSizes[3] = {75, 500, 3000};
+/// Size of a keyboard usage file.
+constexpr size_t kDemoKeyboardBlockSize = 5132;
 /// The demo company's mail domain.
 extern const char* const kDemoMailDomain;       // "demo-inc.example"
 /// The supervisor of the first employees.
@@ -47,7 +49,10 @@ class CDemoCompany {
   /// Keeps a library made today when the operator agrees, else clears the work folder and makes a new
   /// company of the chosen size. Returns the library path.
   std::string Prepare();
-  /// Makes a company of that many employees; returns "" or why not.
+  /// Makes a company of that many employees; returns "" or why not. Most employees get a keyboard
+  /// usage file (login + ".kuf") and some a file of health status reports (login + ".hsr"); the
+  /// first employee of the library always gets both and a middling load, so that one page shows
+  /// every graph with values in more than one level band, both keyboard maps and report dates.
   std::string Generate(int employees);
   /// work folder + "/demouserlib.txt".
   std::string LibraryPath();
@@ -60,13 +65,31 @@ class CDemoCompany {
   /// "Ann" from "ANN".
   static std::string Capitalised(const std::string& upper);
 
-  /// Writes one employee's user data file with 365 daily records, the last dated at now.
+  /// Writes one employee's user data file with 365 daily records, the last dated at now, from traits
+  /// drawn for the employee (work pattern, shares of keyboard and pointer use, rates, strain,
+  /// compliance and others).
   std::string WriteUserDataFile(const std::string& path, const DemoEmployee& employee);
+  /// Writes the keyboard usage file (5132 bytes) of the employee whose data file was written last:
+  /// key frequencies of office typing varied per employee, hold times around the employee's own.
+  std::string WriteKeyboardFile(const std::string& path);
+  /// Writes one to four health status reports of the employee over the last year, the newest within
+  /// the last four weeks.
+  std::string WriteReportFile(const std::string& path, const DemoEmployee& employee);
 
   /// The next random number, 0..32767.
   int Rand();
+  /// A random number from lo to hi.
+  double Uniform(double lo, double hi);
 
  private:
+  // What the keyboard file takes over from the employee's data file.
+  struct KeyboardTraits {
+    int intensity = 120;
+    double textShare = 0.7;
+    uint64_t keystrokes = 0;
+  };
+  KeyboardTraits traits_;
+  bool showcase_ = false;  // the employee being written is the library's first
   CAppConfig& config_;
   platform::UserInteraction& ui_;
   std::mt19937 random_;

@@ -1,6 +1,5 @@
 #include "flockview/app/core/groupbuild.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "common/asciistring.h"
+#include "common/folderlist.h"
 #include "common/fileutils.h"
 #include "platform/safewrite.h"
 #include "common/localcalendar.h"
@@ -40,29 +41,8 @@ constexpr const char* kCannotCreate =
 // Files of a period read together by the reader threads; bounds the memory a build holds.
 constexpr size_t kChunk = 64;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Regular files of a folder, sorted by name.
-std::vector<std::string> FolderFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    names.push_back(std::move(name));
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool ModifiedTime(const std::string& path, int64_t* mtime) {
@@ -235,7 +215,7 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
   // Submitted reports by login (lower case), in list order; merged reports leave the list.
   std::unordered_map<std::string, std::vector<size_t>> submitted;
   for (size_t i = 0; i < reports_.size(); ++i) {
-    if (reports_[i]->surveyIncluded == 0) submitted[Lower(reports_[i]->networkLogin)].push_back(i);
+    if (reports_[i]->surveyIncluded == 0) submitted[common::AsciiLower(reports_[i]->networkLogin)].push_back(i);
   }
 
   const bool ignoreInactive = config_.ReadNumber("IgnoreInactiveUsers", 1) != 0;
@@ -258,8 +238,8 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   std::vector<Job> jobs;
   int usersCounted = 0;
-  for (const std::string& name : FolderFiles(folder)) {
-    if (!EndsWith(Lower(name), ".tid")) continue;
+  for (const std::string& name : common::ListFolder(folder).FileNames()) {
+    if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
     int64_t mtime = 0;
     if (!ModifiedTime(filePath, &mtime)) continue;
@@ -342,7 +322,7 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
       WritePeriodRecord(writer, s, id, daysInPeriod, period.to);
 
       // The user's submitted reports leave the list; the first one gives its survey.
-      auto found = submitted.find(Lower(job.login));
+      auto found = submitted.find(common::AsciiLower(job.login));
       if (found != submitted.end()) {
         bool first = true;
         for (size_t index : found->second) {
@@ -409,7 +389,7 @@ void CGroupBuild::CleanCache(bool refresh) {
   }
   const std::string folder = config_.WorkFolder();
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
-  for (const std::string& name : FolderFiles(folder)) {
+  for (const std::string& name : common::ListFolder(folder).FileNames()) {
     // The temporary file of a period file whose build was killed goes whatever its age.
     std::string target;
     if (platform::IsStaleTemporaryName(name, &target) && IsPeriodFileName(target)) {
@@ -428,7 +408,7 @@ void CGroupBuild::CleanCache(bool refresh) {
 
 void CGroupBuild::ClearWorkFolder() {
   const std::string folder = config_.WorkFolder();
-  // The demo company's data files are the logins its library names.
+  // The demo company's data, keyboard and report files are named after the logins of its library.
   const std::string library = folder + "/" + kDemoLibraryName;
   std::ifstream in(library);
   std::string line;
@@ -440,14 +420,15 @@ void CGroupBuild::ClearWorkFolder() {
     }
     const std::string login = line.substr(0, line.find(','));
     if (login.empty() || login.find('/') != std::string::npos || login == "." || login == "..") continue;
-    common::DeleteFile(folder + "/" + login + ".tid", true);
+    for (const char* extension : {".tid", ".kuf", ".hsr"})
+      common::DeleteFile(folder + "/" + login + extension, true);
   }
   in.close();
   common::DeleteFile(library, true);
   for (const char* copy : {"HRDataLocal.txt", "HRDataLocal.dat", "UMAccessLocal.txt", kReportDownloadName})
     common::DeleteFile(folder + "/" + copy, true);
   // Period files and the temporary files of builds that never finished (not one being written now).
-  for (const std::string& name : FolderFiles(folder)) {
+  for (const std::string& name : common::ListFolder(folder).FileNames()) {
     std::string target;
     if (IsPeriodFileName(name) || (platform::IsStaleTemporaryName(name, &target) && IsPeriodFileName(target)))
       common::DeleteFile(folder + "/" + name, true);

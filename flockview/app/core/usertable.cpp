@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
+#include "common/folderlist.h"
 #include "common/settingsstore.h"
 #include "common/urlutil.h"
 #include "common/webclient.h"
@@ -22,16 +24,8 @@ const char* const kUnknownText = "<Unknown>";
 
 namespace {
 
-std::string LowerCopy(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  size_t n = std::char_traits<char>::length(prefix);
-  return text.size() >= n && LowerCopy(text.substr(0, n)) == LowerCopy(prefix);
-}
+using common::AsciiLower;
+using common::StartsWithNoCase;
 
 const char* const kLoadingText = "Loading User Database";
 const char* const kRightsFailedText =
@@ -120,7 +114,7 @@ void CUserTable::Reset() {
 
 std::shared_ptr<CUserRow> CUserTable::Insert(std::shared_ptr<CUserRow> row) {
   rows_.push_back(row);
-  byLogin_[LowerCopy(row->Login())] = row;  // the last added row of a login wins
+  byLogin_[AsciiLower(row->Login())] = row;  // the last added row of a login wins
   return row;
 }
 
@@ -159,7 +153,7 @@ std::shared_ptr<CUserRow> CUserTable::AddUnknownRow(const std::string& login,
 }
 
 std::shared_ptr<CUserRow> CUserTable::FindRow(const std::string& login) const {
-  auto it = byLogin_.find(LowerCopy(login));
+  auto it = byLogin_.find(AsciiLower(login));
   return it == byLogin_.end() ? nullptr : it->second;
 }
 
@@ -173,7 +167,7 @@ std::shared_ptr<CUserRow> CUserTable::FindOrCreateRow(const std::string& login) 
 
 int CUserTable::ColumnIndex(const std::string& name) const {
   for (size_t i = 0; i < header_.size(); ++i)
-    if (LowerCopy(HeaderCellName(header_[i])) == LowerCopy(name))
+    if (common::EqualsNoCase(HeaderCellName(header_[i]), name))
       return i == 0 ? 0 : static_cast<int>(i) + 1;
   return -1;
 }
@@ -210,6 +204,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
     result.hrError = CHRData::Read(cfg, *this, makeRights, ui);
     result.diagnostic += result.hrError.empty() ? "Hr" : "H:" + result.hrError;
   }
+  const int hrOpenError = result.hrError == kHROpenFailed ? common::LastOpenError() : 0;
 
   if (!rights_) {
     std::string diag = result.diagnostic;
@@ -218,7 +213,14 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
       diag = kHRLockedText + diag;
     std::vector<char> text(diag.size() + 512);
     std::snprintf(text.data(), text.size(), kRightsFailedText, diag.c_str());
-    ui.Message(text.data(), "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
+    std::string message = text.data();
+    // A local HR file that cannot be opened is named with the reason; the code stays as a suffix.
+    if (hrOpenError && !common::IsWebAddress(cfg.hrLocation)) {
+      message = "Warning: Access Control Database failed to load correctly: the HR data file '" +
+                platform::ToNativePath(cfg.hrLocation) + "' could not be opened (" +
+                std::strerror(hrOpenError) + "). [Tenvora Support code " + result.diagnostic + "]";
+    }
+    ui.Message(message, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
     ui.ProgressClose();
     result.ok = false;
     result.diagnostic = diag;
@@ -226,14 +228,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   }
 
   if (rights_->unknownVisible && !cfg.dataFolder.empty()) {
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(platform::ToNativePath(cfg.dataFolder), ec)) {
-      if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& name : common::ListFolder(platform::ToNativePath(cfg.dataFolder)).FileNames()) {
       std::optional<std::string> login = LoginOfDataFile(name);
       if (login && !FindRow(*login)) AddUnknownRow(*login, cfg.dataFolder);
     }

@@ -202,9 +202,18 @@ TEST_F(UserTableTest, FailuresOfTheHRFile) {
     EXPECT_EQ(result.diagnostic.rfind(c.diagnosticStart, 0), 0u) << result.diagnostic;
     ASSERT_FALSE(seen.messages.empty());
     const std::string& warning = seen.messages.back().text;
-    EXPECT_EQ(warning.rfind("Warning: Access Control Database failed to load correctly. Please send "
-                            "error '", 0),
-              0u);
+    if (c.hrError == "!open") {
+      // The file and the reason, the code only as a suffix.
+      const std::string path = c.location;
+      const char* reason = c.diagnosticStart[0] == '\n' ? "Permission denied" : "No such file or directory";
+      EXPECT_EQ(warning, "Warning: Access Control Database failed to load correctly: the HR data file '" +
+                             path + "' could not be opened (" + reason +
+                             "). [Tenvora Support code Ro!H:!open]");
+    } else {
+      EXPECT_EQ(warning.rfind("Warning: Access Control Database failed to load correctly. Please send "
+                              "error '", 0),
+                0u);
+    }
     EXPECT_EQ(seen.messages.back().caption, "Flockview");
   }
 }

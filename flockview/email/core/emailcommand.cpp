@@ -18,14 +18,6 @@ namespace flockview::email {
 
 namespace {
 
-const char kUsage[] =
-    "usage: flockview --email DB.hsr --from ADDR --subject TEXT --body FILE [--also \"a@x b@y\"] [--dry-run]";
-
-int Usage(std::ostream& err, const std::string& problem) {
-  err << "flockview --email: " << problem << "\n" << kUsage << "\n";
-  return 2;
-}
-
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -90,42 +82,14 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-int RunEmailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream& err,
                     platform::UserInteraction& ui, EmailCommandHooks hooks) {
-  std::string database, from, subject, bodyPath, also;
-  bool dryRun = false;
-  bool haveSubject = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    if (a == "--from") {
-      if (!value(from)) return Usage(err, "--from needs an address");
-    } else if (a == "--subject") {
-      if (!value(subject)) return Usage(err, "--subject needs a text");
-      haveSubject = true;
-    } else if (a == "--body") {
-      if (!value(bodyPath)) return Usage(err, "--body needs a file");
-    } else if (a == "--also") {
-      if (!value(also)) return Usage(err, "--also needs addresses");
-    } else if (a == "--dry-run") {
-      dryRun = true;
-    } else if (a.rfind("--", 0) == 0) {
-      return Usage(err, "unknown option '" + a + "'");
-    } else if (database.empty()) {
-      database = a;
-    } else {
-      return Usage(err, "more than one database given ('" + a + "')");
-    }
-  }
-  if (database.empty()) return Usage(err, "a database is needed");
-  if (from.find('@') == std::string::npos) return Usage(err, "--from needs the sender's e-mail address");
-  if (!haveSubject) return Usage(err, "--subject is needed");
-  if (bodyPath.empty()) return Usage(err, "--body is needed");
-
+  const std::string& database = request.database;
+  const std::string& from = request.from;
+  const std::string& subject = request.subject;
+  const std::string& bodyPath = request.bodyPath;
+  const std::string& also = request.also;
+  const bool dryRun = request.dryRun;
   std::string body, error;
   if (!ReadSmallFile(bodyPath, body, error)) {
     err << "flockview: " << error << "\n";
@@ -136,7 +100,7 @@ int RunEmailCommand(const std::vector<std::string>& args, std::ostream& out, std
   options.showProgress = false;
   HsrLoadResult loaded = CHSRDatabase::Load(database, records, options, ui);
   if (!loaded.error.empty()) {
-    err << "flockview: " << loaded.error << "\n";
+    err << "flockview: cannot read '" << database << "': " << loaded.error << "\n";
     return 1;
   }
   bool hideResolved = common::SettingsStore::Instance().ReadNumber(

@@ -6,8 +6,8 @@
 // Recipients are the distinct addresses of the database's records in file order (records of
 // resolved status left out while HideResolved is on); --also adds further addresses. --dry-run lists
 // the recipients on standard output and sends nothing. Every failed recipient is reported on
-// standard error; the exit code is 1 when any failed (the log file is named), 2 for a bad command
-// line.
+// standard error; the exit code is 1 when any failed (the log file is named). The command line is
+// parsed by the headless mode table (flockview/cli/emailmode.cpp).
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,7 +25,17 @@ struct EmailCommandHooks {
   std::string logFolder;  ///< default: EmailLogFolder()
 };
 
-int RunEmailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+/// What the command sends (the command line's parts, already checked for presence).
+struct EmailRequest {
+  std::string database;  ///< the report database whose users get the message
+  std::string from;      ///< the sender's address
+  std::string subject;
+  std::string bodyPath;  ///< the file holding the message text
+  std::string also;      ///< further addresses, separated by blanks
+  bool dryRun = false;   ///< list the recipients, send nothing
+};
+
+int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream& err,
                     platform::UserInteraction& ui, EmailCommandHooks hooks = {});
 
 /// Text read from a file or typed on a command line, made 8-bit: valid UTF-8 whose characters all

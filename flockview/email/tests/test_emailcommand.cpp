@@ -27,7 +27,7 @@ struct Fixture {
                                            "MS0\xFF" "EAbob@x.org\xFF\r\n";
     std::ofstream(body, std::ios::binary) << "Hello caf\xC3\xA9\nbye\n";  // UTF-8, LF line ends
   }
-  int Run(std::vector<std::string> args, std::string& out, std::string& err,
+  int Run(const EmailRequest& request, std::string& out, std::string& err,
           std::function<std::string()> reply = [] { return std::string("OK"); }) {
     std::ostringstream o, e;
     platform::ScriptedUserInteraction ui;
@@ -37,7 +37,7 @@ struct Fixture {
       forms.push_back(form);
       return reply();
     };
-    int code = RunEmailCommand(args, o, e, ui, hooks);
+    int code = RunEmailCommand(request, o, e, ui, hooks);
     out = o.str();
     err = e.str();
     return code;
@@ -47,10 +47,7 @@ struct Fixture {
 TEST(EmailCommand, DryRunListsTheRecipientsAndSendsNothing) {
   Fixture f;
   std::string out, err;
-  EXPECT_EQ(f.Run({f.db, "--from", "me@x.org", "--subject", "Hi", "--body", f.body, "--also", "cy@x.org",
-                   "--dry-run"},
-                  out, err),
-            0)
+  EXPECT_EQ(f.Run({f.db, "me@x.org", "Hi", f.body, "cy@x.org", true}, out, err), 0)
       << err;
   EXPECT_EQ(out, "ann@x.org\ndone@x.org\nbob@x.org\ncy@x.org\n");
   EXPECT_TRUE(f.forms.empty());
@@ -58,7 +55,7 @@ TEST(EmailCommand, DryRunListsTheRecipientsAndSendsNothing) {
   // With resolved records hidden, their users are left out.
   common::SettingsStore::Instance().WriteNumber(platform::Hive::CurrentUser,
                                                 "Software\\Tenvora\\Flockview\\Flockview", "HideResolved", 1);
-  EXPECT_EQ(f.Run({f.db, "--from", "me@x.org", "--subject", "Hi", "--body", f.body, "--dry-run"}, out, err), 0);
+  EXPECT_EQ(f.Run({f.db, "me@x.org", "Hi", f.body, "", true}, out, err), 0);
   EXPECT_EQ(out, "ann@x.org\nbob@x.org\n");
   common::SettingsStore::Instance().WriteNumber(platform::Hive::CurrentUser,
                                                 "Software\\Tenvora\\Flockview\\Flockview", "HideResolved", 0);
@@ -68,7 +65,7 @@ TEST(EmailCommand, SendsOneRequestPerRecipientAndFailsWhenOneFailed) {
   Fixture f;
   std::string out, err;
   int n = 0;
-  int code = f.Run({f.db, "--from", "me@x.org", "--subject", "Caf\xC3\xA9", "--body", f.body}, out, err,
+  int code = f.Run({f.db, "me@x.org", "Caf\xC3\xA9", f.body, ""}, out, err,
                    [&] { return ++n == 2 ? std::string("MSG Unknown user.") : std::string("OK"); });
   EXPECT_EQ(code, 1);
   ASSERT_EQ(f.forms.size(), 3u);
@@ -81,25 +78,19 @@ TEST(EmailCommand, SendsOneRequestPerRecipientAndFailsWhenOneFailed) {
   EXPECT_EQ(out, "sent 2 of 3 messages\n");
 }
 
-TEST(EmailCommand, BadCommandLinesAndMissingFiles) {
+TEST(EmailCommand, MissingFilesAreNamed) {
   Fixture f;
   std::string out, err;
   struct Case {
-    std::vector<std::string> args;
-    int code;
+    EmailRequest request;
     const char* says;
   };
   const Case cases[] = {
-      {{"--from", "me@x.org", "--subject", "S", "--body", "b"}, 2, "a database is needed"},
-      {{f.db, "--subject", "S", "--body", f.body}, 2, "--from needs"},
-      {{f.db, "--from", "me@x.org", "--body", f.body}, 2, "--subject is needed"},
-      {{f.db, "--from", "me@x.org", "--subject", "S", "--body", f.body, "--bcc", "x"}, 2, "unknown option '--bcc'"},
-      {{f.db, "--from", "me@x.org", "--subject", "S", "--body", f.folder + "/missing.txt"}, 1,
-       "missing.txt: it does not exist"},
-      {{f.folder + "/missing.hsr", "--from", "me@x.org", "--subject", "S", "--body", f.body}, 1, "missing.hsr"},
+      {{f.db, "me@x.org", "S", f.folder + "/missing.txt", ""}, "missing.txt: it does not exist"},
+      {{f.folder + "/missing.hsr", "me@x.org", "S", f.body, ""}, "missing.hsr"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(f.Run(c.args, out, err), c.code) << err;
+    EXPECT_EQ(f.Run(c.request, out, err), 1) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
   EXPECT_TRUE(f.forms.empty());

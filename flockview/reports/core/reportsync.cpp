@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/makerservice.h"
 #include "common/urlutil.h"
@@ -38,14 +39,13 @@ bool IsLocalAddress(const std::string& address) {
   std::string host = address.substr(start, address.find_first_of("/?#", start) - start);
   if (!host.empty() && host[0] == '[') return host.rfind("[::1]", 0) == 0;
   host = host.substr(0, host.find(':'));
-  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  host = common::AsciiLower(host);
   return host == "localhost" || host.rfind("127.", 0) == 0;
 }
 
 // The access password travels only over https, or to this machine.
 bool SafeForPassword(const std::string& address) {
-  std::string lower = address;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = common::AsciiLower(address);
   return lower.rfind("https://", 0) == 0 || (lower.rfind("http://", 0) == 0 && IsLocalAddress(lower));
 }
 

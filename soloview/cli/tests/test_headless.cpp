@@ -12,8 +12,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/accesspassword.h"
 #include "common/dailycsv.h"
+#include "common/settingsstore.h"
 #include "common/userdatafile.h"
+#include "soloview/core/fileaccess.h"
+#include "soloview/core/soloviewsettings.h"
 #include "testsupport/testenv.h"
 #include "testsupport/tzscope.h"
 
@@ -83,28 +87,104 @@ TEST_F(HeadlessTest, WindowCommandLinesAreLeftToTheViewer) {
   EXPECT_FALSE(soloview::RunHeadless(1, argv).has_value());
 }
 
-TEST_F(HeadlessTest, HelpAndUsageErrors) {
+TEST_F(HeadlessTest, HelpListsExactlyTheModes) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* mode : {"--export-csv IN.tid OUT.csv", "--info IN.tid", "--repair IN.tid", "--help"})
+  EXPECT_EQ(Run({"-h"}).out, help.out);
+  const common::CmdTable& table = soloview::HeadlessModes();
+  size_t usageLines = 0;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  soloview", 0) == 0) ++usageLines;
+  EXPECT_EQ(usageLines, table.Modes().size() + 1);  // every row and --help
+  for (const char* mode : {"soloview [TENVORA] [FILE.tid]\n", "soloview --export-csv IN.tid OUT.csv\n",
+                           "soloview --info IN.tid\n", "soloview --repair IN.tid\n", "soloview --help\n"})
     EXPECT_NE(help.out.find(mode), std::string::npos) << mode;
+#ifdef TENVORA_HAVE_UI
+  EXPECT_NE(help.out.find("soloview --render IN.tid OUT.pdf|OUT.png [--days N] [--size large|medium|small]\n"),
+            std::string::npos);
+#endif
+}
 
+TEST_F(HeadlessTest, UsageErrorsExitTwoWithOneLine) {
   struct Case {
     std::vector<std::string> args;
     const char* says;
   };
   const Case cases[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
-      {{"--export-csv", "a.tid"}, "--export-csv takes IN.tid OUT.csv"},
-      {{"--info"}, "--info takes IN.tid"},
-      {{"--repair", "a", "b"}, "--repair takes IN.tid"},
-      {{"--help", "x"}, "--help takes no operands"},
+      {{"--export-csv", "a.tid"}, "--export-csv needs IN.tid OUT.csv"},
+      {{"--info"}, "--info needs IN.tid"},
+      {{"--repair", "a", "b"}, "unexpected argument 'b'"},
+      {{"--info", "a", "--days", "3"}, "unknown option '--days' for --info"},
+      {{"a.tid", "b.tid", "c.tid"}, "unexpected argument 'c.tid'"},
+#ifdef TENVORA_HAVE_UI
+      {{"--render", "a.tid", "out.gif"}, "must end in .pdf or .png"},
+      {{"--render", "a.tid", "out.png", "--days", "0"}, "--days takes a number of days from 1 to 1105"},
+      {{"--render", "a.tid", "out.png", "--size", "huge"}, "--size takes large, medium or small"},
+      {{"--render", "a.tid"}, "--render needs IN.tid OUT.pdf|OUT.png"},
+#endif
   };
   for (const Case& c : cases) {
     Result r = Run(c.args);
     EXPECT_EQ(r.code, 2) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_TRUE(OneLine(r.err)) << r.err;
+  }
+}
+
+TEST_F(HeadlessTest, ModesThatOpenAFileAskForTheAccessPassword) {
+  common::SettingsStore& store = common::SettingsStore::Instance();
+  soloview::FileAccess::Instance().Reset();
+  const std::string guarded = MakeFile("guarded.tid", 2);
+  common::AccessPassword(store, soloview::kSettingsKey).Set("Ok4u");
+  auto runWith = [&](std::vector<std::string> args, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Result r;
+    r.code = soloview::RunHeadless(args, in, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  };
+  Result wrong = runWith({"--info", guarded, "--password-stdin"}, "wrong\n");
+  EXPECT_EQ(wrong.code, 1);
+  EXPECT_EQ(wrong.err, "soloview: access to '" + guarded + "' refused: the password was not accepted\n");
+  EXPECT_EQ(wrong.out, "");
+  // Without --password-stdin and no terminal there is no password: refused, saying how to give it.
+  Result none = runWith({"--export-csv", guarded, dir_ + "/x.csv"}, "");
+  EXPECT_EQ(none.code, 1);
+  EXPECT_TRUE(OneLine(none.err)) << none.err;
+  EXPECT_NE(none.err.find("--password-stdin"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.csv"));
+  Result right = runWith({"--info", "--password-stdin", guarded}, "Ok4u\r\n");
+  EXPECT_EQ(right.code, 0) << right.err;
+  EXPECT_NE(right.out.find("Records: 2\n"), std::string::npos);
+  common::AccessPassword(store, soloview::kSettingsKey).Set("");
+  soloview::FileAccess::Instance().Reset();
+}
+
+TEST_F(HeadlessTest, TheWindowWithoutADisplayNamesTheHeadlessModes) {
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    unsetenv(n);
+  }
+  std::ostringstream err;
+  EXPECT_EQ(soloview::CheckDisplay(err), std::optional<int>(2));
+  EXPECT_TRUE(OneLine(err.str())) << err.str();
+  EXPECT_NE(err.str().find("needs a display"), std::string::npos);
+  for (const char* mode : {"--info", "--export-csv", "--repair"})
+    EXPECT_NE(err.str().find(mode), std::string::npos) << mode;
+  setenv("DISPLAY", ":7", 1);
+  std::ostringstream quiet;
+  EXPECT_FALSE(soloview::CheckDisplay(quiet).has_value());
+  EXPECT_EQ(quiet.str(), "");
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+    else unsetenv(names[i]);
   }
 }
 

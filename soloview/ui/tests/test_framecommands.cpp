@@ -292,6 +292,13 @@ TEST_F(FrameCommands, ExportWritesTheBytesOfTheHeadlessExport) {
   EXPECT_EQ(ui.messages[0].text, "Successfully exported data to '" + out + "'\n\nDo you want to open the CSV file?");
   EXPECT_EQ(ui.messages[0].caption, "Export Successful");
   EXPECT_EQ(ui.messages[0].buttons, platform::Buttons::YesNo);
+  // No is the default button: a question answered with Enter leaves the file closed.
+  EXPECT_EQ(ui.messages[0].defaultAnswer, std::optional<Answer>(Answer::No));
+  EXPECT_TRUE(opened.empty());
+  ui.messages.clear();
+  ui.answers.clear();
+  frame.Action("Export Data...")->trigger();
+  ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_TRUE(opened.empty());
 }
 
@@ -319,8 +326,9 @@ TEST_F(FrameCommands, ExportOpensTheFileOnlyWhenAskedTo) {
     EXPECT_EQ(opened, c.opened);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().caption, c.lastCaption);
-    if (!c.openerError.empty())
+    if (!c.openerError.empty()) {
       EXPECT_NE(ui.messages.back().text.find(c.openerError), std::string::npos);
+    }
   }
 }
 
@@ -473,6 +481,8 @@ TEST_F(FrameCommands, GraphHelpIconShowsTheGraphsPage) {
     EXPECT_FALSE(help->isVisible());
     EXPECT_TRUE(opened.empty());
     frame.hide();
-    if (c.installed) ASSERT_EQ(common::RemoveFolderTree(folder), 0);
+    if (c.installed) {
+      ASSERT_EQ(common::RemoveFolderTree(folder), 0);
+    }
   }
 }

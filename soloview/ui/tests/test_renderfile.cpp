@@ -42,7 +42,11 @@ struct RenderFile : ::testing::Test {
 
   int Render(const std::string& target) {
     std::ostringstream o, e;
-    int rc = soloview::RunRender({"--render", tid, target, "--days", "20"}, o, e);
+    soloview::RenderRequest request;
+    request.in = tid;
+    request.out = target;
+    request.days = 20;
+    int rc = soloview::RenderToFile(request, o, e);
     out = o.str();
     err = e.str();
     return rc;

@@ -106,5 +106,16 @@ TEST_F(Rendered, SmallGraphsPairUpOnThePage) {
   // The second graph's border is drawn where the layout put it.
   QColor border = img.pixelColor(graphs[1].rect.left, graphs[1].rect.top + 300);
   EXPECT_LT(border.red(), 100);
-  EXPECT_EQ(img.width(), 2000);
+  EXPECT_EQ(img.width(), 2100);
+}
+
+TEST_F(Rendered, ImageHoldsTheRightFrameWithTheLeftMargin) {
+  // Graphs run from 100 to 2000: the image is 2100 wide, the right frame is drawn and the 100
+  // units right of it stay white, as on paper.
+  QImage img = Render();
+  ASSERT_EQ(img.width(), 2100);
+  const CGraph& g = doc.Graphs()[0];
+  const int y = g.rect.top + g.rect.height / 2;
+  EXPECT_LT(img.pixelColor(g.rect.left + g.rect.width - 1, y).red(), 100);
+  EXPECT_GT(Share(img, y, 2003, 2100, QColor(255, 255, 255)), 0.99);
 }

@@ -2,7 +2,11 @@
 // graph selection keeps locked graphs, and opening files goes through the access gate.
 #include <QAction>
 #include <QApplication>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include "common/accesspassword.h"
@@ -98,6 +102,55 @@ TEST(Frame, ViewMenuWritesSettingsAndMarks) {
   settings.SetReportLength(31);
   settings.SetSize(GraphSize::Medium);
   settings.SetDisplay(true, true);
+}
+
+TEST(Frame, EitherOrChoicesAreRadioItemsAndTheStatusBarKeepsReady) {
+  SoloviewSettings settings(Store());
+  CMainFrame frame(settings);
+  const std::vector<std::vector<QString>> groups = {
+      {"1 Week", "2 Weeks", "1 Month", "2 Months", "3 Months", "6 Months", "1 Year"},
+      {"Large Graphs", "Medium Graphs", "Small Graphs"},
+      {"Show Trend Curve on Top of Raw Data", "Show Raw Data Only", "Show Trend Curve Only"},
+      {"Show Level Regions (light colors)", "Show Level Regions (dark colors)", "Don't Show Level Regions"}};
+  for (const auto& items : groups) {
+    QActionGroup* group = frame.Action(items[0])->actionGroup();
+    ASSERT_TRUE(group) << items[0].toStdString();
+    EXPECT_TRUE(group->isExclusive());
+    EXPECT_EQ(group->actions().size(), static_cast<qsizetype>(items.size()));
+    for (const QString& item : items) EXPECT_EQ(frame.Action(item)->actionGroup(), group);
+  }
+  // The report dates stay a check box of their own.
+  EXPECT_EQ(frame.Action("Show Health Status Report Dates")->actionGroup(), nullptr);
+  EXPECT_TRUE(frame.Action("Show Health Status Report Dates")->isCheckable());
+  // Choosing a checked radio item again keeps it checked.
+  frame.Action("Medium Graphs")->trigger();
+  frame.Action("Medium Graphs")->trigger();
+  EXPECT_TRUE(frame.Action("Medium Graphs")->isChecked());
+
+  // A menu item's tip replaces "Ready" while it is hovered; afterwards "Ready" is back.
+  EXPECT_EQ(frame.statusBar()->currentMessage(), "Ready");
+  QStatusTipEvent tip("Opens a user data file");
+  QApplication::sendEvent(&frame, &tip);
+  EXPECT_EQ(frame.statusBar()->currentMessage(), "Opens a user data file");
+  QStatusTipEvent gone("");
+  QApplication::sendEvent(&frame, &gone);
+  EXPECT_EQ(frame.statusBar()->currentMessage(), "Ready");
+
+  // Print shows a printer, not the list picture it once borrowed.
+  const QImage print = frame.Action("Print...")->icon().pixmap(32, 32).toImage();
+  const QImage list = frame.style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32).toImage();
+  EXPECT_FALSE(print.isNull());
+  EXPECT_NE(print.convertToFormat(QImage::Format_ARGB32), list.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST(Frame, ViewTextsAreAtLeastNinePixelsHigh) {
+  SoloviewSettings settings(Store());
+  CMainFrame frame(settings);
+  // The smallest report font is 2 mm (F4): the screen scale keeps it at 9 pixels or more.
+  EXPECT_GE(FontF4().height * frame.View().Scale(), 9.0 - 1e-9);
+  EXPECT_GE(FontF4().height * ScreenScale(72), 9.0 - 1e-9);
+  // A fine screen keeps its own scale.
+  EXPECT_DOUBLE_EQ(ScreenScale(300), 300 / 254.0);
 }
 
 TEST(Frame, HoverReadsTheValuesUnderTheCursor) {

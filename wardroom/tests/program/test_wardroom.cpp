@@ -64,11 +64,15 @@ TEST(WardroomProgram, WithoutADisplayItSaysSoOnceAndFails) {
 TEST(WardroomProgram, CommandLine) {
   Result help = RunWardroom({"--help"}, "");
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Usage: wardroom"), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage:\n  wardroom\n", 0), 0u) << help.out;
+  EXPECT_EQ(RunWardroom({"-h"}, "").out, help.out);
 
-  Result bad = RunWardroom({"--console"}, "");
-  EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.err.find("--console"), std::string::npos) << bad.err;
+  for (const char* wrong : {"--console", "extra"}) {
+    Result bad = RunWardroom({wrong}, "");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find(wrong), std::string::npos) << bad.err;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  }
 }
 
 TEST(WardroomProgram, RunningProductReceivesTheConsoleCommand) {

@@ -1,0 +1,102 @@
+// The program itself, run as a child process: its progress on a pseudo-terminal and in a pipe.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "common/accesspassword.h"
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
+#include "testsupport/testenv.h"
+
+namespace {
+
+struct Child {
+  int code = -1;
+  std::string output;
+};
+
+Child RunShell(const std::string& command) {
+  Child child;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return child;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    child.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  child.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return child;
+}
+
+const std::string kProgram = "'" FLOCKVIEW_PROGRAM "'";
+
+}  // namespace
+
+TEST(FlockviewProgram, InAPipeOnlyTheResultIsPrinted) {
+  const std::string work = testsupport::MakeTempDir("pipe");
+  // Standard error into the pipe, standard output to a file.
+  Child c =
+      RunShell(kProgram + " --demo --users 30 --work '" + work + "' 2>&1 >'" + work + "/out.txt'");
+  EXPECT_EQ(c.code, 0) << c.output;
+  EXPECT_EQ(c.output, "");  // no progress, no warnings
+  EXPECT_EQ(testsupport::ReadFile(work + "/out.txt").rfind(work + "/Data From ", 0), 0u);
+}
+
+TEST(FlockviewProgram, OnATerminalOneUpdatingLinePerStage) {
+  const std::string work = testsupport::MakeTempDir("tty");
+  // script runs the program on a pseudo-terminal and copies what it prints.
+  Child c = RunShell("script -qec \"" + kProgram + " --demo --users 30 --work '" + work +
+                     "'\" /dev/null");
+  ASSERT_EQ(c.code, 0) << c.output;
+  std::string text = c.output;
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());  // the terminal's line ends
+  // Every line but the result is one stage, redrawn in place.
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  ASSERT_GE(lines.size(), 3u) << c.output;
+  EXPECT_EQ(lines.back().rfind(work + "/Data From ", 0), 0u) << lines.back();
+  std::vector<std::string> stages;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    ASSERT_EQ(line.rfind("\033[K", 0), 0u) << line;
+    const std::string last = line.substr(line.rfind("\033[K") + 3);
+    stages.push_back(last.substr(0, last.find("  ")));
+    // Redraws within a line are the same stage.
+    for (size_t at = line.find("\033[K"); at != std::string::npos; at = line.find("\033[K", at + 1))
+      EXPECT_EQ(line.compare(at + 3, stages.back().size(), stages.back()), 0) << line;
+  }
+  EXPECT_NE(std::find(stages.begin(), stages.end(), "Processing User Data Files"), stages.end());
+  EXPECT_NE(c.output.find("Processing User Data Files  30/30"), std::string::npos) << c.output;
+  EXPECT_LE(lines.size(), 10u) << c.output;  // a few stages, not a line per step
+}
+
+TEST(FlockviewProgram, ThePasswordIsAskedOnTheTerminalWithoutEcho) {
+  const std::string dir = testsupport::MakeTempDir("pw");
+  const std::string db = dir + "/db.hsr";
+  testsupport::WriteFile(db, "");
+  common::AccessPassword password(common::SettingsStore::Instance(), flockview::kFlockviewKey);
+  password.Set("Ok4u");
+  for (const char* typed : {"Ok4u", "wrong"}) {
+    // The answer arrives on the terminal a moment after the program starts.
+    Child c = RunShell("(sleep 1; echo " + std::string(typed) + ") | script -qec \"" + kProgram +
+                       " --check '" + db + "'; echo exit=\\$?\" /dev/null");
+    EXPECT_NE(c.output.find("Please Enter Password: Accessing Health Status Report Database."),
+              std::string::npos)
+        << c.output;
+    EXPECT_EQ(c.output.find(typed), std::string::npos) << "echoed: " << c.output;
+    if (std::string(typed) == "Ok4u") {
+      EXPECT_NE(c.output.find("records: 0"), std::string::npos) << c.output;
+      EXPECT_NE(c.output.find("exit=0"), std::string::npos) << c.output;
+    } else {
+      EXPECT_NE(c.output.find("flockview: Sorry, but the password you entered is not valid."),
+                std::string::npos)
+          << c.output;
+      EXPECT_NE(c.output.find("exit=1"), std::string::npos) << c.output;
+    }
+  }
+  password.Set("");
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/cli/headless.h"
+#include "flockview/find/core/findcriteria.h"
+#include "flockview/find/core/findpresets.h"
+#include "flockview/report_view/core/recordreport.h"
+#include "flockview/reports/core/hsrrecord.h"
+#include "testsupport/testenv.h"
+
+using namespace flockview;
+
+namespace {
+
+struct Outcome {
+  std::optional<int> code;
+  std::string out, err;
+};
+
+Outcome Headless(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  Outcome r;
+  r.code = RunHeadless(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::string Encoded(int number, float risk) {
+  CHSRRecord r;
+  r.recordNumber = number;
+  r.networkLogin = "user" + std::to_string(number);
+  r.daysInAverage = 20;
+  r.daysInPeriod = 30;
+  r.desktopRisk = risk;
+  r.activeHours = 6;
+  r.reason = static_cast<uint8_t>(number % 3);
+  return r.Encode();
+}
+
+// The report the window would show for these encoded records of the database at path.
+std::string Expected(const std::string& path, const std::vector<std::string>& encoded) {
+  std::vector<CHSRRecord> records;
+  for (const std::string& e : encoded) records.emplace_back(e);
+  std::vector<const CHSRRecord*> set;
+  for (const CHSRRecord& r : records) set.push_back(&r);
+  CAppConfig config(common::SettingsStore::Instance());
+  reportview::ReportContext context;
+  context.ReadSettings(config);
+  context.databasePath = path;
+  return reportview::BuildReport(set, context).PlainText();
+}
+
+class ReportModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::MakeTempDir("report");
+    db_ = dir_ + "/Data From 03-01-2024 to 03-30-2024.hsr";
+    for (int n = 1; n <= 3; ++n) encoded_.push_back(Encoded(n, 0.25f * static_cast<float>(n)));
+    std::string bytes;
+    for (const std::string& e : encoded_) bytes += e + "\n";
+    ASSERT_TRUE(testsupport::WriteFile(db_, bytes));
+  }
+  std::string dir_, db_;
+  std::vector<std::string> encoded_;
+};
+
+TEST_F(ReportModeTest, TextOfOneRecordOrTheAverageOfAll) {
+  Outcome one = Headless({"--report", db_, "--records", "2", dir_ + "/one.txt"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  const std::string expected = Expected(db_, {encoded_[1]});
+  const auto lines = std::count(expected.begin(), expected.end(), '\n');
+  EXPECT_EQ(one.out, "Wrote the report of 1 record (" + std::to_string(lines) + " lines) to " + dir_ + "/one.txt\n");
+  const std::string text = testsupport::ReadFile(dir_ + "/one.txt");
+  EXPECT_EQ(text, expected);
+  EXPECT_NE(text.find("   Avg days of computer use: 20 of the 30 days in report period (67%)\n"), std::string::npos);
+
+  Outcome all = Headless({"--report", db_, dir_ + "/all.txt"});
+  ASSERT_EQ(all.code, 0) << all.err;
+  const std::string averaged = testsupport::ReadFile(dir_ + "/all.txt");
+  EXPECT_EQ(averaged, Expected(db_, encoded_));
+  EXPECT_NE(averaged.find("Reason for Report: <Various>\n"), std::string::npos);
+  EXPECT_NE(averaged.find("   Overall avg daily risk level: 50% (Average)\n"), std::string::npos);
+}
+
+TEST_F(ReportModeTest, AFindPresetChoosesTheRecordsAndIsTheLastSearch) {
+  // Right clicks 10, 20 and 30 a day: a preset for over 15 finds records 2 and 3.
+  std::vector<std::string> encoded;
+  std::string bytes;
+  for (int n = 1; n <= 3; ++n) {
+    CHSRRecord r(encoded_[static_cast<size_t>(n - 1)]);
+    r.rightClicks = 10 * n;
+    encoded.push_back(r.Encode());
+    bytes += encoded.back() + "\n";
+  }
+  ASSERT_TRUE(testsupport::WriteFile(db_, bytes));
+  find::CFindCriteria c;
+  c.Page(find::CFindCriteria::kMouse).SetChecked("BRC", true);
+  c.Page(find::CFindCriteria::kMouse).SetText("TRC", "15");
+  ASSERT_EQ(find::StorePreset(c, dir_, "clicks", "d").status, find::StoreResult::Stored);
+  Outcome r = Headless({"--report", db_, "--find", find::PresetPath(dir_, "clicks"), dir_ + "/found.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("the report of 2 records"), std::string::npos) << r.out;
+  const std::string text = testsupport::ReadFile(dir_ + "/found.txt");
+  EXPECT_NE(text.find("   Overall avg daily risk level: 62% (Above Average)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Last Search: If over 15 right clicks/day"), std::string::npos) << text;
+  Outcome missing = Headless({"--report", db_, "--find", dir_ + "/none.hfp", dir_ + "/x.txt"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("none.hfp"), std::string::npos);
+}
+
+TEST_F(ReportModeTest, PdfAndPngThroughTheDrawingCode) {
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  // A build without Qt says so instead of writing a file.
+  Outcome none = Headless({"--report", db_, dir_ + "/r.pdf"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(none.err.find("draws no PDF or PNG"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(dir_ + "/r.pdf"), "");
+  return;
+#endif
+  Outcome pdf = Headless({"--report", db_, dir_ + "/r.pdf"});
+  ASSERT_EQ(pdf.code, 0) << pdf.err;
+  EXPECT_EQ(testsupport::ReadFile(dir_ + "/r.pdf").rfind("%PDF", 0), 0u);
+  Outcome png = Headless({"--report", db_, "--records", "1,3", dir_ + "/r.png"});
+  ASSERT_EQ(png.code, 0) << png.err;
+  EXPECT_EQ(testsupport::ReadFile(dir_ + "/r.png").rfind("\x89PNG", 0), 0u);
+}
+
+TEST_F(ReportModeTest, MissingInputsAndFailedWritesAreErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const std::string out = dir_ + "/x.txt";
+  const Case cases[] = {
+      {{"--report", db_, "--records", "9", out}, 1, "has no record 9"},
+      {{"--report", db_, "--records", "1,x", out}, 2, "bad record number 'x'"},
+      {{"--report", dir_ + "/none.hsr", out}, 1, "'" + dir_ + "/none.hsr' does not exist"},
+      {{"--report", db_, dir_ + "/x.doc"}, 2, "must end in .txt, .pdf or .png"},
+      {{"--report", db_}, 2, "--help"},  // the table counts the operands
+      {{"--report", db_, "--compare", "Department", out}, 1, "no HR column 'Department'"},
+      {{"--report", db_, "--records", "1", "--find", "p.hfp", out}, 2, "do not go together"},
+      {{"--report", db_, dir_ + "/no/such/folder/r.txt"}, 1, "cannot write '" + dir_ + "/no/such/folder/r.txt'"},
+#if defined(TENVORA_HAVE_REPORT_UI)
+      {{"--report", db_, dir_ + "/no/such/folder/r.pdf"}, 1, "cannot write '" + dir_ + "/no/such/folder/r.pdf'"},
+#endif
+  };
+  for (const Case& c : cases) {
+    Outcome r = Headless(c.args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.message;
+  }
+  EXPECT_FALSE(testsupport::ReadFile(out).size());
+}
+
+}  // namespace

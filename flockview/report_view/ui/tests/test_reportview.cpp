@@ -1,0 +1,195 @@
+#include "flockview/report_view/ui/reportview.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QPdfWriter>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <cstdlib>
+#include <memory>
+
+#include "flockview/app/core/usertable.h"
+#include "flockview/report_view/ui/reportrender.h"
+#include "platform/userinteraction.h"
+#include "testsupport/testenv.h"
+
+using namespace flockview;
+using namespace flockview::reportview;
+
+namespace {
+
+// Forty users in five departments with spread-out usage figures and surveys.
+struct Company {
+  std::vector<std::unique_ptr<CHSRRecord>> owned;
+  std::vector<const CHSRRecord*> ptrs;
+  ReportContext context;
+  Company() {
+    const char* departments[] = {"Sales", "IT", "Research", "Maintenance", "Business Relations"};
+    for (int i = 0; i < 40; ++i) {
+      auto r = std::make_unique<CHSRRecord>();
+      r->recordNumber = i + 1;
+      r->networkLogin = "user" + std::to_string(i);
+      r->daysInAverage = 18 + i % 5;
+      r->daysInPeriod = 30;
+      r->desktopRisk = 0.2f + 0.02f * static_cast<float>(i);
+      r->activeHours = 4 + (i % 6) * 0.7f;
+      r->mouseHours = 2 + (i % 4) * 0.5f;
+      r->keyboardHours = 1.5f + (i % 3) * 0.6f;
+      r->timedBreaksEnabled = i % 7 == 0 ? 0 : 100;
+      r->overallBreakCompliance = static_cast<float>(i % 10) / 10;
+      r->basicBreakCompliance = 0.5f;
+      r->microBreaksEnabled = i % 3 ? 100 : 0;
+      r->microBreaksTaken = static_cast<float>(i % 5);
+      r->microBreaksSkipped = 2;
+      r->mouseStrain = 1200 + 90.0f * static_cast<float>(i);
+      r->keyboardStrain = 700 + 60.0f * static_cast<float>(i);
+      r->currentDiscomfort = static_cast<uint8_t>(i % 5);
+      r->normalDiscomfort = static_cast<uint8_t>((i + 2) % 5);
+      r->startOfDay = 480 + i;
+      r->endOfDay = 1020 + i;
+      r->userRow = std::make_shared<CUserRow>(r->networkLogin);
+      r->userRow->SetColumn(2, departments[i % 5]);
+      ptrs.push_back(r.get());
+      owned.push_back(std::move(r));
+    }
+    context.databasePath = "/w/Data From 03-01-2024 to 03-30-2024.hsr";
+    context.lastSearch = "Department is Sales OR Department is IT";
+    context.hrColumns = ReportContext::HrColumnsOf({"PKey=Login", "Key=Department"});
+    context.compare[0] = {"Department", 2};
+    context.medicalCareText = [](int) { return std::string("No issues requiring medical treatment"); };
+  }
+};
+
+// Saves a picture for a person to look at when REPORT_VIEW_SHOTS names a folder.
+void Keep(const QImage& image, const char* name) {
+  if (const char* dir = std::getenv("REPORT_VIEW_SHOTS"))
+    image.save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+bool HasInk(const QImage& image) {
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
+}
+
+TEST(ReportView, ShowsTheAveragedReportWithChartsAndCopiesTheHeadlessText) {
+  Company company;
+  CHSRRecView view;
+  view.resize(1000, 760);
+  view.SetContext(company.context);
+  view.SetReportSet(company.ptrs);
+  view.show();
+  QApplication::processEvents();
+  const QImage top = view.grab().toImage();
+  Keep(top, "view-top.png");
+  EXPECT_TRUE(HasInk(top));
+  ASSERT_FALSE(view.Report().pies.empty());
+  // Scroll to the charts: they are drawn there.
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 3);
+  QApplication::processEvents();
+  const QImage charts = view.grab().toImage();
+  Keep(charts, "view-charts.png");
+  EXPECT_TRUE(HasInk(charts));
+  EXPECT_NE(charts, top);
+
+  // Copy as text is the headless text file, byte for byte.
+  const std::string dir = testsupport::MakeTempDir("view");
+  std::string summary;
+  ASSERT_EQ(WriteReportFile(view.Report(), dir + "/r.txt", &summary), "");
+  EXPECT_EQ(view.CopyText().toStdString(), testsupport::ReadFile(dir + "/r.txt"));
+  EXPECT_EQ(view.CopyText().toStdString(), BuildReport(company.ptrs, company.context).PlainText());
+  const QImage copied = view.CopyImage();
+  Keep(copied, "view-copy.png");
+  EXPECT_GT(copied.height(), copied.width());
+
+  // Printing gives the pages of the headless PDF.
+  int headlessPages = 0;
+  ASSERT_FALSE(ReportPdfBytes(view.Report(), &headlessPages).isEmpty());
+  QByteArray printed;
+  QBuffer buffer(&printed);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  QPdfWriter writer(&buffer);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  writer.setResolution(300);
+  EXPECT_EQ(view.Print(writer), headlessPages);
+  EXPECT_GE(headlessPages, 3);
+}
+
+TEST(ReportView, HelpMarkLightsUpUnderThePointerAndOpensItsPage) {
+  Company company;
+  CHSRRecView view;
+  view.programFolder = "/opt/Tenvora";
+  std::vector<std::string> opened;
+  view.showHelp = [&](const std::string& path) { opened.push_back(path); };
+  view.resize(900, 600);
+  view.SetContext(company.context);
+  view.SetReportSet({company.ptrs[0]});
+  view.show();
+  QApplication::processEvents();
+  // Find a pixel on the mark of the "Last Search: " line (line 1) by probing the left margin.
+  QPoint hit(-1, -1);
+  for (int y = 0; y < 200 && hit.x() < 0; ++y)
+    for (int x = 0; x < 60 && hit.x() < 0; ++x)
+      if (view.LineAtMarkPixel({x, y}) == 1) hit = {x, y};
+  ASSERT_GE(hit.x(), 0);
+  QMouseEvent move(QEvent::MouseMove, QPointF(hit), view.viewport()->mapToGlobal(QPointF(hit)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &move);
+  EXPECT_EQ(view.HotLine(), 1);
+  Keep(view.grab().toImage(), "view-single-hover.png");
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(hit), view.viewport()->mapToGlobal(QPointF(hit)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &press);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "/opt/Tenvora/help/Flockview/ContextHelp/SearchDesc.htm");
+
+  // Without a help pane the view's own help window says when a page is not installed.
+  view.showHelp = nullptr;
+  view.programFolder = testsupport::MakeTempDir("noprogram");
+  view.OpenHelp(1);
+  QTextBrowser* browser = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->findChild<QTextBrowser*>()) browser = w->findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(browser->toPlainText().contains("SearchDesc.htm' is not installed"));
+  Keep(browser->window()->grab().toImage(), "help-window.png");
+  browser->window()->close();
+
+  // Away from the marks nothing is lit.
+  QMouseEvent away(QEvent::MouseMove, QPointF(500, 300), view.viewport()->mapToGlobal(QPointF(500, 300)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &away);
+  EXPECT_EQ(view.HotLine(), -1);
+}
+
+TEST(ReportView, ZoomAndTheEmptyReport) {
+  Company company;
+  CHSRRecView view;
+  view.resize(800, 600);
+  view.SetContext(company.context);
+  view.SetReportSet(company.ptrs);
+  const int range = view.verticalScrollBar()->maximum();
+  view.ZoomIn();
+  EXPECT_GT(view.verticalScrollBar()->maximum(), range);
+  for (int i = 0; i < 20; ++i) view.ZoomOut();
+  EXPECT_DOUBLE_EQ(view.Zoom(), 0.5);
+
+  view.SetReportSet({});
+  EXPECT_EQ(view.CopyText().toStdString(), "Select 1 or more reports from\nthe left to generate a report.\n");
+  platform::ScriptedUserInteraction ui;
+  EXPECT_FALSE(view.CheckPrintable(ui));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Print canceled");
+  EXPECT_EQ(ui.messages[0].text,
+            "There is nothing to print because the report is empty (because no records are selected).");
+  view.show();
+  QApplication::processEvents();
+  Keep(view.grab().toImage(), "view-empty.png");
+}
+
+}  // namespace

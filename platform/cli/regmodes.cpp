@@ -1,0 +1,255 @@
+#include "platform/cli/regmodes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/fileutils.h"
+#include "platform/registry.h"
+#include "platform/regtext.h"
+#include "platform/safewrite.h"
+
+namespace platform {
+
+namespace {
+
+std::string FullKey(Hive hive, const std::string& key) {
+  std::vector<std::string> seg;
+  regtext::SplitKeyPath(key, seg);
+  std::string out = HiveRootName(hive);
+  for (const auto& s : seg) out += "\\" + s;
+  return out;
+}
+
+std::string ErrorText(int rc, Registry& reg, Hive hive) {
+  switch (rc) {
+    case kRegNotFound:
+      return "not found";
+    case kRegAccessDenied: {
+      const int why = platform::LastHiveWriteError();
+      if (why == 0 || why == EACCES || why == EPERM) return "access denied: cannot write " + reg.HivePath(hive);
+      return "cannot write " + reg.HivePath(hive) + ": " + platform::ErrnoWords(why);
+    }
+    case kRegInvalid:
+      return "invalid key or value name";
+    case kRegKeyTooLong:
+      return "key path too long (at most " + std::to_string(kMaxKeyDepth) + " levels of at most " +
+             std::to_string(kMaxKeyNameLength) + " characters each)";
+    default:
+      return "error " + std::to_string(rc);
+  }
+}
+
+bool ParseNumber(const std::string& s, uint32_t& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  if (s[0] == '-') {
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno || *end || v < -2147483648LL) return false;
+    out = static_cast<uint32_t>(static_cast<int32_t>(v));
+    return true;
+  }
+  unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+  if (errno || *end || v > 0xFFFFFFFFULL || s[0] == '+' || s[0] == ' ') return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+std::string ValueName(const std::string& arg) { return arg == "@" ? std::string() : arg; }
+
+// HIVE and KEY, the first two operands of query, set, delete and export.
+struct Target {
+  Hive hive;
+  std::string key;
+};
+
+std::optional<Target> ReadTarget(common::CmdIo& io, int* code) {
+  std::optional<Hive> hive = regtext::HiveFromRootName(io.args[0]);
+  if (!hive) {
+    *code = io.UsageError("unknown hive: " + io.args[0] + " (use HKCU or HKLM)");
+    return std::nullopt;
+  }
+  std::vector<std::string> seg;
+  if (!regtext::SplitKeyPath(io.args[1], seg)) {
+    *code = io.UsageError("invalid key: " + io.args[1]);
+    return std::nullopt;
+  }
+  return Target{*hive, io.args[1]};
+}
+
+int QueryMode(common::CmdIo& io) {
+  int code = 0;
+  const auto t = ReadTarget(io, &code);
+  if (!t) return code;
+  Registry& reg = Registry::Default();
+  if (!reg.KeyExists(t->hive, t->key)) return io.Fail("key not found: " + FullKey(t->hive, t->key));
+  if (io.args.size() == 3) {
+    std::optional<RegValue> v = reg.Query(t->hive, t->key, ValueName(io.args[2]));
+    if (!v) return io.Fail("value not found: " + FullKey(t->hive, t->key) + " " + io.args[2]);
+    if (v->type == ValueType::Number)
+      io.out << v->number << "\n";
+    else
+      io.out << v->text << "\n";
+    return 0;
+  }
+  for (const auto& name : reg.ValueNames(t->hive, t->key))
+    if (auto v = reg.Query(t->hive, t->key, name)) io.out << regtext::FormatValue(name, *v) << "\n";
+  for (const auto& sub : reg.SubKeys(t->hive, t->key)) io.out << "[" << sub << "]\n";
+  return 0;
+}
+
+int SetMode(common::CmdIo& io) {
+  int code = 0;
+  const auto t = ReadTarget(io, &code);
+  if (!t) return code;
+  const bool dword = io.args.Has("--dword"), text = io.args.Has("--string");
+  if (dword == text) return io.UsageError("set needs --dword N or --string TEXT (one of them)");
+  Registry& reg = Registry::Default();
+  const std::string name = ValueName(io.args[2]);
+  int rc;
+  if (dword) {
+    uint32_t n = 0;
+    if (!ParseNumber(io.args.Value("--dword"), n))
+      return io.UsageError("not a 32-bit number: " + io.args.Value("--dword"));
+    rc = reg.SetNumber(t->hive, t->key, name, n);
+  } else {
+    rc = reg.SetString(t->hive, t->key, name, io.args.Value("--string"));
+  }
+  if (rc != kRegOk)
+    return io.Fail("cannot set " + FullKey(t->hive, t->key) + " " + io.args[2] + ": " +
+                   ErrorText(rc, reg, t->hive));
+  return 0;
+}
+
+int DeleteMode(common::CmdIo& io) {
+  int code = 0;
+  const auto t = ReadTarget(io, &code);
+  if (!t) return code;
+  Registry& reg = Registry::Default();
+  if (io.args.size() == 3) {
+    int rc = reg.DeleteValue(t->hive, t->key, ValueName(io.args[2]));
+    if (rc != kRegOk)
+      return io.Fail("cannot delete " + FullKey(t->hive, t->key) + " " + io.args[2] + ": " +
+                     ErrorText(rc, reg, t->hive));
+    return 0;
+  }
+  std::vector<std::string> seg;
+  regtext::SplitKeyPath(t->key, seg);
+  if (seg.empty()) return io.Fail("the root of a hive cannot be deleted");
+  int rc = reg.DeleteKey(t->hive, t->key);
+  if (rc != kRegOk)
+    return io.Fail("cannot delete " + FullKey(t->hive, t->key) + ": " +
+                   ErrorText(rc, reg, t->hive));
+  return 0;
+}
+
+int NotARegistryFile(common::CmdIo& io, const std::string& file) {
+  return io.Fail(file +
+                 " is not a registry file (it must begin with REGEDIT4 or "
+                 "\"Windows Registry Editor Version 5.00\")");
+}
+
+int ImportMode(common::CmdIo& io) {
+  const std::string& file = io.args[0];
+  std::string text;
+  if (file == "-") {
+    text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
+    if (std::filesystem::is_directory(file)) return io.Fail("cannot read " + file + ": is a folder");
+    // The start decides whether this can be a registry file before the rest is read.
+    text.resize(4096);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (!regtext::StartsWithHeader(text)) return NotARegistryFile(io, file);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text += ss.str();
+  }
+  Registry& reg = Registry::Default();
+  RegImportStats stats;
+  int rc = reg.Import(text, &stats);
+  if (rc == kRegInvalid) return NotARegistryFile(io, file);
+  if (rc == kRegKeyTooLong)
+    return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser) + ": " +
+                   stats.refusedKey + (stats.refusedKey.size() >= 80 ? "..." : ""));
+  if (rc != kRegOk)
+    return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser));
+  io.err << io.program << ": imported " << stats.values << " values in " << stats.keys << " keys";
+  if (stats.valuesDeleted || stats.keysDeleted)
+    io.err << ", deleted " << stats.valuesDeleted << " values and " << stats.keysDeleted << " keys";
+  if (stats.skipped) io.err << ", skipped " << stats.skipped << " lines";
+  io.err << "\n";
+  return 0;
+}
+
+int ExportMode(common::CmdIo& io) {
+  int code = 0;
+  const auto t = ReadTarget(io, &code);
+  if (!t) return code;
+  Registry& reg = Registry::Default();
+  if (!reg.KeyExists(t->hive, t->key)) return io.Fail("key not found: " + FullKey(t->hive, t->key));
+  std::string text = reg.Export(t->hive, t->key);
+  if (io.args.size() == 2 || io.args[2] == "-") {
+    io.out << text;
+    return io.out.flush().good() ? 0 : io.Fail("cannot write the export");
+  }
+  // The replacing writer: a link's file is replaced, a device or FIFO written into, a folder refused.
+  if (int error = common::WriteFileReplacing(io.args[2], text))
+    return io.Fail("cannot write " + io.args[2] + ": " + platform::ErrnoWords(error));
+  return 0;
+}
+
+int PathsMode(common::CmdIo& io) {
+  Registry& reg = Registry::Default();
+  io.out << "HKEY_CURRENT_USER  " << reg.HivePath(Hive::CurrentUser) << "\n"
+         << "HKEY_LOCAL_MACHINE " << reg.HivePath(Hive::LocalMachine) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+const common::CmdTable& RegToolModes() {
+  // One row per mode, laid out by hand.
+  // clang-format off
+  static const common::CmdTable table(
+      "tenvora-reg",
+      {
+          {"query", "HIVE KEY [NAME]", {}, "show a value, or a key's values and subkeys", QueryMode},
+          {"set", "HIVE KEY NAME",
+           {{"--dword", "N", "a 32-bit number (decimal, 0x hex or negative)"}, {"--string", "TEXT", "a string"}},
+           "store a value: one of --dword and --string", SetMode},
+          {"delete", "HIVE KEY [NAME]", {}, "delete a value, or a key with all its subkeys", DeleteMode},
+          {"import", "FILE.reg", {}, "apply a REGEDIT4 or version 5.00 .reg file (- reads standard input)",
+           ImportMode},
+          {"export", "HIVE KEY [FILE]", {}, "write a key and its subkeys as REGEDIT4 text", ExportMode},
+          {"paths", "", {}, "show the hive files in use", PathsMode},
+      },
+      {},
+      "HIVE is HKCU or HKEY_CURRENT_USER, HKLM or HKEY_LOCAL_MACHINE. KEY uses backslashes\n"
+      "(Software\\Tenvora\\Settings). NAME @ stands for the key's default value.\n"
+      "\n"
+      "Hive files: $TENVORA_REGISTRY_DIR/user.reg and machine.reg when TENVORA_REGISTRY_DIR is set;\n"
+      "otherwise ${XDG_CONFIG_HOME:-~/.config}/tenvora/registry/user.reg and\n"
+      "/etc/xdg/tenvora/machine.reg (writing the machine hive needs write access to that folder).\n"
+      "\n"
+      "Exit status: 0 success, 1 the operation failed, 2 bad command line.");
+  // clang-format on
+  return table;
+}
+
+int RunRegTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  return RegToolModes().Run(args, in, out, err).value_or(2);
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// The program itself, run as a child process: what the window's command line does without a
+// display, and -h.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "testsupport/testenv.h"
+
+namespace {
+
+struct Child {
+  int code = -1;
+  std::string output;  // standard output and standard error
+};
+
+Child RunProgram(const std::string& environment, const std::string& arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                              environment + " '" SOLOVIEW_PROGRAM "' " + arguments +
+                              " </dev/null 2>&1";
+  Child child;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return child;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    child.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  child.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return child;
+}
+
+}  // namespace
+
+TEST(SoloviewProgram, TheWindowWithoutADisplaySaysSoInOneLine) {
+  const std::string tid = testsupport::MakeTempDir("prog") + "/ann.tid";
+  Child c = RunProgram("", "'" + tid + "'");
+  EXPECT_EQ(c.code, 2) << c.output;
+  EXPECT_EQ(std::count(c.output.begin(), c.output.end(), '\n'), 1) << c.output;
+  EXPECT_EQ(c.output.find("Reinstalling"), std::string::npos) << c.output;
+}
+
+TEST(SoloviewProgram, ShortHelpIsHelpEvenWithADisplay) {
+  // A display that is not there: opening a window would fail, help never tries.
+  for (const char* option : {"-h", "--help"}) {
+    Child c = RunProgram("DISPLAY=:97", option);
+    EXPECT_EQ(c.code, 0) << c.output;
+    EXPECT_EQ(c.output.rfind("Usage:\n  soloview [TENVORA] [FILE.tid]\n", 0), 0u) << c.output;
+  }
+}
