@@ -3,6 +3,9 @@
 // data file repaired in place), period (a forced period database build), reportdb (a report database
 // saved), hive (a registry hive written), csv (a report database exported as CSV). The path of the
 // target is printed by setup.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,7 +16,6 @@
 #include "common/dailyrecord.h"
 #include "common/fileutils.h"
 #include "common/userdatafile.h"
-#include "flockview/app/core/enginecommands.h"
 #include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/registry.h"
@@ -53,16 +55,32 @@ flockview::HsrRecordList Reports(int count, int variant) {
   return records;
 }
 
-std::string Run(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&,
-                               platform::UserInteraction&),
-                const std::vector<std::string>& args, int* rc) {
-  std::ostringstream out, err;
-  *rc = command(args, out, err, platform::DefaultUserInteraction());
-  if (*rc != 0) std::cerr << err.str();
-  std::string path = out.str();
-  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-  if (path.find('\n') != std::string::npos) path = path.substr(path.rfind('\n') + 1);
-  return path;
+// Runs the flockview program with the arguments; its first output line (a path) or "".
+std::string RunFlockview(const std::vector<std::string>& args, int* rc) {
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipefd[1], 1);
+    ::close(pipefd[0]);
+    std::vector<char*> argv{const_cast<char*>(FLOCKVIEW_PROGRAM)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(FLOCKVIEW_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipefd[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  *rc = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  if (out.find('\n') != std::string::npos) out = out.substr(out.rfind('\n') + 1);
+  return out;
 }
 
 }  // namespace
@@ -90,12 +108,16 @@ int main(int argc, char** argv) {
   if (kind == "period") {
     const std::string work = dir + "/work";
     if (setup) {
-      Run(flockview::RunDemoCommand, {"--users", "40", "--work", work}, &rc);
+      RunFlockview({"--demo", "--users", "40", "--work", work}, &rc);
       if (rc != 0) return rc;
+      const std::string path = RunFlockview({"--build", "--force", "--work", work, "--data", work}, &rc);
+      std::cout << path << "\n";
+      return rc;
     }
-    const std::string path = Run(flockview::RunBuildCommand, {"--force", "--work", work, "--data", work}, &rc);
-    if (setup) std::cout << path << "\n";
-    return rc;
+    // The build runs in this process (the one the trial kills).
+    const char* argv[] = {FLOCKVIEW_PROGRAM, "--build", "--force", "--work", work.c_str(), "--data", work.c_str(), nullptr};
+    ::execv(FLOCKVIEW_PROGRAM, const_cast<char**>(argv));
+    return 127;
   }
   if (kind == "reportdb" || kind == "csv") {
     const std::string target = dir + (kind == "csv" ? "/reports.csv" : "/reports.hsr");
