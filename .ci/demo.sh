@@ -47,6 +47,7 @@ Demo written to $out:
 MSG
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${DEMO_HEADLESS:-}" ] && [ -z "${CI:-}" ]; then
-  echo "Opening $name's page in Soloview ..." >&2
-  exec "$soloview" TENVORA "$tid"
+  echo "Starting Flockview on the demo company (double-click a row to open it in Soloview) ..." >&2
+  exec "$flockview" DEMO
 fi
+echo "No display: the demo outputs above are all there is to see (set DISPLAY to start Flockview)." >&2

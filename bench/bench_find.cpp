@@ -104,7 +104,7 @@ int main() {
   {
     HsrRecordList records;
     for (int i = 0; i < kRecords; ++i) records.push_back(Record(i));
-    const std::string error = CHSRDatabase::WriteFile(path, records, false, false);
+    const std::string error = CHSRDatabase::WriteFile(path, records);
     if (!error.empty()) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;

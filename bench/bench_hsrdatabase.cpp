@@ -101,7 +101,7 @@ int main() {
   {
     flockview::HsrRecordList records;
     for (int i = 0; i < kRecords; ++i) records.push_back(PeriodRecord(i));
-    const std::string error = flockview::CHSRDatabase::WriteFile(path, records, false, false);
+    const std::string error = flockview::CHSRDatabase::WriteFile(path, records);
     if (!error.empty()) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;

@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 // Waits until the socket is ready for events or the deadline passes; true when ready.
 bool WaitFor(int sock, short events, Clock::time_point deadline) {
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a deadline less than a millisecond away is not yet passed.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd pfd{sock, events, 0};
     int r = ::poll(&pfd, 1, static_cast<int>(std::min<int64_t>(left, 1000)));

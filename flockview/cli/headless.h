@@ -60,6 +60,7 @@ int SyncMode(HeadlessIo& io);       ///< --sync (enginemodes.cpp)
 int ExportCsvMode(HeadlessIo& io);  ///< --export-csv DB.hsr OUT.csv (enginemodes.cpp)
 int FindRecordsMode(HeadlessIo& io);  ///< --find PRESET.hfp DB.hsr ... (findmode.cpp)
 int ReportMode(HeadlessIo& io);     ///< --report DB.hsr ... OUT (reportmode.cpp)
+int CompareMode(HeadlessIo& io);    ///< --compare OUT.csv --from ... (comparemode.cpp)
 int EmailMode(HeadlessIo& io);      ///< --email DB.hsr --from ... (emailmode.cpp)
 
 /// Reads "YYYY-MM-DD" as the local midnight of that date; false when it is not a real date.

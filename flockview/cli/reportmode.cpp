@@ -21,6 +21,7 @@
 #include "flockview/find/core/findrun.h"
 #include "flockview/find/core/findvalues.h"
 #include "flockview/report_view/core/recordreport.h"
+#include "flockview/report_view/core/reportbook.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/userinteraction.h"
 #if defined(TENVORA_HAVE_REPORT_UI)
@@ -77,14 +78,55 @@ std::string LoadUsers(const std::string& dbPath, CAppConfig& config, CUserTable&
 
 }  // namespace
 
+// --by COLUMN: one averaged report per value of the HR column, one for everybody and a contents page.
+static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::string folder,
+                    const std::vector<const CHSRRecord*>& set, const reportview::ReportContext& context,
+                    CUserTable& users, CAppConfig& config) {
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  return io.Fail("this build draws no PDF (it has no Qt); a report book needs it");
+#else
+  const std::string column = io.args.Value("--by");
+  const std::vector<std::string> header = users.IsLoaded() ? users.Header() : std::vector<std::string>();
+  const reportview::ReportContext::CompareField field =
+      reportview::ReportContext::CompareFieldOf(header, column);
+  if (!field.Chosen())
+    return io.Fail("there is no HR column '" + column + "' to make the book by" +
+                   (users.IsLoaded() ? std::string() : " (no HR data is loaded)"));
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (const int e = common::CreateFolder(folder); e != 0)
+    return io.Fail("cannot make the folder '" + folder + "': " + std::strerror(e));
+  const std::vector<reportview::ReportBookEntry> entries =
+      reportview::PlanReportBook(set, [&field](const CHSRRecord& r) {
+        return r.userRow ? r.userRow->Column(field.rowColumn) : std::string();
+      });
+  const std::string contents = folder + "/00 Contents.pdf";
+  const reportview::RecordReport page = reportview::ContentsPage(
+      entries, field.name, reportview::PeriodText(dbPath, config.DataFilesEnabled()));
+  if (std::string error = reportview::WriteReportFileHeadless(page, contents); !error.empty())
+    return io.Fail(error);
+  io.out << contents << "\n";
+  for (const reportview::ReportBookEntry& e : entries) {
+    const std::string path = folder + "/" + e.fileName;
+    const reportview::RecordReport report = reportview::BuildReport(e.records, context);
+    if (std::string error = reportview::WriteReportFileHeadless(report, path); !error.empty())
+      return io.Fail(error);
+    io.out << path << ": " << e.records.size() << (e.records.size() == 1 ? " user" : " users") << "\n";
+  }
+  return 0;
+#endif
+}
+
 int ReportMode(HeadlessIo& io) {
   const std::string& dbPath = io.args[0];
   const std::string& outPath = io.args[1];
   const bool hasRecords = io.args.Has("--records"), hasFind = io.args.Has("--find");
   if (hasRecords && hasFind) return io.UsageError("--records and --find do not go together");
-  const bool text = EndsWithNoCase(outPath, ".txt");
-  if (!text && !EndsWithNoCase(outPath, ".pdf") && !EndsWithNoCase(outPath, ".png"))
+  const bool book = io.args.Has("--by");
+  const bool text = !book && EndsWithNoCase(outPath, ".txt");
+  if (!book && !text && !EndsWithNoCase(outPath, ".pdf") && !EndsWithNoCase(outPath, ".png"))
     return io.UsageError("the output must end in .txt, .pdf or .png: '" + outPath + "'");
+  if (book && common::FileExists(outPath) && !common::IsFolder(outPath))
+    return io.UsageError("with --by the output is a folder, and '" + outPath + "' is a file");
 #if !defined(TENVORA_HAVE_REPORT_UI)
   if (!text) return io.Fail("this build draws no PDF or PNG (it has no Qt); use OUT.txt");
 #endif
@@ -180,6 +222,7 @@ int ReportMode(HeadlessIo& io) {
     if (!compareNames[i].empty() && !context.compare[i].Chosen())
       return io.Fail("there is no HR column '" + compareNames[i] + "' to compare by");
   }
+  if (book) return WriteReportBook(io, dbPath, outPath, set, context, users, config);
   const reportview::RecordReport report = reportview::BuildReport(set, context);
 
   std::string summary;

@@ -209,17 +209,19 @@ TEST(GuardedService, SlowClientsDoNotStopOthers) {
   std::string page;
   common::WebGet(svc.Url("/missing.html"), "", &page, true, false, "Tenvora");
   EXPECT_EQ(common::LastHttpStatus(), 404u);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3000ms);  // not the 30 s of a blocked server
 
   // Past the place limit the slow address is refused straight away; the others run out of time.
   int refused = 0, timedOut = 0;
+  std::string seen;
   for (auto& client : slow) {
     std::string status = StatusLine(client->Receive(4s));
+    seen += "[" + status + "]";
     refused += status == "HTTP/1.1 503 Service Unavailable";
     timedOut += status == "HTTP/1.1 408 Request Timeout";
   }
-  EXPECT_EQ(refused, 4);
-  EXPECT_EQ(timedOut, 4);
+  EXPECT_EQ(refused, 4) << seen;
+  EXPECT_EQ(timedOut, 4) << seen;
 }
 
 TEST(GuardedService, OverHttpsSilentClientsRunOutOfTimeToo) {

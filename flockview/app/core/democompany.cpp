@@ -479,7 +479,7 @@ std::string CDemoCompany::WriteReportFile(const std::string& path, const DemoEmp
   }
   // Oldest first, as reports are filed.
   std::reverse(records.begin(), records.end());
-  return CHSRDatabase::WriteFile(path, records, false, false);
+  return CHSRDatabase::WriteFile(path, records);
 }
 
 }  // namespace flockview

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "common/settingsstore.h"
@@ -111,6 +113,45 @@ TEST_F(ReportModeTest, AFindPresetChoosesTheRecordsAndIsTheLastSearch) {
   Outcome missing = Headless({"--report", db_, "--find", dir_ + "/none.hfp", dir_ + "/x.txt"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("none.hfp"), std::string::npos);
+}
+
+TEST_F(ReportModeTest, ABookHasOneReportPerDepartmentWithItsUsers) {
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  GTEST_SKIP() << "a report book needs the drawing code";
+#endif
+  const std::string work = dir_ + "/work";
+  Outcome demo = Headless({"--demo", "--users", "24", "--work", work, "--seed", "11"});
+  ASSERT_EQ(demo.code, 0) << demo.err;
+  const std::string db = demo.out.substr(0, demo.out.size() - 1);
+  // Users per department, from the demo company's HR library (column 6).
+  std::map<std::string, int> expected;
+  std::istringstream library(testsupport::ReadFile(work + "/demouserlib.txt"));
+  std::string line;
+  std::getline(library, line);
+  while (std::getline(library, line)) {
+    std::vector<std::string> cells;
+    std::istringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 6u);
+    ++expected[cells[5]];
+  }
+  ASSERT_GT(expected.size(), 1u);
+  int all = 0;
+  for (const auto& [department, users] : expected) all += users;
+  Outcome book = Headless({"--report", db, "--by", "Department", dir_ + "/book/"});
+  ASSERT_EQ(book.code, 0) << book.err;
+  EXPECT_EQ(testsupport::ReadFile(dir_ + "/book/00 Contents.pdf").rfind("%PDF", 0), 0u);
+  int number = 1;
+  for (const auto& [department, users] : expected) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d ", number++);
+    const std::string path = dir_ + "/book/" + name + department + ".pdf";
+    EXPECT_EQ(testsupport::ReadFile(path).rfind("%PDF", 0), 0u) << path;
+    const std::string count = std::to_string(users) + (users == 1 ? " user\n" : " users\n");
+    EXPECT_NE(book.out.find(path + ": " + count), std::string::npos) << book.out;
+  }
+  EXPECT_NE(book.out.find("Everybody.pdf: " + std::to_string(all) + " users\n"), std::string::npos) << book.out;
+  EXPECT_EQ(Headless({"--report", db, "--by", "Nonesuch", dir_ + "/book2/"}).code, 1);
 }
 
 TEST_F(ReportModeTest, PdfAndPngThroughTheDrawingCode) {

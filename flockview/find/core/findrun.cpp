@@ -89,20 +89,6 @@ std::vector<uint32_t> EvaluateFind(const CFindCriteria& criteria, const HsrRecor
   return std::move(found[0]);
 }
 
-size_t EvaluateFindFlags(const CFindCriteria& criteria, HsrRecordList& records, FindMode mode,
-                         bool hideResolved) {
-  size_t tested = 0;
-  for (auto& p : records) {
-    CHSRRecord& r = *p;
-    const bool visible = r.IsVisible(hideResolved);
-    if ((mode == FindMode::And && !visible) || (mode == FindMode::Or && visible)) continue;
-    r.inFoundSet = criteria.Test(r);
-    r.listIndex = -1;
-    ++tested;
-  }
-  return tested;
-}
-
 FindResult RunFind(CFindCriteria& criteria, FindSession& session, const FindRunOptions& options,
                    const HsrRecordList& records, std::span<const uint32_t> currentFound) {
   FindResult r;

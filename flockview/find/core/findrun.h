@@ -64,10 +64,6 @@ FindStart BeginFind(CFindCriteria& criteria, FindSession& session, const FindRun
 std::vector<uint32_t> EvaluateFind(const CFindCriteria& criteria, const HsrRecordList& records,
                                    std::span<const uint32_t> currentFound, FindMode mode,
                                    bool hideResolved);
-/// The same on the records' own flags: a tested record gets its in-found-set flag from the test
-/// and its list index -1; untested records are left alone. Returns the number of records tested.
-size_t EvaluateFindFlags(const CFindCriteria& criteria, HsrRecordList& records, FindMode mode,
-                         bool hideResolved);
 
 /// The same on a found-set object of the record list (one flag per record index, with Size(),
 /// Contains(i), Reset(count, all) and Set(i, in)): the set is replaced by the find's result.

@@ -5,6 +5,8 @@
 #include "common/localcalendar.h"
 #include "flockview/find/core/findpresets.h"
 #include "flockview/find/core/findrun.h"
+
+#include "flockview/reports/core/foundset.h"
 #include "testsupport/testenv.h"
 #include "testsupport/tzscope.h"
 
@@ -155,24 +157,22 @@ TEST(FindRunTest, ModesWithHideResolved) {
   EXPECT_EQ(r4.found, (std::vector<uint32_t>{7, 8}));
 }
 
-TEST(FindRunTest, FlagsFollowTheSameRules) {
+TEST(FindRunTest, FoundSetFollowsTheSameRules) {
   HsrRecordList records = Records(6);
-  for (auto& r : records) r->inFoundSet = true;
+  CFoundSet found;
+  found.Reset(records.size(), true);
   records[1]->reportStatus = kResolved;
-  records[1]->listIndex = 4;
   CFindCriteria c;
   ClicksOver(c, 2);
   c.Prepare({1800000000, false});
-  // AND with Hide Resolved: record 1 is hidden, not tested, keeps its flag and row.
-  EXPECT_EQ(EvaluateFindFlags(c, records, FindMode::And, true), 5u);
-  EXPECT_TRUE(records[1]->inFoundSet);
-  EXPECT_EQ(records[1]->listIndex, 4);
-  EXPECT_FALSE(records[0]->inFoundSet);
-  EXPECT_TRUE(records[3]->inFoundSet);
-  EXPECT_EQ(records[3]->listIndex, -1);
+  // AND with Hide Resolved: record 1 is hidden, not tested, and stays in the set.
+  EvaluateFindInto(c, records, found, FindMode::And, true);
+  EXPECT_TRUE(found.Contains(1));
+  EXPECT_FALSE(found.Contains(0));
+  EXPECT_TRUE(found.Contains(3));
   // OR re-tests the hidden resolved record.
-  EXPECT_EQ(EvaluateFindFlags(c, records, FindMode::Or, true), 3u);  // 0, hidden 1, 2
-  EXPECT_FALSE(records[1]->inFoundSet);
+  EvaluateFindInto(c, records, found, FindMode::Or, true);
+  EXPECT_FALSE(found.Contains(1));
 }
 
 TEST(FindRunTest, InvalidFindChangesNothing) {

@@ -229,16 +229,17 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
 }
 
 std::string CHSRDatabase::WriteFile(const std::string& path, const HsrRecordList& records,
-                                    bool foundSetOnly, bool hideResolved) {
+                                    const CFoundSet* onlyVisible, const VisibilityRules& rules) {
   std::string tempPath;
   int error = 0;
   std::FILE* file = common::OpenReplacement(path, &tempPath, &error);
   if (!file) return "Unable to create a temporary file beside " + path + ": " + ErrnoText(error);
   CRecordWriter writer;
   writer.AttachFile(file);
-  for (const auto& record : records) {
-    if (foundSetOnly && !record->IsVisible(hideResolved)) continue;
-    record->Write(writer);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const CHSRRecord& record = *records[i];
+    if (onlyVisible && !IsVisible(record, onlyVisible->Contains(i), rules)) continue;
+    record.Write(writer);
     if (writer.Failed()) break;
   }
   writer.Detach();
@@ -273,7 +274,9 @@ bool CHSRDatabase::Save(bool foundSetOnly, bool hideResolved) {
     ui_.Message(kNoPathText, kNoPathCaption, platform::Buttons::Ok, platform::Icon::Error);
     return true;
   }
-  lastError_ = WriteFile(path_, records_, foundSetOnly, hideResolved);
+  VisibilityRules rules;
+  rules.hideResolved = hideResolved;
+  lastError_ = WriteFile(path_, records_, foundSetOnly ? &found_ : nullptr, rules);
   if (!lastError_.empty()) return true;
   modified_ = false;
   return false;
@@ -317,6 +320,7 @@ bool CHSRDatabase::Close(bool dataFilesMode) {
   bool wasLoaded = loaded_;
   if (hooks_.setTitle) hooks_.setTitle("");
   records_.clear();
+  found_.Reset(0, false);
   loaded_ = false;
   modified_ = false;
   if (wasLoaded && hooks_.refreshList) hooks_.refreshList();
@@ -341,15 +345,20 @@ bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserTable* u
     if (refreshList && hooks_.refreshList) hooks_.refreshList();
     return false;
   }
+  Adopt(path, std::move(records_), refreshList);
+  return true;
+}
+
+void CHSRDatabase::Adopt(const std::string& path, HsrRecordList records, bool refreshList) {
+  records_ = std::move(records);
+  renumbered_.clear();
+  lastError_.clear();
   path_ = path;
   loaded_ = true;
   modified_ = NumberRecords(records_, &renumbered_);
-  for (auto& r : records_) {
-    r->inFoundSet = true;
-    r->listIndex = -1;
-  }
+  found_.Reset(records_.size(), true);
+  if (hooks_.setTitle) hooks_.setTitle(path);
   if (refreshList && hooks_.refreshList) hooks_.refreshList();
-  return true;
 }
 
 bool AppendBatchToMaster(const std::string& batchPath, const std::string& masterPath, bool tellUser,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "flockview/reports/core/foundset.h"
 #include "flockview/reports/core/hsrrecord.h"
 
 namespace platform {
@@ -76,11 +77,13 @@ class CHSRDatabase {
 
   // ---- Writing ----
 
-  /// Writes the records (only the visible ones when foundSetOnly) to path through a temporary file in
+  /// Writes the records (only those visible by the found set and rules when onlyVisible is given) to
+  /// path through a temporary file in
   /// the same folder, flushed and renamed over path; the previous file is kept as path + ".bak" (the
   /// only backup). A failure leaves path as it was. Empty text on success, else why not.
   static std::string WriteFile(const std::string& path, const HsrRecordList& records,
-                               bool foundSetOnly, bool hideResolved);
+                               const CFoundSet* onlyVisible = nullptr,
+                               const VisibilityRules& rules = {});
 
   // ---- The open database ----
 
@@ -107,6 +110,10 @@ class CHSRDatabase {
   /// set. Nothing happens for an empty path; false when the close was cancelled or the file could not
   /// be read (the list is then empty and no database is loaded).
   bool Open(const std::string& path, bool refreshList, CUserTable* users = nullptr);
+  /// Takes records loaded elsewhere (a load off the user-interface thread) as the open database of
+  /// path: numbers them, puts every one into the found set, sets the title and refreshes the list.
+  /// The database must be closed first.
+  void Adopt(const std::string& path, HsrRecordList records, bool refreshList);
 
   const std::string& Path() const { return path_; }
   void SetPath(std::string path) { path_ = std::move(path); }
@@ -115,6 +122,9 @@ class CHSRDatabase {
   void SetModified(bool modified) { modified_ = modified; }
   HsrRecordList& Records() { return records_; }
   const HsrRecordList& Records() const { return records_; }
+  /// The found set over Records() (every record after an open, none when closed).
+  CFoundSet& FoundSet() { return found_; }
+  const CFoundSet& FoundSet() const { return found_; }
   /// Number changes of the last Open ("old -> new").
   const std::vector<std::pair<int32_t, int32_t>>& Renumbered() const { return renumbered_; }
   /// The error of the last Open or Save ("" when it succeeded).
@@ -129,6 +139,7 @@ class CHSRDatabase {
   bool loaded_ = false;
   bool modified_ = false;
   HsrRecordList records_;
+  CFoundSet found_;
   std::vector<std::pair<int32_t, int32_t>> renumbered_;
   std::string lastError_;
 };

@@ -260,6 +260,8 @@ const HsrFieldInfo* FindHsrField(int code) {
   return i < 0 ? nullptr : &T().infos[i];
 }
 
+const char* const kUnknownCellText = "<Unknown>";
+
 const char* StatusName(int status) {
   static const char* const kNames[] = {"Never Viewed", "No action yet", "Work In Progress",
                                        "Monitoring", "Resolved"};
@@ -443,28 +445,9 @@ std::string CHSRRecord::Encode() const {
   return text;
 }
 
-bool CHSRRecord::IsVisible(bool hideResolved) const {
-  if (!inFoundSet) return false;
-  return !(hideResolved && reportStatus == kResolved);
-}
-
-std::string CHSRRecord::CellText(int code) const {
-  if (code == 1) return userRow ? userRow->Column(1) : std::string(kUnknownText);
-  if (code == 0 || (code >= 2 && code <= 29)) return userRow ? userRow->Column(code) : std::string();
-  if (code == C("MS")) {
-    const char* name = StatusName(reportStatus);
-    return name ? name : "";
-  }
-  if (code == C("ID") || code == C("DE") || code == C("LO") || code == C("NM") || code == C("PH") ||
-      code == C("RI") || code == C("RU"))
-    return *TextField(code);
-  if (code == C("DT")) return common::FormatLocal(endOfPeriod, "%d-%m-%Y %H:%M");
-  if (code == C("RN")) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%05d", recordNumber);
-    return buf;
-  }
-  return {};
+const std::string* CHSRRecord::UserRowColumn(int column) const {
+  if (!userRow || column < 0 || column >= CUserRow::kColumns) return nullptr;
+  return &userRow->Column(column);
 }
 
 const std::string* CHSRRecord::TextField(int code) const {
@@ -529,6 +512,16 @@ bool CHSRRecord::SameFields(const CHSRRecord& other) const {
 }
 
 bool NumberRecords(HsrRecordList& records, std::vector<std::pair<int32_t, int32_t>>* renumbered) {
+  {
+    // The usual case, every number set and unique, is told by one sort of the numbers.
+    std::vector<uint32_t> numbers;
+    numbers.reserve(records.size());
+    for (const auto& r : records) numbers.push_back(static_cast<uint32_t>(r->recordNumber));
+    std::sort(numbers.begin(), numbers.end());
+    if ((numbers.empty() || numbers.front() != 0) &&
+        std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end())
+      return false;
+  }
   bool modified = false;
   uint32_t largest = 0;
   std::unordered_set<uint32_t> used;

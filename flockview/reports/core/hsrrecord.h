@@ -58,6 +58,9 @@ extern const std::array<int, kBodyAreaCount> kBodyAreaCodes;
 /// Index of a body-area code in the table, or -1.
 int BodyAreaIndex(int code);
 
+/// The text of an unknown last usage ("<Unknown>").
+extern const char* const kUnknownCellText;
+
 /// Report status codes 0..4.
 enum ReportStatus : uint8_t {
   kNeverViewed = 0,
@@ -79,7 +82,7 @@ class CHSRRecord {
   explicit CHSRRecord(std::string_view encoded);
 
   /// Resets every member to the defaults: texts empty, numbers and flags 0, workRestrictionLength 24,
-  /// the compliances CB, CD and CI -1 (not supplied). Links and list state are cleared too.
+  /// the compliances CB, CD and CI -1 (not supplied). The user row link is cleared too.
   void Clear();
   /// Clears, then reads the encoded field run (see the constructor).
   void Decode(std::string_view encoded);
@@ -88,17 +91,8 @@ class CHSRRecord {
   /// The encoded field run of this record (no line end).
   std::string Encode() const;
 
-  /// In the found set, unless hideResolved is on and the report status is Resolved.
-  bool IsVisible(bool hideResolved) const;
-
-  /// The list cell of a column code: MS the status name; ID, DE, LO, NM, PH, RI, RU their text; DT the
-  /// end of period "%d-%m-%Y %H:%M" local time; RN "%05d"; code 1 the last-usage column of the user
-  /// row ("<Unknown>" without a row); codes 0 and 2..29 that row column (empty without a row). The
-  /// summary columns 50..55 belong to the list view (IsSummaryColumn) and give an empty text here, as
-  /// do MV and every other code.
-  std::string CellText(int code) const;
-  /// True for the list's summary columns 50..55, which the list view fills itself.
-  static bool IsSummaryColumn(int code) { return code >= 50 && code <= 55; }
+  /// Column `column` (0..16) of the linked user row, or null without a row or for a bad column.
+  const std::string* UserRowColumn(int column) const;
 
   // ---- Field access by code (Find, export, report) ----
 
@@ -111,7 +105,7 @@ class CHSRRecord {
   /// Sets a numeric field (converted to the member's type, saturating); false for other codes.
   bool SetNumberField(int code, double value);
 
-  /// Field-by-field equality of every stored member (DV included); links and list state are ignored.
+  /// Field-by-field equality of every stored member (DV included); the user row link is ignored.
   bool SameFields(const CHSRRecord& other) const;
 
   // ---- Identity, period and follow-up ----
@@ -228,8 +222,6 @@ class CHSRRecord {
   /// The user row of the group database whose key is the network login (shared with the user table,
   /// so the row stays valid while the record holds it). Null when not linked.
   std::shared_ptr<CUserRow> userRow;
-  bool inFoundSet = false;          ///< set by Find; set for every record when a database is opened
-  int listIndex = -1;               ///< row in the list control while shown, else -1
 };
 
 /// The records of a database in load order. Owns the records; their addresses stay fixed.

@@ -168,7 +168,8 @@ TEST_F(HsrDatabaseTest, OpenNumbersAndSaveKeepsOneBackup) {
   EXPECT_EQ(db.Records()[1]->recordNumber, 8);
   EXPECT_EQ(db.Records()[2]->recordNumber, 9);
   EXPECT_EQ(db.Renumbered().size(), 2u);
-  EXPECT_TRUE(db.Records()[2]->inFoundSet);
+  EXPECT_TRUE(db.FoundSet().Contains(2));
+  EXPECT_EQ(db.FoundSet().Count(), 3u);
 
   ASSERT_FALSE(db.Save(false));
   EXPECT_FALSE(db.Modified());
@@ -191,7 +192,7 @@ TEST_F(HsrDatabaseTest, SaveFoundSetOnlyAndWithoutPath) {
   std::string path = Write("f.hsr", Line(1, "ann") + Line(2, "bob") + Line(3, "cid"));
   CHSRDatabase db(ui);
   ASSERT_TRUE(db.Open(path, false));
-  db.Records()[1]->inFoundSet = false;
+  db.FoundSet().Set(1, false);
   db.Records()[2]->reportStatus = kResolved;
   ASSERT_FALSE(db.Save(true, /*hideResolved=*/true));
   EXPECT_EQ(Logins(LoadFile(path)), (std::vector<std::string>{"ann"}));

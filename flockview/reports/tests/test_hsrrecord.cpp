@@ -11,6 +11,7 @@
 #include "common/dailyrecord.h"
 #include "common/vocabulary.h"
 #include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/listcolumns.h"
 #include "flockview/reports/core/recordwriter.h"
 #include "testsupport/tzscope.h"
 
@@ -291,37 +292,28 @@ TEST_F(HsrRecordTest, CellTextsAndStatus) {
   r.endOfPeriod = 1710510300;  // 2024-03-15 13:45 UTC
   r.name = "Jane";
   r.treatmentStatus = 2;
-  EXPECT_EQ(r.CellText(FieldCode("MS")), "Resolved");
-  EXPECT_EQ(r.CellText(FieldCode("RN")), "00042");
-  EXPECT_EQ(r.CellText(FieldCode("DT")), "15-03-2024 13:45");
-  EXPECT_EQ(r.CellText(FieldCode("NM")), "Jane");
-  EXPECT_EQ(r.CellText(FieldCode("MV")), "");
-  EXPECT_EQ(r.CellText(FieldCode("OS")), "");
-  EXPECT_EQ(r.CellText(1), "<Unknown>");
-  EXPECT_EQ(r.CellText(3), "");
+  EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("MS"))), "Resolved");
+  EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("RN"))), "00042");
+  EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("DT"))), "15-03-2024 13:45");
+  EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("NM"))), "Jane");
+  EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("MV"))), "");
+  EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("OS"))), "");
+  EXPECT_EQ(CellText(r, ColumnId::Hr(1)), "<Unknown>");
+  EXPECT_EQ(CellText(r, ColumnId::Hr(3)), "");
   auto row = std::make_shared<CUserRow>("jdoe");
   row->SetColumn(1, "2024-03-01");
   row->SetColumn(3, "Boston");
   r.userRow = row;
-  EXPECT_EQ(r.CellText(0), "jdoe");
-  EXPECT_EQ(r.CellText(1), "2024-03-01");
-  EXPECT_EQ(r.CellText(3), "Boston");
-  EXPECT_TRUE(CHSRRecord::IsSummaryColumn(53));
+  EXPECT_EQ(CellText(r, ColumnId::Hr(0)), "jdoe");
+  EXPECT_EQ(CellText(r, ColumnId::Hr(1)), "2024-03-01");
+  EXPECT_EQ(CellText(r, ColumnId::Hr(3)), "Boston");
 
   EXPECT_STREQ(StatusName(0), "Never Viewed");
   EXPECT_STREQ(StatusName(2), "Work In Progress");
   EXPECT_EQ(StatusName(5), nullptr);
   EXPECT_EQ(StatusName(-1), nullptr);
   r.reportStatus = 5;
-  EXPECT_EQ(r.CellText(FieldCode("MS")), "");
-
-  r.reportStatus = kResolved;
-  EXPECT_FALSE(r.IsVisible(false));  // not in the found set
-  r.inFoundSet = true;
-  EXPECT_TRUE(r.IsVisible(false));
-  EXPECT_FALSE(r.IsVisible(true));
-  r.reportStatus = kMonitoring;
-  EXPECT_TRUE(r.IsVisible(true));
+  EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("MS"))), "");
 }
 
 TEST_F(HsrRecordTest, NumbersAreMadeUnique) {

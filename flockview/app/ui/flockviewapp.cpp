@@ -1,0 +1,335 @@
+#include "flockview/app/ui/flockviewapp.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+#include <future>
+
+#include "common/makerservice.h"
+#include "common/settingsstore.h"
+#include "flockview/app/core/accessguard.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/crashreport.h"
+#include "flockview/app/core/democompany.h"
+#include "flockview/app/core/groupbuild.h"
+#include "flockview/app/core/settingsform.h"
+#include "flockview/app/ui/workerinteraction.h"
+#include "flockview/reports/core/reportsync.h"
+#include "platform/progress.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "widgets/qtuserinteraction.h"
+#ifdef FLOCKVIEW_HAVE_MAINFRAME
+#include "flockview/reports/ui/hsrlistview.h"
+#include "flockview/reports/ui/mainframe.h"
+#include "flockview/reports/ui/recordlistmodel.h"
+#endif
+#if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_EMAIL_UI)
+#include "flockview/email/core/emailrecipients.h"
+#include "flockview/email/ui/emailwizard.h"
+#endif
+
+namespace flockview::ui {
+
+const char* const kFlockviewVersion = "5.0.17.0";
+
+namespace {
+
+QString Qt8(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+#ifndef FLOCKVIEW_HAVE_MAINFRAME
+// The window of a build without the record list: the title, the Setup and Help commands of the
+// application object and the start-up timers.
+class CPlaceholderFrame : public QMainWindow {
+ public:
+  CPlaceholderFrame() {
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(QStringLiteral("Flockview"));
+    label_ = new QLabel(QStringLiteral("No database is open."), this);
+    label_->setAlignment(Qt::AlignCenter);
+    setCentralWidget(label_);
+    resize(900, 600);
+  }
+  QLabel* label_ = nullptr;
+};
+#endif
+
+}  // namespace
+
+struct CFlockviewApp::Private {
+  Private(common::SettingsStore& store, Options& o)
+      : options(o), config(store, o.demo), guard(config), windowUi(fallbackUi), buildUi(windowUi),
+        build(config, buildUi) {}
+
+  Options options;
+  AppDialogs dialogs;
+  CAppConfig config;
+  CAccessGuard guard;
+  platform::ScriptedUserInteraction fallbackUi;  // only until the window's seam exists
+  std::unique_ptr<widgets::QtUserInteraction> qtUi;
+  RoutedInteraction windowUi;  // the window's seam
+  RoutedInteraction buildUi;   // the build's seam: the window's, or a worker's while it runs
+  CGroupBuild build;
+  QPointer<QMainWindow> window;
+#ifdef FLOCKVIEW_HAVE_MAINFRAME
+  QPointer<CMainFrame> frame;
+#endif
+  std::unique_ptr<QMainWindow> ownedWindow;
+};
+
+CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
+    : d_(std::make_unique<Private>(store, options)) {
+  Private& d = *d_;
+  d.dialogs = d.options.dialogs ? *d.options.dialogs : DefaultAppDialogs();
+  if (!d.options.spawn)
+    d.options.spawn = [](const std::vector<std::string>& argv) {
+      return platform::Spawn(argv).error;
+    };
+  if (d.options.programPath.empty()) d.options.programPath = OwnExecutablePath(d.config);
+  if (d.options.ui) d.windowUi.SetTarget(*d.options.ui);
+
+  // The demo company is made in the work folder before the build loads it; its size dialog runs
+  // on the window's thread.
+  d.build.GetHooks().prepareDemo = [this] {
+    Private& p = *d_;
+    CDemoCompany demo(p.config, p.buildUi);
+    demo.clearWorkFolder = [&p] { p.build.ClearWorkFolder(); };
+    demo.chooseSize = [&p] {
+      int size = 0;
+      RunOnThreadOf(p.window, [&] { size = p.dialogs.demoSize ? p.dialogs.demoSize(p.window) : 0; });
+      return size;
+    };
+    demo.Prepare();
+  };
+  d.build.GetHooks().synchronise = [this] {
+    CReportSync sync(d_->config, d_->buildUi);
+    sync.password = d_->guard.EnteredPassword();
+    sync.Synchronise(false);
+  };
+
+#ifdef FLOCKVIEW_HAVE_MAINFRAME
+  CMainFrame::Hooks hooks;
+  hooks.openSettings = [this](QWidget* parent) { return ShowSettings(parent); };
+  hooks.accessCheck = [this] { return !d_->guard.AccessDenied(d_->windowUi); };
+  hooks.dataFilesMode = [this] { return d_->config.DataFilesEnabled(); };
+  hooks.buildGroupDatabase = [this](bool force, platform::Progress&, platform::UserInteraction& worker) {
+    BuildOutcome outcome;
+    outcome.databasePath = BuildDatabase(force, worker);
+    outcome.cancelled = worker.ProgressCancelled();
+    return outcome;
+  };
+  hooks.synchronise = [this](bool tellUser, platform::Progress&, platform::UserInteraction& worker) {
+    CReportSync sync(d_->config, worker);
+    sync.password = d_->guard.EnteredPassword();
+    sync.Synchronise(tellUser);
+  };
+  hooks.filingLocation = [this] { return CReportSync(d_->config, d_->windowUi).FilingLocation(false); };
+  hooks.masterDatabasePath = [this] { return d_->config.MasterDatabaseFile(); };
+  hooks.userTable = [this]() -> CUserTable* {
+    return d_->build.Users().IsLoaded() ? &d_->build.Users() : nullptr;
+  };
+  hooks.hrColumns = [this] {
+    std::vector<HrColumnInfo> columns;
+    for (std::string name : d_->build.Users().Header()) {
+      for (const char* prefix : {"PKey=", "Key="})
+        if (name.rfind(prefix, 0) == 0) name = name.substr(std::string(prefix).size());
+      columns.push_back({name, true});
+    }
+    return columns;
+  };
+  hooks.exclusionCounts = [this] {
+    return std::make_pair(d_->build.InactiveUsersSkipped(), d_->build.UsersOmitted());
+  };
+  hooks.userDataFolder = [this] { return d_->config.DataFolder(); };
+  hooks.spawn = d.options.spawn;
+  hooks.restartInDemoMode = [this] { RestartInDemoMode(); };
+#ifdef FLOCKVIEW_HAVE_EMAIL_UI
+  // The wizard gets the addresses of the listed records (the found set in list order) and of the
+  // selected rows; sending then goes on in its own progress window.
+  hooks.sendBulkEmail = [this](QWidget* parent, const std::string& sender,
+                               const std::string&) -> std::optional<std::string> {
+    if (!d_->frame || !d_->frame->ListView()) return std::nullopt;
+    CHSRListView& list = *d_->frame->ListView();
+    std::vector<const CHSRRecord*> listed, selected;
+    for (int row = 0; row < list.Model().rowCount(); ++row)
+      if (const CHSRRecord* r = list.Model().RecordAt(row)) listed.push_back(r);
+    for (int row : list.SelectedRows())
+      if (const CHSRRecord* r = list.Model().RecordAt(row)) selected.push_back(r);
+    email::EmailWizardInput input;
+    input.foundSetAddresses = email::AddressesOf(listed, d_->frame->HideResolved());
+    input.selectedAddresses = email::AddressesOf(selected, d_->frame->HideResolved());
+    input.sender = sender;
+    std::optional<std::string> given;
+    email::CEmailSending::Hooks mail;
+    mail.ui = &d_->windowUi;
+    email::RunBulkEmail(parent, std::move(input), [&given](const std::string& s) { given = s; }, mail);
+    return given;
+  };
+#endif
+  CMainFrame::Options frameOptions;
+  frameOptions.demo = d.config.IsDemo();
+  frameOptions.programPath = d.options.programPath;
+  frameOptions.applicationFolder = d.config.InstallationFolder();
+  frameOptions.helpAddress = common::MakerServiceUrl(common::kFlockviewHelpPage);
+  frameOptions.websiteAddress = common::MakerServiceUrl(common::kHomePage);
+  auto* frame = new CMainFrame(store, d.windowUi, std::move(hooks), frameOptions);
+  d.frame = frame;
+  d.ownedWindow.reset(frame);
+  closeDatabase = [this] { return d_->frame ? d_->frame->CloseDatabase() : true; };
+  automaticLoad = [this] {
+    if (d_->frame) d_->frame->AutomaticLoad();
+  };
+#else
+  auto* placeholder = new CPlaceholderFrame;
+  d.ownedWindow.reset(placeholder);
+  QMenu* setup = placeholder->menuBar()->addMenu(QStringLiteral("&Setup"));
+  setup->addAction(QStringLiteral("&Settings..."), placeholder, [this] { ShowSettings(d_->window); });
+  QMenu* help = placeholder->menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addAction(QStringLiteral("Restart Flockview In Demo Mode"), placeholder, [this] { RestartInDemoMode(); });
+  closeDatabase = [] { return true; };
+  automaticLoad = [] {};
+#endif
+  d.window = d.ownedWindow.get();
+  if (!d.options.ui) {
+    d.qtUi = std::make_unique<widgets::QtUserInteraction>(d.window);
+    d.windowUi.SetTarget(*d.qtUi);
+    if (d.dialogs.password)
+      d.windowUi.SetPrompt([this](const std::string& caption, const std::string& text) {
+        return d_->dialogs.password(d_->window, caption, text);
+      });
+  }
+}
+
+CFlockviewApp::~CFlockviewApp() = default;
+
+QMainWindow* CFlockviewApp::Window() { return d_->window; }
+CAppConfig& CFlockviewApp::Config() { return d_->config; }
+CAccessGuard& CFlockviewApp::Guard() { return d_->guard; }
+CGroupBuild& CFlockviewApp::Build() { return d_->build; }
+platform::UserInteraction& CFlockviewApp::Interaction() { return d_->windowUi; }
+
+StartupNext CFlockviewApp::Start(const StartupArgs& args) {
+  Private& d = *d_;
+  StartupHooks hooks;
+  hooks.takeRestoreMutex = [&d] { return d.config.Store().TakeRestoreMutex(); };
+  hooks.cleanPeriodCache = [&d](bool refresh) { d.build.CleanCache(refresh); };
+  // The start-up build is the automatic load's: it builds the default period off the window's
+  // thread a second later and opens it.
+  hooks.startTimer = [this](int id, int ms) {
+#ifdef FLOCKVIEW_HAVE_MAINFRAME
+    if (!d_->frame) return;
+    if (id == kTimerSettings) d_->frame->StartSettingsTimer(ms);
+    if (id == kTimerAutoLoad) d_->frame->StartAutoLoadTimer(ms);
+#else
+    if (id == kTimerSettings) QTimer::singleShot(ms, d_->window, [this] { ShowSettings(d_->window); });
+#endif
+  };
+  const bool hasFile = !args.file.empty();
+#ifdef FLOCKVIEW_HAVE_MAINFRAME
+  if (hasFile && d.frame) d.frame->OpenDocumentPath(args.DocumentPath());
+#endif
+  return RunStartupSteps(d.config, d.windowUi, hooks, hasFile);
+}
+
+bool CFlockviewApp::ShowSettings(QWidget* parent) {
+  Private& d = *d_;
+  bool ok = false;
+  if (!d.guard.AccessDenied(d.windowUi) && d.dialogs.settings) {
+    SettingsForm form = LoadSettingsForm(d.config);
+    ok = d.dialogs.settings(parent, form, [this, parent] { ResetPassword(parent); });
+    if (ok) AcceptSettingsForm(d.config, form, d.windowUi);
+  }
+  if (ok) {
+    // Reload: the operator may keep a modified database; a cancel at that question stops here.
+    if (closeDatabase && !closeDatabase()) return true;
+    d.build.CleanCache(true);
+    d.build.Reset();
+  }
+  if (automaticLoad) automaticLoad();
+  return ok;
+}
+
+void CFlockviewApp::ResetPassword(QWidget* parent) {
+  if (!d_->dialogs.changePassword) return;
+  if (auto change = d_->dialogs.changePassword(parent)) ChangePassword(d_->guard, *change, d_->windowUi);
+}
+
+void CFlockviewApp::RestartInDemoMode() {
+  Private& d = *d_;
+  if (d.window && d.window->isVisible() && !d.window->close()) return;  // the operator kept it open
+  const std::string error = d.options.spawn(DemoRestartCommand(d.options.programPath));
+  if (!error.empty())
+    d.windowUi.Message("Flockview could not be started in demo mode (" + d.options.programPath + "): " + error,
+                       "Demo Mode", platform::Buttons::Ok, platform::Icon::Error);
+}
+
+std::string CFlockviewApp::BuildDatabase(bool force, platform::UserInteraction& worker) {
+  Private& d = *d_;
+  d.buildUi.SetTarget(worker);
+  std::string path;
+  if (force) {
+    const BuildPeriod period = CGroupBuild::DefaultPeriod(std::time(nullptr), d.config.DefaultSearchPeriod());
+    path = d.build.Build(period.from, period.to, true);
+  } else {
+    path = d.build.BuildDefaultPeriod();
+  }
+  d.buildUi.SetTarget(d.windowUi);
+  return path == kLoadFailed ? std::string() : path;
+}
+
+}  // namespace flockview::ui
+
+namespace flockview {
+
+namespace {
+
+// Sends a crash report off the window's thread, keeping the window's events running meanwhile.
+std::string UploadWithoutBlocking(const std::string& text) {
+  auto result = std::async(std::launch::async, [text] { return UploadCrashReport(text); });
+  while (result.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return result.get();
+}
+
+}  // namespace
+
+int RunWindowed(int argc, char** argv) {
+  const std::string crashFolder = CrashReportFolder();
+  const std::string crashError = InstallCrashHandler(crashFolder, "Flockview", ui::kFlockviewVersion);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Flockview"));
+  QApplication::setApplicationVersion(QString::fromLatin1(ui::kFlockviewVersion));
+  std::vector<std::string> args;
+  const QStringList qtArgs = QApplication::arguments();
+  for (int i = 1; i < qtArgs.size(); ++i) args.push_back(qtArgs[i].toLocal8Bit().toStdString());
+
+  common::SettingsStore& store = common::SettingsStore::Instance();
+  MigrateEarlierProgramKey(platform::Registry::Default());
+  const StartupArgs startup = ParseStartupArgs(args);
+
+  ui::CFlockviewApp::Options options;
+  options.demo = startup.demo;
+  ui::CFlockviewApp flockview(store, options);
+  if (!crashError.empty())
+    flockview.Interaction().Message(crashError, "Problem With Error Reporting Engine", platform::Buttons::Ok,
+                                    platform::Icon::Warning);
+  else
+    OfferCrashReports(crashFolder, flockview.Interaction(), UploadWithoutBlocking);
+
+  flockview.Window()->show();
+  flockview.Start(startup);
+  const int code = app.exec();
+  store.ReleaseRestoreMutex();
+  UninstallCrashHandler();
+  return code;
+}
+
+}  // namespace flockview

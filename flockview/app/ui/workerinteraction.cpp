@@ -1,0 +1,17 @@
+#include "flockview/app/ui/workerinteraction.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+namespace flockview::ui {
+
+void RunOnThreadOf(QObject* context, const std::function<void()>& fn) {
+  if (!context || QThread::currentThread() == context->thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
+}
+
+}  // namespace flockview::ui

@@ -1,0 +1,96 @@
+// --compare --from A --to B --vs-from C --vs-to D [--by COLUMN] OUT.csv: two periods of the group
+// side by side. Both periods are built (or reused) with the group build, as --build does.
+#include <cstring>
+
+#include "common/fileutils.h"
+#include "common/folderlist.h"
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/groupbuild.h"
+#include "flockview/cli/headless.h"
+#include "flockview/cli/headlessconsole.h"
+#include "flockview/report_view/core/periodcomparison.h"
+#include "flockview/report_view/core/recordreport.h"
+#include "flockview/reports/core/hsrdatabase.h"
+
+namespace flockview {
+
+namespace {
+
+bool EndsWithCsv(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".csv";
+}
+
+}  // namespace
+
+int CompareMode(HeadlessIo& io) {
+  const common::CmdArgs& a = io.args;
+  const std::string& outPath = a[0];
+  if (!EndsWithCsv(outPath)) return io.UsageError("the output must end in .csv: '" + outPath + "'");
+  int64_t dates[4] = {};
+  const char* names[4] = {"--from", "--to", "--vs-from", "--vs-to"};
+  for (int i = 0; i < 4; ++i) {
+    if (!a.Has(names[i])) return io.UsageError(std::string(names[i]) + " is needed");
+    if (!ParseCommandDate(a.Value(names[i]), &dates[i]))
+      return io.UsageError("bad date '" + a.Value(names[i]) + "'");
+  }
+  if (dates[1] < dates[0]) return io.UsageError("--to is before --from");
+  if (dates[3] < dates[2]) return io.UsageError("--vs-to is before --vs-from");
+
+  CAppConfig config(common::SettingsStore::Instance());
+  config.OverrideDataFolder(a.Value("--data"));
+  config.OverrideWorkFolder(a.Value("--work"));
+  config.OverrideHRDataFile(a.Value("--hr"));
+  HeadlessConsole console(io);
+  config.LoadSharedSettings(console);
+  const std::string data = config.DataFolder();
+  if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
+  const common::FolderListing listing = common::ListFolder(data);
+  if (!listing.Ok()) return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
+  if (!GrantDatabaseAccess(io, config)) return 1;
+
+  // The earlier period is the --vs one; each is built (or reused) and read with its user rows.
+  CGroupBuild build(config, console);
+  HsrRecordList periods[2];
+  const int64_t ranges[2][2] = {{dates[2], dates[3]}, {dates[0], dates[1]}};
+  for (int p = 0; p < 2; ++p) {
+    const std::string path = build.Build(ranges[p][0], ranges[p][1], a.Has("--force"));
+    console.Line().End();
+    if (path == kLoadFailed)
+      return io.Fail(console.LastError(console.UnshownWarning("the HR data or the access rights could not be loaded")));
+    if (path.empty())
+      return io.Fail("cannot write the period database in '" + config.WorkFolder() + "': " +
+                     console.LastError("the write failed"));
+    HsrLoadOptions options;
+    options.showProgress = false;
+    options.users = &build.Users();
+    const HsrLoadResult loaded = CHSRDatabase::Load(path, periods[p], options, console);
+    if (!loaded.error.empty()) return io.Fail(loaded.error);
+  }
+
+  std::string column = a.Value("--by");
+  int rowColumn = -1;
+  if (!column.empty()) {
+    const auto field = reportview::ReportContext::CompareFieldOf(build.Users().Header(), column);
+    if (!field.Chosen()) return io.Fail("there is no HR column '" + column + "' to compare by");
+    rowColumn = field.rowColumn;
+    column = field.name;
+  }
+  std::vector<const CHSRRecord*> sets[2];
+  for (int p = 0; p < 2; ++p)
+    for (const auto& r : periods[p]) sets[p].push_back(r.get());
+  const reportview::PeriodComparison comparison =
+      reportview::ComparePeriods(sets[0], sets[1], [rowColumn](const CHSRRecord& r) {
+        return rowColumn >= 0 && r.userRow ? r.userRow->Column(rowColumn) : std::string();
+      });
+  if (const int e = common::WriteFileReplacing(outPath, reportview::ComparisonCsv(comparison, column)); e != 0)
+    return io.Fail("cannot write '" + outPath + "': " + std::strerror(e));
+  console.FlushErrors();
+  io.out << outPath << "\n";
+  return 0;
+}
+
+}  // namespace flockview

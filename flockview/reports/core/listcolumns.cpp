@@ -1,0 +1,149 @@
+#include "flockview/reports/core/listcolumns.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/dailyrecord.h"
+#include "common/localcalendar.h"
+
+namespace flockview {
+
+const char* const kViewFieldsValue = "ViewFields";
+const char* const kDefaultViewFields =
+    "10011111111111111111111100000000000000000000000000000000000000000000000000000";
+
+namespace {
+
+constexpr int kStatusPos = 1;
+constexpr int kDatePos = 2;
+constexpr int kHrLimit = 24;  // HR columns are added while the table holds fewer entries
+
+const char* StrainLevel(double strain, double high, double avgPlus, double avg) {
+  if (strain >= high) return "High";
+  if (strain >= avgPlus) return "Avg+";
+  if (strain >= avg) return "Avg";
+  return "Low";
+}
+
+std::string Format(const char* format, double a) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, a);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<ListColumn> BuildColumnTable(const std::vector<std::string>& hrNames,
+                                         const std::string& viewFields, bool dataFilesMode) {
+  std::vector<ListColumn> table;
+  table.push_back({"Record#", 60, ColumnId::Field(FieldCode("RN"))});
+  table.push_back({"Status", 100, ColumnId::Field(FieldCode("MS"))});
+  table.push_back({"Date/Time", 100, ColumnId::Field(FieldCode("DT"))});
+  for (size_t k = 0; k < hrNames.size() && table.size() < kHrLimit; ++k)
+    table.push_back({hrNames[k], 80, ColumnId::Hr(k == 0 ? 0 : static_cast<int>(k) + 1)});
+  table.push_back({"Risk Score", 40, ColumnId::Summary(SummaryColumn::RiskScore)});
+  table.push_back({"Hours Total", 40, ColumnId::Summary(SummaryColumn::HoursTotal)});
+  table.push_back({"Break Compliance", 45, ColumnId::Summary(SummaryColumn::BreakCompliance)});
+  table.push_back({"Mouse Strain", 70, ColumnId::Summary(SummaryColumn::MouseStrain)});
+  table.push_back({"Kbd Strain", 70, ColumnId::Summary(SummaryColumn::KbdStrain)});
+  table.push_back({"Last Usage", 80, ColumnId::Hr(1)});
+  table.push_back({"Simulate no RarurEdive", 50,
+                   ColumnId::Summary(SummaryColumn::SimulateNoRarurEdive)});
+  for (size_t i = 0; i < table.size(); ++i) {
+    bool visible = i >= viewFields.size() || viewFields[i] == '1';
+    if (i == 0) visible = true;
+    if (dataFilesMode && (i == kStatusPos || i == kDatePos)) visible = false;
+    table[i].visible = visible;
+  }
+  return table;
+}
+
+std::string ViewFieldsText(const std::vector<ListColumn>& table) {
+  std::string text;
+  for (const auto& c : table) text += c.visible ? '1' : '0';
+  return text;
+}
+
+bool ColumnSwitchable(int index, bool dataFilesMode) {
+  if (index <= 0) return false;
+  return !(dataFilesMode && (index == kStatusPos || index == kDatePos));
+}
+
+std::pair<double, double> SimulatedRisk(const CHSRRecord& r) {
+  const double risk = common::RiskOf(r.overallBreakComplianceNoBT, r.microBreakCompliance,
+                                     r.mouseStrain * 100.0, r.keyboardStrain * 10.0,
+                                     r.mouseHours * 3600.0, r.keyboardHours * 3600.0);
+  const double rise = std::max(0.0, common::RiskCurve(risk) - common::RiskCurve(r.desktopRisk));
+  return {risk, rise};
+}
+
+double SummaryNumber(const CHSRRecord& r, SummaryColumn column) {
+  switch (column) {
+    case SummaryColumn::RiskScore: return r.desktopRisk * 100.0;
+    case SummaryColumn::HoursTotal: return r.activeHours;
+    case SummaryColumn::BreakCompliance: return r.overallBreakCompliance * 100.0;
+    case SummaryColumn::MouseStrain: return r.mouseStrain;
+    case SummaryColumn::KbdStrain: return r.keyboardStrain;
+    case SummaryColumn::SimulateNoRarurEdive: return SimulatedRisk(r).first * 100.0;
+  }
+  return 0;
+}
+
+std::string CellText(const CHSRRecord& r, ColumnId column) {
+  switch (column.kind) {
+    case ColumnKind::Hr: {
+      const std::string* text = r.UserRowColumn(column.index);
+      if (text) return *text;
+      return column.index == 1 ? std::string(kUnknownCellText) : std::string();
+    }
+    case ColumnKind::Summary:
+      switch (static_cast<SummaryColumn>(column.index)) {
+        case SummaryColumn::RiskScore: return Format("%.0f", r.desktopRisk * 100.0);
+        case SummaryColumn::HoursTotal: return Format("%.1f", r.activeHours);
+        case SummaryColumn::BreakCompliance: {
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "%.0f%%%c", r.overallBreakCompliance * 100.0,
+                        r.timedBreaksEnabled > 0.5 ? ' ' : '*');
+          return buf;
+        }
+        case SummaryColumn::MouseStrain: {
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "%.1fk %s", r.mouseStrain / 1000.0,
+                        StrainLevel(r.mouseStrain, 4500, 3250, 1500));
+          return buf;
+        }
+        case SummaryColumn::KbdStrain: {
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "%.1fk %s", r.keyboardStrain / 1000.0,
+                        StrainLevel(r.keyboardStrain, 3000, 2000, 800));
+          return buf;
+        }
+        case SummaryColumn::SimulateNoRarurEdive: {
+          auto [risk, rise] = SimulatedRisk(r);
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "R=%.0f IDR=%.0f%%", risk * 100.0, rise * 100.0);
+          return buf;
+        }
+      }
+      return "???";
+    case ColumnKind::Field: {
+      const int code = column.index;
+      if (code == FieldCode("MS")) {
+        const char* name = StatusName(r.reportStatus);
+        return name ? name : "";
+      }
+      if (code == FieldCode("DT")) return common::FormatLocal(r.endOfPeriod, "%d-%m-%Y %H:%M");
+      if (code == FieldCode("RN")) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%05d", r.recordNumber);
+        return buf;
+      }
+      if (code == FieldCode("MV")) return {};
+      if (const std::string* text = r.TextField(code)) return *text;
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace flockview

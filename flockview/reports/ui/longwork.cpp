@@ -1,0 +1,145 @@
+#include "flockview/reports/ui/longwork.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/jobrunner.h"
+
+namespace flockview::ui {
+
+namespace {
+
+// The seam handed to the worker: progress calls go to the work's Progress, questions run on the
+// user-interface thread through a blocking queued call (the dialog's event loop answers them).
+class WorkerInteraction : public platform::UserInteraction {
+ public:
+  WorkerInteraction(platform::UserInteraction& shown, QObject* uiObject, platform::Progress& progress)
+      : shown_(shown), uiObject_(uiObject), progress_(progress) {}
+
+  platform::Answer Message(const std::string& text, const std::string& caption,
+                           platform::Buttons buttons, platform::Icon icon) override {
+    platform::Answer answer = platform::Answer::Ok;
+    OnUiThread([&] { answer = shown_.Message(text, caption, buttons, icon); });
+    return answer;
+  }
+  std::optional<std::string> PromptPassword(const std::string& caption,
+                                            const std::string& prompt) override {
+    std::optional<std::string> answer;
+    OnUiThread([&] { answer = shown_.PromptPassword(caption, prompt); });
+    return answer;
+  }
+  void ProgressOpen(const std::string& title) override {
+    title_ = title;
+    lower_ = 0;
+    progress_.Stage(title_, 0);
+  }
+  void ProgressText(const std::string& text) override { progress_.Text(text); }
+  void ProgressRange(int lower, int upper) override {
+    lower_ = std::min(lower, upper);
+    progress_.Stage(title_, std::max(lower, upper) - lower_);
+  }
+  void ProgressPos(int pos) override { progress_.Set(pos - lower_); }
+  void ProgressClose() override {}
+  bool ProgressCancelled() override { return progress_.Cancelled(); }
+
+ private:
+  void OnUiThread(const std::function<void()>& call) {
+    if (QThread::currentThread() == uiObject_->thread())
+      call();
+    else
+      QMetaObject::invokeMethod(uiObject_, call, Qt::BlockingQueuedConnection);
+  }
+
+  platform::UserInteraction& shown_;
+  QObject* uiObject_;
+  platform::Progress& progress_;
+  std::string title_;
+  int lower_ = 0;
+};
+
+}  // namespace
+
+bool RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWorkOptions& options,
+                 const std::function<void(platform::Progress& progress,
+                                          platform::UserInteraction& worker)>& work) {
+  QDialog dialog(parent);
+  dialog.setObjectName("workProgress");
+  dialog.setWindowTitle(QString::fromLatin1(options.title.c_str()));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setMinimumWidth(380);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QLabel(QString::fromLatin1(options.title.c_str()), &dialog);
+  text->setObjectName("workText");
+  auto* bar = new QProgressBar(&dialog);
+  bar->setObjectName("workBar");
+  bar->setRange(0, 0);  // busy until the work gives a size
+  auto* cancel = new QPushButton(QObject::tr("Cancel"), &dialog);
+  cancel->setObjectName("workCancel");
+  cancel->setEnabled(options.cancellable);
+  layout->addWidget(text);
+  layout->addWidget(bar);
+  layout->addWidget(cancel, 0, Qt::AlignRight);
+
+  QEventLoop loop;
+  bool cancelled = false;
+  QPointer<QDialog> guard(&dialog);
+  platform::JobRunner runner([guard](platform::JobRunner::Task task) {
+    if (guard) QMetaObject::invokeMethod(guard.data(), std::move(task), Qt::QueuedConnection);
+  });
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
+    runner.Cancel();
+    cancel->setEnabled(false);
+    cancel->setText(QObject::tr("Cancelling..."));
+  });
+  // Closing the dialog by the window manager counts as Cancel when the work allows it.
+  QObject::connect(&dialog, &QDialog::rejected, &dialog, [&] {
+    if (options.cancellable) runner.Cancel();
+  });
+
+  QObject* uiObject = &dialog;
+  const std::string firstTitle = options.title;
+  const bool started = runner.Start(
+      [&work, &shown, uiObject, firstTitle](platform::Progress& progress) {
+        progress.Stage(firstTitle, 0);
+        WorkerInteraction worker(shown, uiObject, progress);
+        work(progress, worker);
+        return true;
+      },
+      [&](platform::JobOutcome<bool> outcome) {
+        cancelled = outcome.cancelled;
+        if (!outcome.value && !outcome.error.empty())
+          shown.Message(options.title + " failed: " + outcome.error, "Flockview",
+                        platform::Buttons::Ok, platform::Icon::Error);
+        loop.quit();
+      },
+      [&](const platform::ProgressReport& r) {
+        dialog.setWindowTitle(QString::fromLatin1(r.title.c_str()));
+        const std::string& line = r.text.empty() ? r.title : r.text;
+        text->setText(QString::fromLatin1(line.c_str()));
+        if (r.total > 0) {
+          bar->setRange(0, 1000);
+          bar->setValue(static_cast<int>(std::clamp(r.fraction, 0.0, 1.0) * 1000));
+        } else {
+          bar->setRange(0, 0);
+        }
+      });
+  if (!started) return false;
+  // Shown at once: being modal, it also keeps the operator from changing records the work reads.
+  dialog.show();
+  loop.exec();
+  dialog.hide();
+  return !cancelled;
+}
+
+}  // namespace flockview::ui

@@ -1,0 +1,584 @@
+// The main window driven as the operator would: real menus and actions, the record list's popups
+// answered through its popup seam, messages and questions through the scripted interaction.
+#include "flockview/reports/ui/mainframe.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QThread>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <atomic>
+#include <filesystem>
+
+#include "platform/progress.h"
+
+#include "common/settingsstore.h"
+#include "flockview/app/core/usertable.h"
+#include "flockview/reports/core/foundset.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/reports/core/recordlist.h"
+#include "flockview/reports/ui/hsrlistview.h"
+#include "flockview/reports/ui/recordlistmodel.h"
+#include "platform/userinteraction.h"
+#include "testsupport/testenv.h"
+
+using namespace flockview;
+using namespace flockview::ui;
+
+namespace {
+
+const char* const kKey = "Software\\Tenvora\\Flockview\\Flockview";
+
+struct Rec {
+  int32_t number;
+  std::string login;
+  uint8_t status = 0;
+  int32_t end = 1710460800;  // 2024-03-15 00:00 UTC
+  std::string productId = "p1";
+};
+
+std::string DatabaseText(const std::vector<Rec>& recs) {
+  std::string text;
+  for (const Rec& r : recs) {
+    CHSRRecord rec;
+    rec.recordNumber = r.number;
+    rec.networkLogin = r.login;
+    rec.reportStatus = r.status;
+    rec.endOfPeriod = r.end;
+    rec.productUserId = r.productId;
+    rec.desktopRisk = 0.01f * static_cast<float>(r.number);
+    text += rec.Encode() + "\n";
+  }
+  return text;
+}
+
+void WaitFor(const std::function<bool()>& done, int ms = 3000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void MouseOnCell(QAbstractItemView* view, int row, int column, QEvent::Type type) {
+  const QPoint p = view->visualRect(view->model()->index(row, column)).center();
+  const QPoint global = view->viewport()->mapToGlobal(p);
+  if (type == QEvent::MouseButtonDblClick) {
+    QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+  }
+  QMouseEvent ev(type, p, global, Qt::LeftButton,
+                 type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &ev);
+}
+
+void ClickCell(QAbstractItemView* view, int row, int column) {
+  MouseOnCell(view, row, column, QEvent::MouseButtonPress);
+  MouseOnCell(view, row, column, QEvent::MouseButtonRelease);
+}
+
+// The action of a menu whose data is `id`, or null.
+QAction* ItemOf(QMenu& menu, int id) {
+  for (QAction* a : menu.actions())
+    if (a->data().toInt() == id) return a;
+  return nullptr;
+}
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    dir_ = testsupport::MakeTempDir("frame");
+    settings_.DeleteKey(platform::Hive::CurrentUser, kKey);
+    settings_.WriteString(platform::Hive::CurrentUser, kKey, "LastRunVersion", "5.0.17.0");
+    users_.SetHeader({"PKey=Login", "Name", "Key=Location", "Key=Department"});
+    for (const char* login : {"ann", "bob", "jdoe"}) {
+      auto row = users_.FindOrCreateRow(login);
+      row->SetColumn(2, std::string("Name of ") + login);
+      row->SetColumn(3, login == std::string("bob") ? "Boston" : "Austin");
+    }
+  }
+
+  std::string WriteDb(const std::string& name, const std::vector<Rec>& recs) {
+    const std::string path = dir_ + "/" + name;
+    EXPECT_TRUE(testsupport::WriteFile(path, DatabaseText(recs)));
+    return path;
+  }
+
+  std::unique_ptr<CMainFrame> MakeFrame(CMainFrame::Options options = {},
+                                        CMainFrame::Hooks hooks = {}) {
+    hooks.userTable = [this] { return &users_; };
+    hooks.hrColumns = [] {
+      return std::vector<HrColumnInfo>{{"Login", true}, {"Name", true}, {"Location", true},
+                                       {"Department", true}};
+    };
+    hooks.exclusionCounts = [] { return std::pair<int, int>{0, 0}; };
+    hooks.userDataFolder = [this] { return dir_ + "/data"; };
+    hooks.spawn = [this](const std::vector<std::string>& argv) {
+      spawned_.push_back(argv);
+      return std::string();
+    };
+    hooks.fileDialog = [this](QWidget*, const FileDialogRequest& r) {
+      requests_.push_back(r);
+      std::optional<std::string> answer = dialogAnswer_;
+      return answer;
+    };
+    if (options.programPath.empty()) options.programPath = "/opt/tenvora/flockview";
+    auto frame = std::make_unique<CMainFrame>(settings_, ui_, hooks, options);
+    frame->show();
+    Settle();
+    return frame;
+  }
+
+  // Chooses the menu item `id` whenever the list shows a popup menu.
+  void AnswerPopups(CMainFrame& frame, int id, std::function<void()> meanwhile = {}) {
+    frame.ListView()->popup = [this, id, meanwhile](QMenu& menu, const QPoint&) -> QAction* {
+      popups_.push_back(menu.objectName().toStdString());
+      if (meanwhile) meanwhile();
+      return ItemOf(menu, id);
+    };
+  }
+
+  std::string StatusLine(CMainFrame& frame) {
+    return frame.findChild<QLabel*>("statusLine")->text().toStdString();
+  }
+
+  std::string Cell(CMainFrame& frame, int row, int column) {
+    return frame.ListView()->model()->index(row, column).data().toString().toStdString();
+  }
+
+  common::SettingsStore& settings_ = common::SettingsStore::Instance();
+  platform::ScriptedUserInteraction ui_;
+  CUserTable users_;
+  std::string dir_;
+  std::vector<std::vector<std::string>> spawned_;
+  std::vector<FileDialogRequest> requests_;
+  std::optional<std::string> dialogAnswer_;
+  std::vector<std::string> popups_;
+};
+
+TEST_F(MainFrameTest, ColumnMenuAndDisplayColumnsWriteViewFields) {
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("a.hsr", {{1, "ann"}, {2, "bob"}})));
+  CRecordListModel& model = frame->ListView()->Model();
+  // Default: Record#, the four HR columns, the summary columns; Status and Date/Time hidden.
+  ASSERT_EQ(model.columnCount(), 12);
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "Name");
+  EXPECT_EQ(Cell(*frame, 0, 2), "Name of ann");
+
+  // Right click on the header, choose "Name" (table position 4).
+  AnswerPopups(*frame, 36004);
+  QHeaderView* header = frame->ListView()->horizontalHeader();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          header->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(header->viewport(), &click);
+  EXPECT_EQ(popups_, std::vector<std::string>{"columnMenu"});
+  EXPECT_EQ(settings_.ReadString(platform::Hive::CurrentUser, kKey, "ViewFields", ""),
+            "10010111111111");
+  EXPECT_EQ(model.columnCount(), 11);
+  EXPECT_EQ(model.ColumnOf(ColumnId::Hr(2)), -1);
+  // Record# is not offered; Status is, unchecked.
+  EXPECT_EQ(ItemOf(*frame->ListView()->ColumnMenu(), 36000), nullptr);
+  ASSERT_NE(ItemOf(*frame->ListView()->ColumnMenu(), 36001), nullptr);
+  EXPECT_FALSE(ItemOf(*frame->ListView()->ColumnMenu(), 36001)->isChecked());
+
+  // Setup > Display Columns > Status.
+  QAction* status = frame->Action(36001);
+  ASSERT_NE(status, nullptr);
+  status->trigger();
+  EXPECT_EQ(settings_.ReadString(platform::Hive::CurrentUser, kKey, "ViewFields", ""),
+            "11010111111111");
+  EXPECT_EQ(model.ColumnOf(ColumnId::Field(FieldCode("MS"))), 1);
+  EXPECT_EQ(Cell(*frame, 0, 1), "Never Viewed");
+}
+
+TEST_F(MainFrameTest, StatusMenuRaisesTheUsersOtherRecords) {
+  settings_.WriteString(platform::Hive::CurrentUser, kKey, "ViewFields", "11");
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("s.hsr", {{1, "ann", 1}, {2, "ann", 2}, {3, "bob", 0},
+                                                     {4, "ann", 4}})));
+  EXPECT_FALSE(frame->Database().Modified());
+  CHSRListView* list = frame->ListView();
+  const int statusColumn = list->Model().ColumnOf(ColumnId::Field(FieldCode("MS")));
+  ASSERT_EQ(statusColumn, 1);
+  // Sort by status descending first, so rows and records are not in the same order.
+  list->ClickHeader(statusColumn);
+  list->ClickHeader(statusColumn);
+  EXPECT_EQ(Cell(*frame, 0, 0), "00004");
+  EXPECT_EQ(Cell(*frame, 3, 0), "00003");
+
+  // Set ann's first record (row 2 now) to Monitoring: her record 2 is raised, record 4 stays.
+  AnswerPopups(*frame, 1000 + kMonitoring);
+  const int row = list->Model().RowOf(0);
+  ASSERT_EQ(row, 2);
+  ClickCell(list, row, statusColumn);
+  EXPECT_EQ(popups_, std::vector<std::string>{"statusMenu"});
+  const HsrRecordList& records = frame->Database().Records();
+  EXPECT_EQ(records[0]->reportStatus, kMonitoring);
+  EXPECT_EQ(records[1]->reportStatus, kMonitoring);
+  EXPECT_EQ(records[2]->reportStatus, kNeverViewed);
+  EXPECT_EQ(records[3]->reportStatus, kResolved);
+  EXPECT_EQ(Cell(*frame, list->Model().RowOf(1), statusColumn), "Monitoring");
+  EXPECT_TRUE(frame->Database().Modified());
+  EXPECT_TRUE(ui_.messages.empty());
+
+  // The last row after sorting: its own Status cell changes.
+  AnswerPopups(*frame, 1000 + kWorkInProgress);
+  ClickCell(list, 3, statusColumn);
+  EXPECT_EQ(Cell(*frame, 3, statusColumn), "Work In Progress");
+  EXPECT_EQ(records[2]->reportStatus, kWorkInProgress);
+}
+
+TEST_F(MainFrameTest, StatusChangeRefusedWhenTheRowChangedUnderTheMenu) {
+  settings_.WriteString(platform::Hive::CurrentUser, kKey, "ViewFields", "11");
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("r.hsr", {{1, "ann", 1}, {2, "bob", 1}})));
+  CHSRListView* list = frame->ListView();
+  // While the menu is open the list is sorted the other way: the clicked row now holds another
+  // record than the number it showed.
+  AnswerPopups(*frame, 1000 + kResolved, [list] { list->ClickHeader(0); });
+  ClickCell(list, 0, 1);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "Problem editing database. Please save and reopen.");
+  EXPECT_EQ(ui_.messages[0].caption, "Safety message");
+  EXPECT_EQ(frame->Database().Records()[0]->reportStatus, 1);
+  EXPECT_EQ(frame->Database().Records()[1]->reportStatus, 1);
+}
+
+TEST_F(MainFrameTest, HideResolvedCountsOneRecordFewer) {
+  settings_.WriteString(platform::Hive::CurrentUser, kKey, "ViewFields", "11");
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("h.hsr", {{1, "ann", 1}, {2, "bob", 1}, {3, "jdoe", 1}})));
+  WaitFor([&] { return StatusLine(*frame) == "Viewing 3 of 3 records"; });
+  EXPECT_EQ(StatusLine(*frame), "Viewing 3 of 3 records");
+
+  QAction* hide = frame->Action(32791);
+  ASSERT_NE(hide, nullptr);
+  hide->trigger();
+  EXPECT_TRUE(hide->isChecked());
+  EXPECT_EQ(settings_.ReadNumber(platform::Hive::CurrentUser, kKey, "HideResolved", 0), 1);
+  // Set bob's record Resolved: it goes at the next refill.
+  AnswerPopups(*frame, 1000 + kResolved);
+  ClickCell(frame->ListView(), frame->ListView()->Model().RowOf(1), 1);
+  EXPECT_EQ(frame->ListView()->Model().rowCount(), 3);
+  frame->Action(32777)->trigger();  // Find All Records refills
+  EXPECT_EQ(frame->ListView()->Model().rowCount(), 2);
+  WaitFor([&] { return StatusLine(*frame).rfind("Viewing 2 of 3 records", 0) == 0; });
+  EXPECT_EQ(StatusLine(*frame).substr(0, 22), "Viewing 2 of 3 records");
+}
+
+TEST_F(MainFrameTest, SelectingANeverViewedRowMarksItAndTheReportFollows) {
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("v.hsr", {{1, "ann"}, {2, "bob"}})));
+  ClickCell(frame->ListView(), 1, 0);
+  EXPECT_EQ(frame->Database().Records()[1]->reportStatus, kNoActionYet);
+  EXPECT_EQ(frame->Database().Records()[0]->reportStatus, kNeverViewed);
+  EXPECT_TRUE(frame->Database().Modified());
+  ASSERT_EQ(frame->SelectedRecords().size(), 1u);
+  EXPECT_EQ(frame->SelectedRecords()[0]->networkLogin, "bob");
+  // The default pane shows the record after the refresh timer.
+  auto* pane = frame->findChild<QWidget*>("reportPane");
+  ASSERT_NE(pane, nullptr);
+  WaitFor([&] { return !frame->ListView()->RefreshTimer()->isActive(); });
+  Settle();
+  EXPECT_NE(pane->property("plainText").toString().indexOf("Network Login: bob"), -1);
+}
+
+TEST_F(MainFrameTest, CompareBoxesExcludeEachOther) {
+  auto frame = MakeFrame();
+  auto* first = frame->findChild<QComboBox*>("compareBox0");
+  auto* second = frame->findChild<QComboBox*>("compareBox1");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->currentText(), "Location");
+  EXPECT_EQ(second->currentText(), "Department");
+  auto open = [](QComboBox* box) {
+    box->showPopup();
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    box->hidePopup();
+    return items;
+  };
+  auto choose = [](QComboBox* box, const QString& name) {
+    box->setCurrentIndex(box->findText(name));
+    emit box->activated(box->currentIndex());
+  };
+  // Each box offers the text HR columns after the login, less the other box's choice.
+  EXPECT_EQ(open(first), (QStringList{"Name", "Location"}));
+  EXPECT_EQ(open(second), (QStringList{"Name", "Department"}));
+  choose(second, "Name");
+  EXPECT_EQ(open(first), (QStringList{"Location", "Department"}));
+  choose(first, "Department");
+  EXPECT_EQ(settings_.ReadString(platform::Hive::CurrentUser, kKey, "CompField0", ""), "Department");
+  EXPECT_EQ(settings_.ReadString(platform::Hive::CurrentUser, kKey, "CompField1", ""), "Name");
+  EXPECT_EQ(open(second), (QStringList{"Name", "Location"}));
+  EXPECT_EQ(frame->CompareField(0), "Department");
+  EXPECT_EQ(frame->CompareField(1), "Name");
+}
+
+TEST_F(MainFrameTest, DocumentPathWithTimeShowsThatUsersDay) {
+  const std::string path =
+      WriteDb("jdoe.hsr", {{1, "jdoe", 0, 1710460800 + 3600},     // 15 March
+                           {2, "jdoe", 0, 1710460800 + 86400},    // 16 March
+                           {3, "ann", 0, 1710460800 + 7200},      // 15 March, other user
+                           {4, "jdoe", 0, 1710460800 + 80000}});  // 15 March, late
+  auto frame = MakeFrame();
+  frame->OpenDocumentPath(path + " -t 1710500000", 10);
+  WaitFor([&] { return frame->Database().Loaded(); });
+  Settle();
+  ASSERT_TRUE(frame->Database().Loaded());
+  EXPECT_EQ(frame->windowTitle(), "jdoe.hsr - Flockview");
+  CRecordListModel& model = frame->ListView()->Model();
+  ASSERT_EQ(model.rowCount(), 2);
+  std::vector<int32_t> shown = {model.RecordAt(0)->recordNumber, model.RecordAt(1)->recordNumber};
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<int32_t>{1, 4}));
+
+  // No record on the requested day: every record is shown.
+  frame->OpenDocumentPath(path + " -t 1000000000", 10);
+  WaitFor([&] { return frame->ListView()->Model().rowCount() == 4; });
+  EXPECT_EQ(frame->ListView()->Model().rowCount(), 4);
+}
+
+TEST_F(MainFrameTest, SaveAndCloseQuestions) {
+  const std::string path = WriteDb("q.hsr", {{1, "ann", 1}, {2, "bob", 1}});
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(path));
+  frame->Database().Records()[1]->managerComments = "call back";
+  frame->SetModified();
+
+  // Cancel at the question: the window stays with its database.
+  ui_.answers = {platform::Answer::Cancel};
+  EXPECT_FALSE(frame->close());
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "The currently open database has been modified. Would you like to save it?");
+  EXPECT_EQ(ui_.messages[0].caption, "Save open database?");
+  EXPECT_EQ(ui_.messages[0].buttons, platform::Buttons::YesNoCancel);
+  EXPECT_TRUE(frame->Database().Loaded());
+  EXPECT_TRUE(frame->isVisible());
+
+  // Yes: saved to its path (the old file kept as .bak), then closed.
+  ui_.answers = {platform::Answer::Yes};
+  EXPECT_TRUE(frame->close());
+  EXPECT_FALSE(frame->Database().Loaded());
+  EXPECT_NE(testsupport::ReadFile(path).find("call%20back"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(path + ".bak"));
+
+  // No: closed without writing.
+  auto again = MakeFrame();
+  ASSERT_TRUE(again->OpenDatabase(path));
+  again->Database().Records()[0]->managerComments = "not kept";
+  again->SetModified();
+  ui_.answers = {platform::Answer::No};
+  EXPECT_TRUE(again->close());
+  EXPECT_EQ(testsupport::ReadFile(path).find("not%20kept"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, SaveWithoutPathAsksForOneAndDemoRefuses) {
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("p.hsr", {{1, "ann"}})));
+  frame->Database().SetPath("");
+  dialogAnswer_ = dir_ + "/saved.hsr";
+  frame->Action(32797)->trigger();  // Save
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_TRUE(requests_[0].save);
+  EXPECT_EQ(requests_[0].title, "Save Database to File...");
+  EXPECT_EQ(requests_[0].filter, "Health Status Reports (*.hsr)|*.hsr||");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/saved.hsr"));
+  EXPECT_EQ(frame->windowTitle(), "saved.hsr - Flockview");
+
+  CMainFrame::Options demo;
+  demo.demo = true;
+  auto demoFrame = MakeFrame(demo);
+  ui_.messages.clear();
+  for (int command : {32797, 32798, 32799, 32775}) demoFrame->RunCommand(command);
+  ASSERT_EQ(ui_.messages.size(), 4u);
+  for (const auto& m : ui_.messages) {
+    EXPECT_EQ(m.text, "This feature is not available in demo mode");
+    EXPECT_EQ(m.caption, "Demo Mode");
+  }
+}
+
+TEST_F(MainFrameTest, OpenRefusesTheMasterDatabaseAndRemembersTheFolder) {
+  auto frame = MakeFrame();
+  dialogAnswer_ = dir_ + "/Master Database.hsr";
+  frame->Action(32799)->trigger();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].caption, "Warning");
+  EXPECT_EQ(ui_.messages[0].text.rfind("You don't directly open the MasterDatabase file", 0), 0u);
+  EXPECT_FALSE(frame->Database().Loaded());
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].filter, "Health Status Reports (*.hsr)|*.hsr|All Files *.*|*.*||");
+
+  dialogAnswer_ = WriteDb("other.hsr", {{5, "ann"}});
+  frame->Action(32799)->trigger();
+  EXPECT_TRUE(frame->Database().Loaded());
+  EXPECT_EQ(settings_.ReadString(platform::Hive::CurrentUser, kKey, "DataDirectory", ""), dir_);
+
+  // A file that cannot be read: the load's message reaches the operator from the worker thread.
+  ui_.messages.clear();
+  dialogAnswer_ = dir_ + "/missing.hsr";
+  frame->Action(32799)->trigger();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "Unable to open HSR database");
+  EXPECT_FALSE(frame->Database().Loaded());
+  EXPECT_EQ(frame->windowTitle(), "Flockview");
+}
+
+TEST_F(MainFrameTest, RowsOpenInSoloviewWithAnArgumentVector) {
+  const std::string soloview = dir_ + "/soloview";
+  ASSERT_TRUE(testsupport::WriteFile(soloview, "#!/bin/sh\n"));
+  CMainFrame::Options options;
+  options.soloviewPath = soloview;
+  auto frame = MakeFrame(options);
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("o.hsr", {{1, "ann"}, {2, "bob smith"}})));
+  CHSRListView* list = frame->ListView();
+  MouseOnCell(list, 1, 0, QEvent::MouseButtonDblClick);
+  ASSERT_EQ(spawned_.size(), 1u);
+  EXPECT_EQ(spawned_[0], (std::vector<std::string>{soloview, "TENVORA",
+                                                     dir_ + "/data/bob smith.tid"}));
+  // Right click: the popup names the user and is greyed while the data file is missing.
+  bool enabled = true;
+  list->popup = [&](QMenu& menu, const QPoint&) -> QAction* {
+    EXPECT_EQ(menu.actions().value(0)->text(), "View ann in Soloview");
+    enabled = menu.actions().value(0)->isEnabled();
+    return nullptr;
+  };
+  const QPoint p = list->visualRect(list->model()->index(0, 0)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, p, list->viewport()->mapToGlobal(p));
+  QApplication::sendEvent(list->viewport(), &right);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(spawned_.size(), 1u);
+
+  // Help > Restart Flockview In Demo Mode: the window closes, then the program starts with DEMO.
+  frame->RunCommand(32854);
+  ASSERT_EQ(spawned_.size(), 2u);
+  EXPECT_EQ(spawned_[1], (std::vector<std::string>{"/opt/tenvora/flockview", "DEMO"}));
+  EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, FindSelectedAndExportSelectedRows) {
+  auto frame = MakeFrame();
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("f.hsr", {{1, "ann"}, {2, "bob"}, {3, "jdoe"}})));
+  CHSRListView* list = frame->ListView();
+  list->selectRow(list->Model().RowOf(2));
+  frame->Action(32790)->trigger();  // Find the Currently Selected Records
+  EXPECT_EQ(list->Model().rowCount(), 1);
+  EXPECT_EQ(frame->FoundSet().Count(), 1u);
+
+  // Export with no database: told so.
+  list->SelectAllRows();
+  dialogAnswer_ = dir_ + "/out.csv";
+  frame->Action(32793)->trigger();  // Export Shown (the selected rows)
+  ASSERT_TRUE(ui_.messages.size() >= 1);
+  EXPECT_EQ(ui_.messages.back().caption, "Export complete.");
+  const std::string csv = testsupport::ReadFile(dir_ + "/out.csv");
+  EXPECT_NE(csv.find("\"jdoe\""), std::string::npos);
+  EXPECT_EQ(csv.find("\"ann\""), std::string::npos);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2);
+
+  frame->Action(32777)->trigger();  // Find All
+  EXPECT_EQ(list->Model().rowCount(), 3);
+  ui_.answers = {platform::Answer::No};
+  ASSERT_TRUE(frame->CloseDatabase());
+  ui_.messages.clear();
+  frame->Action(32788)->trigger();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].caption, "No open database");
+}
+
+TEST_F(MainFrameTest, TimersHandOverToAutomaticLoadAndSettings) {
+  const std::string period = WriteDb("period.hsr", {{1, "ann", 1}, {2, "bob", 4}});
+  CMainFrame::Hooks hooks;
+  std::atomic<bool> builtOffUi{false};
+  int settingsShown = 0, accessChecks = 0;
+  QThread* uiThread = QThread::currentThread();
+  hooks.dataFilesMode = [] { return true; };
+  hooks.accessCheck = [&] { ++accessChecks; return true; };
+  hooks.buildGroupDatabase = [&](bool force, platform::Progress& progress,
+                                 platform::UserInteraction&) {
+    builtOffUi = QThread::currentThread() != uiThread && !force;
+    progress.Stage("Processing User Data Files", 2);
+    progress.Set(2);
+    return BuildOutcome{period, false};
+  };
+  hooks.openSettings = [&](QWidget*) { ++settingsShown; return false; };
+  auto frame = MakeFrame({}, hooks);
+  frame->StartAutoLoadTimer(5);
+  WaitFor([&] { return frame->Database().Loaded(); });
+  ASSERT_TRUE(frame->Database().Loaded());
+  EXPECT_TRUE(builtOffUi.load());
+  EXPECT_EQ(accessChecks, 1);
+  EXPECT_EQ(frame->Database().Path(), period);
+  EXPECT_EQ(frame->ListView()->Model().rowCount(), 2);
+  // Data files mode: no Status or Date/Time column, no Display Columns items, no Hide Resolved.
+  EXPECT_EQ(frame->ListView()->Model().ColumnOf(ColumnId::Field(FieldCode("MS"))), -1);
+  EXPECT_EQ(frame->Action(36001), nullptr);
+  EXPECT_FALSE(frame->menuBar()->actions().value(1)->menu()->actions().contains(frame->Action(32791)));
+  // Nothing is asked when a period database closes, even after a change.
+  frame->SetModified();
+  EXPECT_TRUE(frame->CloseDatabase());
+  EXPECT_TRUE(ui_.messages.empty());
+
+  frame->StartSettingsTimer(5);
+  WaitFor([&] { return settingsShown > 0; });
+  EXPECT_EQ(settingsShown, 1);
+
+  // AutoLoad 0: the timer does nothing.
+  settings_.WriteNumber(platform::Hive::CurrentUser, kKey, "AutoLoad", 0);
+  builtOffUi = false;
+  frame->StartAutoLoadTimer(5);
+  WaitFor([&] { return false; }, 100);
+  EXPECT_FALSE(frame->Database().Loaded());
+  EXPECT_FALSE(builtOffUi.load());
+}
+
+TEST_F(MainFrameTest, PrintPreviewOfTheList) {
+  settings_.WriteString(platform::Hive::CurrentUser, kKey, "ViewFields", "1");
+  auto frame = MakeFrame();
+  std::vector<Rec> recs;
+  for (int i = 1; i <= 400; ++i) recs.push_back({i, i % 2 ? "ann" : "bob"});
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("print.hsr", recs)));
+  const std::string pdf = dir_ + "/list.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  frame->ListView()->PrintList(printer);
+  const std::string bytes = testsupport::ReadFile(pdf);
+  ASSERT_GT(bytes.size(), 1000u);
+  // 400 rows on A4: a line is 1.6 to 4 mm, so several pages.
+  size_t pages = 0;
+  for (size_t at = bytes.find("/Type /Page\n"); at != std::string::npos;
+       at = bytes.find("/Type /Page\n", at + 1))
+    ++pages;
+  if (pages == 0)
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+      if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  EXPECT_GE(pages, 2u);
+  EXPECT_LE(pages, 8u);
+  if (const char* shots = std::getenv("TENVORA_SHOT_DIR"))
+    std::filesystem::copy_file(pdf, std::string(shots) + "/list-print.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
