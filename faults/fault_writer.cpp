@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     const std::string target = dir + (kind == "csv" ? "/reports.csv" : "/reports.hsr");
     const flockview::HsrRecordList records = Reports(6000, setup ? 0 : 1);
     std::string error = kind == "csv" ? flockview::CCsvExport::WriteFile(target, records, {})
-                                      : flockview::CHSRDatabase::WriteFile(target, records, false, false);
+                                      : flockview::CHSRDatabase::WriteFile(target, records);
     if (!error.empty()) std::cerr << error << "\n";
     if (setup) std::cout << target << "\n";
     return error.empty() ? 0 : 1;
