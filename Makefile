@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 DEMO_OUT   ?= $(CURDIR)/demo-output
 
-.PHONY: all deps configure build core test test-full test-core test-tsan fuzz demo bench clean install package
+.PHONY: all deps configure build core test test-full test-core test-tsan fuzz fuzz-long faults demo bench clean install package
 PREFIX     ?= /usr/local
 
 all: build
@@ -59,6 +59,16 @@ $(FUZZ_BUILD)/build.ninja:
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-30}
+
+# Long fuzzing: every fuzzer for FUZZ_SECONDS each (default an hour), its corpus kept in
+# $(FUZZ_BUILD)/fuzz/corpus-<target> from run to run; prints executions and findings per target.
+fuzz-long: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	bash .ci/fuzz-long.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-3600}
+
+# The fault trial with 1000 kills per writer (FAULT_TRIALS), printing its figures.
+faults: build
+	cd $(BUILD) && FAULT_TRIALS=$${FAULT_TRIALS:-1000} ./faults/faults_trial
 
 test: test-full test-core test-tsan fuzz
 	@echo "All test configurations passed."

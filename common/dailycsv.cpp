@@ -1,5 +1,7 @@
 #include "common/dailycsv.h"
 
+#include "common/fileutils.h"
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -112,6 +114,19 @@ void DailyCsv::WriteHeader(int mode, FILE* file, std::string* out) { Emit(Header
 
 void DailyCsv::WriteLine(const DailyRecord& record, int mode, FILE* file, std::string* out) {
   Emit(Line(record, mode), file, out);
+}
+
+int DailyCsv::WriteFile(const std::string& path, std::span<const DailyRecord> records, int mode) {
+  std::string temp;
+  int error = 0;
+  FILE* file = OpenReplacement(path, &temp, &error);
+  if (!file) return error;
+  WriteHeader(mode, file);
+  for (const DailyRecord& r : records) {
+    if (std::ferror(file)) break;
+    WriteLine(r, mode, file);
+  }
+  return CommitReplacement(file, temp, path);  // reports a failed write (the stream's error)
 }
 
 }  // namespace common

@@ -3,6 +3,7 @@
 // daily mode (work and device seconds after the date) or the application mode (time, application and
 // class columns after the date). Times are shown in local time.
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "common/dailyrecord.h"
@@ -24,6 +25,10 @@ class DailyCsv {
   static void WriteHeader(int mode, FILE* file, std::string* out = nullptr);
   /// The same for the data line of a record.
   static void WriteLine(const DailyRecord& record, int mode, FILE* file, std::string* out = nullptr);
+  /// Writes the header and a line per record to path through the replacing writer (see
+  /// common/fileutils: a link's file is replaced, a device or FIFO written into). 0 or errno; the old
+  /// file stays when it fails.
+  static int WriteFile(const std::string& path, std::span<const DailyRecord> records, int mode);
 };
 
 }  // namespace common

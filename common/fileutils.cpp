@@ -21,6 +21,7 @@
 
 #include "common/asciistring.h"
 #include "common/settingsstore.h"
+#include "platform/safewrite.h"
 #include "platform/shell.h"
 #include "platform/winpath.h"
 
@@ -121,7 +122,7 @@ void NoteOpenFailure(const std::string& path, const std::string& mode, int error
     return;
   }
   t_lastOpenText = "Open '" + path + "' in '" + mode + "' on '" + LocalTimeText() + "' failed with " +
-                   std::to_string(error);
+                   std::to_string(error) + " (" + platform::ErrnoWords(error) + ")";
   if (OnMainThread()) {
     {
       std::lock_guard lock(g_pendingNoteMutex);
@@ -154,6 +155,14 @@ FILE* LoggedOpen(const std::string& path, const char* mode) {
   std::string nativeMode;
   for (const char* c = mode; *c; ++c)
     if (*c != 't') nativeMode += *c;
+  // A file to read must be a regular file: a FIFO would wait for a writer and a device may never end.
+  struct stat target {};
+  if (nativeMode[0] == 'r' && nativeMode.find('+') == std::string::npos &&
+      ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    t_lastOpenError = platform::kNotARegularFile;
+    NoteOpenFailure(path, mode, t_lastOpenError);
+    return nullptr;
+  }
   errno = 0;
   FILE* file = std::fopen(path.c_str(), nativeMode.c_str());
   t_lastOpenError = file ? 0 : (errno ? errno : EINVAL);
@@ -268,49 +277,67 @@ void DeleteFile(const std::string& path, bool clearReadOnly) {
 
 FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error,
                       const char* openMode) {
-  static std::atomic<unsigned> counter{0};
   const std::string shownMode = openMode ? openMode : "wb";
   auto fail = [&](int e) -> FILE* {
     NoteOpenFailure(path, shownMode, e);
     if (error) *error = e;
     return nullptr;
   };
-  mode_t mode = ModeFor(path);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = path + ".~tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return fail(errno);
-    }
+  if (path.empty()) return fail(ENOENT);
+  const platform::ReplaceTarget target = platform::ResolveReplaceTarget(path);
+  if (target.error) return fail(target.error);
+  int fd = -1;
+  std::string temp;  // stays empty for a device or FIFO, which is written as it is
+  if (target.direct) {
+    fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+  } else {
+    platform::RemoveStaleTemporaries(target.path);
+    mode_t mode = ModeFor(target.path);
+    fd = platform::CreateTemporaryBeside(target.path, mode, &temp);
+    if (fd < 0) return fail(errno);
     if (mode != 0666) ::fchmod(fd, mode);
-    FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-      int e = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(e);
-    }
-    Record(file, temp);
-    t_lastOpenText = "Open successful";
-    t_lastOpenError = 0;
-    if (tempPath) *tempPath = temp;
-    if (error) *error = 0;
-    return file;
   }
-  return fail(EEXIST);
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    int e = errno;
+    ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return fail(e);
+  }
+  Record(file, temp.empty() ? target.path : temp);
+  t_lastOpenText = "Open successful";
+  t_lastOpenError = 0;
+  if (tempPath) *tempPath = temp;
+  if (error) *error = 0;
+  return file;
 }
 
 int CommitReplacement(FILE* file, const std::string& tempPath, const std::string& path) {
   if (!file) return EINVAL;
   int error = 0;
+  errno = 0;
   if (std::fflush(file) != 0 || std::ferror(file)) error = errno ? errno : EIO;
-  if (!error && ::fsync(::fileno(file)) != 0) error = errno;
+  // A device or FIFO (no temporary file) cannot be synced or renamed: it was written as it is.
+  if (!error && !tempPath.empty() && ::fsync(::fileno(file)) != 0) error = errno;
   Unrecord(file);
   if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
-  if (!error && ::rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
-  if (error) ::unlink(tempPath.c_str());
-  return error;
+  if (tempPath.empty()) return error;
+  // The temporary file's name is the replaced file's name (links followed) plus a suffix.
+  const size_t mark = tempPath.rfind(".~tmp");
+  const std::string target = mark == std::string::npos ? path : tempPath.substr(0, mark);
+  if (!error && ::rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(tempPath.c_str());
+    return error;
+  }
+  const std::string folder = FolderOfPath(target);
+  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
 }
 
 void AbandonReplacement(FILE* file, const std::string& tempPath) {

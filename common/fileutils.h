@@ -89,6 +89,10 @@ int CopyFolderFiles(const std::string& fromFolder, const std::string& toFolder,
 /// AbandonReplacement closes and removes it. Null from OpenReplacement sets *error to errno. Like a
 /// logged open it sets the last open text and error; a failure is noted for path with openMode
 /// ("wb" when null) as the mode shown.
+/// A symbolic link is followed: the file it names is replaced (the temporary file sits in that file's
+/// folder) and the link stays. A device or FIFO is opened and written as it is (*tempPath is then
+/// empty; Commit only flushes and closes). A folder is refused (EISDIR). Temporaries of earlier writes
+/// of the same file whose process is gone (killed mid-write) are removed first.
 FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error = nullptr,
                       const char* openMode = nullptr);
 int CommitReplacement(FILE* file, const std::string& tempPath, const std::string& path);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/fileutils.h"
+#include "platform/safewrite.h"
 #include "common/localdays.h"
 
 namespace common {
@@ -258,7 +259,9 @@ std::string UserDataFile::LoadWithMode(const std::string& path, bool repair,
   FILE* f = LoggedOpen(path, "rb");
   if (!f) {
     ResetForLoad(singleDay);
-    return FileExists(path) ? kErrOpenFailed : kErrNoFile;
+    if (!FileExists(path)) return kErrNoFile;
+    // Why it failed, in words ("is a folder", "not a regular file", "permission denied").
+    return std::string(kErrOpenFailed) + " (" + platform::ErrnoWords(LastOpenError()) + ")";
   }
   std::string error = LoadImpl(f, true, from, to, singleDay);
   LoggedClose(f);
@@ -268,16 +271,9 @@ std::string UserDataFile::LoadWithMode(const std::string& path, bool repair,
   if (from || to) return kErrCorrupt;
   // Nothing readable is left: keep the damaged file as it is rather than replace it by an empty one.
   if (count_ == 0) return kErrCorrupt;
-  const std::string repairedPath = path + ".rec";
-  if (!Save(repairedPath).empty()) {
-    DeleteFile(repairedPath, true);
-    return kErrRepairFailed;
-  }
-  // The repaired copy is complete; it now replaces the damaged file in one rename.
-  if (MoveFile(repairedPath, path)) {
-    DeleteFile(repairedPath, true);
-    return kErrRepairFailed;
-  }
+  // The repaired records replace the damaged file in one rename (the replacing writer); a write
+  // killed half-way leaves the damaged file as it was and a temporary the next write removes.
+  if (!Save(path).empty()) return kErrRepairFailed;
   repaired_ = true;
   return "";
 }

@@ -118,4 +118,35 @@ std::string QuoteForCsv(const std::string& text) {
   return out + "\"";
 }
 
+std::string CsvSafeText(const std::string& text) {
+  if (text.empty()) return text;
+  const char first = text[0];
+  if (first != '=' && first != '+' && first != '-' && first != '@' && first != '\t' && first != '\r')
+    return text;
+  if (first == '+' || first == '-') {
+    // A number with a sign: digits, at most one point, an optional exponent; nothing else.
+    size_t i = 1, digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c >= '0' && c <= '9') {
+        ++digits;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if (digits > 0 && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+      size_t j = i + 1;
+      if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+      size_t expStart = j;
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+      if (j > expStart) i = j;
+    }
+    if (digits > 0 && i == text.size()) return text;
+  }
+  return "'" + text;
+}
+
 }  // namespace common

@@ -37,5 +37,9 @@ std::string DefaultMedicalCareText(int code);
 std::string ChassisText(uint16_t code);
 /// The text in double quotes with every double quote doubled, for CSV.
 std::string QuoteForCsv(const std::string& text);
+/// A text cell that came from people, made safe for spreadsheets: a text beginning with "=", "+",
+/// "-", "@", a tab or a carriage return gets a leading apostrophe so it is never run as a formula.
+/// A plain number ("-12", "+3.5", "-1e3") stays as it is.
+std::string CsvSafeText(const std::string& text);
 
 }  // namespace common

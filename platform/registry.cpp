@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/regtext.h"
+#include "platform/safewrite.h"
 
 namespace fs = std::filesystem;
 
@@ -189,6 +190,10 @@ Tree ParseHive(const std::string& bytes, Hive hive) {
         else
           tree.orphans.push_back(e.text);
         break;
+      case regtext::Entry::KeyTooLong:  // kept as it stands; its values must not join another key
+        current = nullptr;
+        tree.orphans.push_back(e.text);
+        break;
       default:  // deletions do not belong in a hive file: keep them as they stand
         if (current)
           current->raw.push_back({e.text, {}, false});
@@ -295,18 +300,39 @@ bool WriteAllFd(int fd, const std::string& bytes) {
   return true;
 }
 
-// Replaces the file atomically: temporary file in the same folder, flush to disk, rename.
+thread_local int t_lastWriteError = 0;
+
+int WriteFailed(int error) {
+  t_lastWriteError = error ? error : EIO;
+  return kRegAccessDenied;
+}
+
+// Replaces the file atomically: temporary file in the folder of the file the path names (links
+// followed), flush to disk, rename. Temporaries left by killed writers of the hive go first.
 int ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) {
-  std::string tmpl = path + ".tmp-XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return kRegAccessDenied;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAllFd(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    ::unlink(tmpl.c_str());
-    return kRegAccessDenied;
+  const ReplaceTarget target = ResolveReplaceTarget(path);
+  if (target.error) return WriteFailed(target.error);
+  if (target.direct) {
+    int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return WriteFailed(errno);
+    bool ok = WriteAllFd(fd, bytes);
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) error = errno;
+    return error ? WriteFailed(error) : kRegOk;
   }
-  std::string dir = fs::path(path).parent_path().string();
+  RemoveStaleTemporaries(target.path);
+  std::string temp;
+  int fd = CreateTemporaryBeside(target.path, mode, &temp);
+  if (fd < 0) return WriteFailed(errno);
+  int error = 0;
+  if (::fchmod(fd, mode) != 0 || !WriteAllFd(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && ::rename(temp.c_str(), target.path.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(temp.c_str());
+    return WriteFailed(error);
+  }
+  std::string dir = fs::path(target.path).parent_path().string();
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -343,6 +369,8 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 }  // namespace
+
+int LastHiveWriteError() { return t_lastWriteError; }
 
 // ---------------------------------------------------------------------------------------------
 // Registry
@@ -397,12 +425,12 @@ struct Registry::Impl {
     fs::path parent = fs::path(s.path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
     FileLock lock(s.path + ".lock", mode);
-    if (!lock.Held()) return kRegAccessDenied;
+    if (!lock.Held()) return WriteFailed(errno);
 
     std::string bytes;
     FileSig sig;
     int err = ReadAll(s.path, bytes, sig);
-    if (err != 0 && err != ENOENT) return kRegAccessDenied;  // never overwrite what we cannot read
+    if (err != 0 && err != ENOENT) return WriteFailed(err);  // never overwrite what we cannot read
     if (!s.loaded || bytes != s.bytes) {
       s.tree = ParseHive(bytes, h);
       s.bytes = bytes;
@@ -634,34 +662,45 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
   RegImportStats local;
   RegImportStats& st = stats ? *stats : local;
   st = RegImportStats{};
+  if (!regtext::StartsWithHeader(regText)) return kRegInvalid;  // before reading any further
   std::vector<regtext::Entry> entries = regtext::Parse(regText);
   if (entries.empty() || entries.front().kind != regtext::Entry::Header) return kRegInvalid;
 
-  // Group the operations per hive, in file order, and apply each group in one locked write.
+  // A key deeper or longer than a registry holds refuses the whole file before anything changes.
+  for (const auto& e : entries) {
+    if (e.kind == regtext::Entry::KeyTooLong) {
+      st.refusedKey = e.text.substr(0, 80);
+      return kRegKeyTooLong;
+    }
+  }
+
+  // Group the operations per hive, in file order, and apply each group in one locked write. The
+  // values of a key share its segments.
+  using Segments = std::shared_ptr<const std::vector<std::string>>;
   struct Op {
     regtext::Entry::Kind kind;
-    std::vector<std::string> segments;
+    Segments segments;
     std::string name;
     RegValue value;
   };
   std::vector<Op> ops[2];
   std::optional<Hive> current;
-  std::vector<std::string> currentSeg;
+  Segments currentSeg;
   bool inDeleted = false;
-  for (const auto& e : entries) {
+  for (auto& e : entries) {
     switch (e.kind) {
       case regtext::Entry::Header:
         break;
       case regtext::Entry::Section:
       case regtext::Entry::DeleteSection:
         current = e.hive;
-        currentSeg = e.segments;
+        currentSeg = std::make_shared<const std::vector<std::string>>(std::move(e.segments));
         inDeleted = e.kind == regtext::Entry::DeleteSection;
         if (!current) {
           ++st.skipped;
           break;
         }
-        ops[*current == Hive::CurrentUser ? 0 : 1].push_back({e.kind, e.segments, {}, {}});
+        ops[*current == Hive::CurrentUser ? 0 : 1].push_back({e.kind, currentSeg, {}, {}});
         break;
       case regtext::Entry::SetValue:
       case regtext::Entry::DeleteValueEntry:
@@ -669,13 +708,14 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
           ++st.skipped;
           break;
         }
-        ops[*current == Hive::CurrentUser ? 0 : 1].push_back({e.kind, currentSeg, e.name, e.value});
+        ops[*current == Hive::CurrentUser ? 0 : 1].push_back({e.kind, currentSeg, std::move(e.name), std::move(e.value)});
         break;
       default:
         if (e.kind != regtext::Entry::Comment) ++st.skipped;
         break;
     }
   }
+  entries.clear();
 
   int result = kRegOk;
   std::lock_guard<std::mutex> lock(impl_->mu);
@@ -685,24 +725,35 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
     RegImportStats counted;
     int rc = impl_->Transact(h, [&](Tree& t, bool& changed) {
       counted = RegImportStats{};
+      // The key of the last section met: its values go there without walking the path again.
+      const std::vector<std::string>* cachedSeg = nullptr;
+      Key* cachedKey = nullptr;
+      auto keyOf = [&](const Segments& seg) -> Key& {
+        if (cachedSeg != seg.get() || !cachedKey) {
+          cachedKey = &t.Ensure(*seg, &changed);
+          cachedSeg = seg.get();
+        }
+        return *cachedKey;
+      };
       for (const auto& op : ops[i]) {
         switch (op.kind) {
           case regtext::Entry::Section:
-            t.Ensure(op.segments, &changed);
+            keyOf(op.segments);
             ++counted.keys;
             break;
           case regtext::Entry::DeleteSection:
-            if (!op.segments.empty() && EraseSubtree(t, MapKey(op.segments))) {
+            cachedKey = nullptr;
+            if (!op.segments->empty() && EraseSubtree(t, MapKey(*op.segments))) {
               changed = true;
               ++counted.keysDeleted;
             }
             break;
           case regtext::Entry::SetValue:
-            changed = PutValue(t.Ensure(op.segments, &changed), op.name, op.value) || changed;
+            changed = PutValue(keyOf(op.segments), op.name, op.value) || changed;
             ++counted.values;
             break;
           case regtext::Entry::DeleteValueEntry:
-            if (Key* k = t.Find(op.segments)) {
+            if (Key* k = t.Find(*op.segments)) {
               if (RemoveValue(*k, op.name)) {
                 changed = true;
                 ++counted.valuesDeleted;

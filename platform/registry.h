@@ -6,6 +6,7 @@
 // lock, re-reads the hive, applies the change and replaces the file atomically (temporary file in the
 // same folder, flush, rename), so two programs never lose each other's values. Reads see the newest
 // complete file. Lines that cannot be parsed are kept verbatim and written back unchanged.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,10 +35,29 @@ struct RegImportStats {
   int keysDeleted = 0;
   int valuesDeleted = 0;
   int skipped = 0;
+  std::string refusedKey;  ///< the start of the section line refused with kRegKeyTooLong
 };
 
 /// Error codes returned by writes, numbered like the platform's (0 = success).
-enum RegError : int { kRegOk = 0, kRegNotFound = 2, kRegAccessDenied = 5, kRegInvalid = 13 };
+/// kRegKeyTooLong: a key path deeper than kMaxKeyDepth levels, a key name longer than kMaxKeyNameLength
+/// characters or a whole path longer than kMaxKeyPathLength.
+enum RegError : int {
+  kRegOk = 0,
+  kRegNotFound = 2,
+  kRegAccessDenied = 5,
+  kRegInvalid = 13,
+  kRegKeyTooLong = 206,
+};
+
+/// What a key path may hold: levels below the hive root, characters per key name and in the whole
+/// path (below the root, separators counted).
+constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxKeyPathLength = 32767;
+
+/// errno of the last failed hive write on this thread (ENOSPC, EACCES, ...): why a write returned
+/// kRegAccessDenied.
+int LastHiveWriteError();
 
 class Registry {
  public:
@@ -74,8 +94,9 @@ class Registry {
   std::vector<std::string> ValueNames(Hive hive, const std::string& keyPath) const;
 
   /// Applies a REGEDIT4 / "Windows Registry Editor Version 5.00" text: keys, "name"=dword:, "name"="text",
-  /// @="default", "name"=- (delete value), [-KEY] (delete key). Returns kRegOk or kRegInvalid when
-  /// the text has no recognisable header; unparsable lines are skipped.
+  /// @="default", "name"=- (delete value), [-KEY] (delete key). Returns kRegOk, kRegInvalid when
+  /// the text has no recognisable header, kRegKeyTooLong (nothing imported) when a section names a key
+  /// deeper or longer than a registry holds; unparsable lines are skipped.
   int Import(const std::string& regText);
   /// The same, counting what it did into stats (not owned, may be null).
   int Import(const std::string& regText, RegImportStats* stats);

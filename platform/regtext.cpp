@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace platform::regtext {
 
@@ -239,19 +240,36 @@ bool IEquals(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool SplitKeyPath(const std::string& path, std::vector<std::string>& segments) {
+bool SplitKeyPath(const std::string& path, std::vector<std::string>& segments, bool* tooLong) {
   segments.clear();
+  if (tooLong) *tooLong = false;
+  auto refuse = [&] {
+    segments.clear();
+    if (tooLong) *tooLong = true;
+    return false;
+  };
+  if (path.size() > kMaxKeyPathLength) return refuse();
   std::string cur;
   for (char c : path) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      segments.clear();
+      return false;
+    }
     if (c == '\\') {
-      if (!cur.empty()) segments.push_back(cur);
+      if (!cur.empty()) {
+        if (segments.size() == kMaxKeyDepth) return refuse();
+        segments.push_back(std::move(cur));
+      }
       cur.clear();
     } else {
+      if (cur.size() == kMaxKeyNameLength) return refuse();
       cur += c;
     }
   }
-  if (!cur.empty()) segments.push_back(cur);
+  if (!cur.empty()) {
+    if (segments.size() == kMaxKeyDepth) return refuse();
+    segments.push_back(std::move(cur));
+  }
   return true;
 }
 
@@ -266,24 +284,50 @@ std::optional<Hive> HiveFromRootName(const std::string& name) {
   return std::nullopt;
 }
 
+bool StartsWithHeader(const std::string& input) {
+  // The first 4 KiB are decoded; a header line is far shorter.
+  std::string start = input.substr(0, 4096);
+  if (start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0xFF &&
+      static_cast<unsigned char>(start[1]) == 0xFE) {
+    if (start.size() % 2) start.pop_back();
+    start = FromUtf16Le(start, 2);
+  } else if (start.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    start = FromUtf8(start, 3);
+  }
+  size_t pos = 0;
+  while (pos < start.size()) {
+    size_t nl = start.find('\n', pos);
+    std::string line = Trim(start.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+    if (!line.empty() && line.back() == '\r') line = Trim(line.substr(0, line.size() - 1));
+    if (!line.empty())
+      return line == "REGEDIT4" || line.rfind("Windows Registry Editor Version 5.", 0) == 0;
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  return false;
+}
+
 std::vector<Entry> Parse(const std::string& input) {
-  std::string text;
-  bool unicodeFile = false;
+  // Text with a byte-order mark is decoded into a copy; other text is read where it is.
+  std::string decoded;
+  bool unicodeFile = false, bom = true;
   if (input.size() >= 2 && static_cast<unsigned char>(input[0]) == 0xFF &&
       static_cast<unsigned char>(input[1]) == 0xFE) {
-    text = FromUtf16Le(input, 2);
+    decoded = FromUtf16Le(input, 2);
   } else if (input.size() >= 3 && input.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = FromUtf8(input, 3);
+    decoded = FromUtf8(input, 3);
   } else {
-    text = input;
+    bom = false;
   }
+  const std::string& text = bom ? decoded : input;
 
-  std::vector<std::string> lines;
+  // The lines as views into the text (no copies).
+  std::vector<std::string_view> lines;
   for (size_t start = 0; start <= text.size();) {
     size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
@@ -291,10 +335,13 @@ std::vector<Entry> Parse(const std::string& input) {
   std::vector<Entry> out;
   bool first = true;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string trimmed = Trim(lines[i]);
-    if (trimmed.empty()) continue;
+    std::string_view view = lines[i];
+    while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
+    while (!view.empty() && (view.back() == ' ' || view.back() == '\t')) view.remove_suffix(1);
+    if (view.empty()) continue;
+    std::string trimmed(view);
     Entry e;
-    e.text = lines[i];
+    e.text = std::string(lines[i]);
     if (first) {
       first = false;
       if (trimmed == "REGEDIT4") {
@@ -320,11 +367,15 @@ std::vector<Entry> Parse(const std::string& input) {
         size_t slash = inner.find('\\');
         std::string root = inner.substr(0, slash);
         std::vector<std::string> seg;
+        bool tooLong = false;
         if (!root.empty() &&
-            SplitKeyPath(slash == std::string::npos ? std::string() : inner.substr(slash + 1), seg)) {
+            SplitKeyPath(slash == std::string::npos ? std::string() : inner.substr(slash + 1), seg,
+                         &tooLong)) {
           e.kind = del ? Entry::DeleteSection : Entry::Section;
           e.hive = HiveFromRootName(root);
           e.segments = std::move(seg);
+        } else if (tooLong) {
+          e.kind = Entry::KeyTooLong;
         }
       }
     } else if (trimmed[0] == '"' || trimmed[0] == '@') {
@@ -342,8 +393,9 @@ std::vector<Entry> Parse(const std::string& input) {
         while (!logical.empty() && logical.back() == '\\' && i + 1 < lines.size()) {
           logical.pop_back();
           ++i;
-          e.text += "\n" + lines[i];
-          logical += Trim(lines[i]);
+          e.text += "\n";
+          e.text += lines[i];
+          logical += Trim(std::string(lines[i]));
         }
       }
       ParseValueLine(logical, e, unicodeFile);

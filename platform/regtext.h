@@ -14,8 +14,9 @@ std::string Lower(std::string s);
 bool IEquals(const std::string& a, const std::string& b);
 
 /// Splits "Software\\Tenvora\\Settings\\" into its segments (empty segments dropped).
-/// False when a segment holds a control character.
-bool SplitKeyPath(const std::string& path, std::vector<std::string>& segments);
+/// False when a segment holds a control character or the path is deeper or longer than a registry
+/// holds (kMaxKeyDepth, kMaxKeyNameLength, kMaxKeyPathLength; *tooLong is then set when given).
+bool SplitKeyPath(const std::string& path, std::vector<std::string>& segments, bool* tooLong = nullptr);
 /// False when the value name cannot be stored (line breaks or zero bytes).
 bool ValidValueName(const std::string& name);
 
@@ -33,6 +34,7 @@ struct Entry {
     OtherValue,        ///< a value of a type we do not handle (binary, multi-string, ...)
     Comment,           ///< ; comment
     Raw,               ///< anything that could not be parsed
+    KeyTooLong,        ///< [ROOT\\key] or [-ROOT\\key] naming a key deeper or longer than allowed
   };
   Kind kind = Raw;
   std::string text;  ///< the line(s) exactly as read (continuation lines joined with '\n')
@@ -41,6 +43,10 @@ struct Entry {
   std::string name;  ///< value name ("" for @)
   RegValue value;
 };
+
+/// True when the text's first non-blank line (after a byte-order mark) is a registry file header.
+/// Looks at the start of the text only.
+bool StartsWithHeader(const std::string& bytes);
 
 /// Parses registry file text. A byte-order mark selects UTF-16LE or UTF-8 decoding (to the 8-bit
 /// Windows-1252 text used throughout); text without one is taken as 8-bit bytes.

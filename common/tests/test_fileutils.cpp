@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include "common/tests/udftestutil.h"
 
 #include "platform/registry.h"
+#include "platform/safewrite.h"
 #include "platform/shell.h"
 #include "platform/winpath.h"
 #include "testsupport/testenv.h"
@@ -314,6 +318,114 @@ TEST(FileChanges, WriteFileReplacingKeepsTheModeAndLeavesNoTemporaryFile) {
   AbandonReplacement(f, temp);
   EXPECT_EQ(ReadFile(dir + "/f"), "new");
   EXPECT_FALSE(FileExists(temp));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The pid of a process that has ended (a child that exited and was reaped).
+pid_t DeadPid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(FileChanges, ReplacingFollowsLinksWritesDevicesAndRefusesFolders) {
+  std::string dir = MakeTempDir();
+  fs::create_directories(dir + "/real");
+  WriteFile(dir + "/real/data.csv", "old");
+  fs::create_symlink("real/data.csv", dir + "/link.csv");          // relative link
+  fs::create_symlink(dir + "/real/new.csv", dir + "/dangling.csv");  // names a file not made yet
+  fs::create_directories(dir + "/folder");
+
+  EXPECT_EQ(WriteFileReplacing(dir + "/link.csv", "new"), 0);
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.csv"));
+  EXPECT_EQ(ReadFile(dir + "/real/data.csv"), "new");
+  EXPECT_EQ(WriteFileReplacing(dir + "/dangling.csv", "made"), 0);
+  EXPECT_TRUE(fs::is_symlink(dir + "/dangling.csv"));
+  EXPECT_EQ(ReadFile(dir + "/real/new.csv"), "made");
+
+  // The temporary file is made beside the file the link names.
+  std::string temp;
+  FILE* f = OpenReplacement(dir + "/link.csv", &temp);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(FolderOfPath(temp), dir + "/real");
+  AbandonReplacement(f, temp);
+
+  EXPECT_EQ(WriteFileReplacing(dir + "/folder", "x"), EISDIR);
+  EXPECT_TRUE(IsFolder(dir + "/folder"));
+  EXPECT_NE(LastOpenText().find("(is a folder)"), std::string::npos) << LastOpenText();
+
+  // A character device is written into, not replaced; a full one reports it. Private copies of the
+  // null and full devices stand in for the system's (making them needs root).
+  const std::string null = dir + "/null", full = dir + "/full";
+  if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 &&
+      ::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+    EXPECT_EQ(WriteFileReplacing(null, "gone"), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(WriteFileReplacing(full, std::string(70000, 'x')), ENOSPC);
+  }
+
+  // A FIFO: the reader gets the bytes and the FIFO stays.
+  std::string fifo = dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadFile(fifo); });
+  EXPECT_EQ(WriteFileReplacing(fifo, "through the pipe"), 0);
+  reader.join();
+  EXPECT_EQ(received, "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // Nothing else was left in either folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/real"), fs::directory_iterator()), 2);
+}
+
+TEST(FileChanges, ReplacingRemovesOnlyStaleTemporariesOfTheSameFile) {
+  std::string dir = MakeTempDir();
+  const std::string dead = std::to_string(DeadPid());
+  const std::string mine = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"f.csv.~tmp" + dead + "-0", true},          // its writer was killed
+      {"f.csv.~tmp" + dead + "-17", true},
+      {"f.csv.~tmp" + mine + "-9", false},         // this process may be writing it now
+      {"f.csv.~tmp1-0", false},                    // a running process
+      {"g.csv.~tmp" + dead + "-0", false},         // another file's
+      {"f.csv.~tmp" + dead, false},                // not our pattern
+      {"f.csv.~tmpx-1", false},
+      {"f.csv.part", false},
+  };
+  for (const Case& c : cases) WriteFile(dir + "/" + c.name, "half");
+  ASSERT_EQ(WriteFileReplacing(dir + "/f.csv", "whole"), 0);
+  for (const Case& c : cases) EXPECT_EQ(FileExists(dir + "/" + c.name), !c.removed) << c.name;
+  EXPECT_EQ(ReadFile(dir + "/f.csv"), "whole");
+  // A folder-wide clean takes every stale one, whatever file it belonged to.
+  EXPECT_EQ(platform::RemoveStaleTemporariesIn(dir), 1);
+  EXPECT_FALSE(FileExists(dir + "/g.csv.~tmp" + dead + "-0"));
+}
+
+TEST(FileChanges, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/f", "old");
+  // A file-size limit makes the write fail part-way, like a full disk.
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(WriteFileReplacing(dir + "/f", std::string(100000, 'n')));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+  EXPECT_EQ(ReadFile(dir + "/f"), "old");
+  EXPECT_EQ(platform::ErrnoWords(ENOSPC), "no space left on device");
+  EXPECT_EQ(platform::ErrnoWords(EISDIR), "is a folder");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

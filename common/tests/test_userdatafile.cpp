@@ -1,6 +1,8 @@
 #include "common/userdatafile.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -341,11 +343,29 @@ TEST_F(UserDataFileTest, FailedRepairLeavesTheDamagedFile) {
   records[0].RecMagic = 7;
   const std::string bytes = FileBytes(records);
   const std::string path = Write("stuck.tid", bytes);
-  // The repaired copy cannot take its name: a folder is in the way.
-  ASSERT_TRUE(std::filesystem::create_directory(path + ".rec"));
+  // The repaired file cannot be written whole: a file-size limit stands in for a full disk.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   UserDataFile file;
-  EXPECT_EQ(file.Load(path, true), "Corrupt data file. Unsuccessful attempt to fix.");
+  const std::string result = file.Load(path, true);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, "Corrupt data file. Unsuccessful attempt to fix.");
   EXPECT_EQ(testsupport::ReadFile(path), bytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(UserDataFileTest, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::string fifo = dir_ + "/pipe.tid";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // no writer: opening it for reading would wait forever
+  UserDataFile file;
+  EXPECT_EQ(file.Load(fifo), "Failed to open file (not a regular file)");
+  std::filesystem::create_directories(dir_ + "/folder.tid");
+  EXPECT_EQ(file.Load(dir_ + "/folder.tid"), "Failed to open file (is a folder)");
 }
 
 TEST_F(UserDataFileTest, SaveFailures) {

@@ -80,7 +80,18 @@ std::optional<std::string> HeadlessConsole::PromptPassword(const std::string&, c
 }
 
 std::string HeadlessConsole::LastError(const std::string& fallback) const {
-  return errors_.empty() ? fallback : errors_.back();
+  if (errors_.empty()) return fallback;
+  // A message box text of several lines becomes one line of the terminal.
+  std::string text;
+  for (char c : errors_.back()) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!text.empty() && text.back() != ' ') text += ' ';
+      continue;
+    }
+    text += c;
+  }
+  return text;
 }
 
 std::string HeadlessConsole::UnshownWarning(const std::string& fallback) const {

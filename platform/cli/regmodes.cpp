@@ -11,8 +11,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "common/fileutils.h"
 #include "platform/registry.h"
 #include "platform/regtext.h"
+#include "platform/safewrite.h"
 
 namespace platform {
 
@@ -30,10 +32,16 @@ std::string ErrorText(int rc, Registry& reg, Hive hive) {
   switch (rc) {
     case kRegNotFound:
       return "not found";
-    case kRegAccessDenied:
-      return "access denied: cannot write " + reg.HivePath(hive);
+    case kRegAccessDenied: {
+      const int why = platform::LastHiveWriteError();
+      if (why == 0 || why == EACCES || why == EPERM) return "access denied: cannot write " + reg.HivePath(hive);
+      return "cannot write " + reg.HivePath(hive) + ": " + platform::ErrnoWords(why);
+    }
     case kRegInvalid:
       return "invalid key or value name";
+    case kRegKeyTooLong:
+      return "key path too long (at most " + std::to_string(kMaxKeyDepth) + " levels of at most " +
+             std::to_string(kMaxKeyNameLength) + " characters each)";
     default:
       return "error " + std::to_string(rc);
   }
@@ -56,33 +64,6 @@ bool ParseNumber(const std::string& s, uint32_t& out) {
 }
 
 std::string ValueName(const std::string& arg) { return arg == "@" ? std::string() : arg; }
-
-bool WriteExport(const std::string& path, const std::string& text, std::string& error) {
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." +
-                     std::filesystem::path(path).filename().string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(tmpl.c_str());
-    return false;
-  }
-  return true;
-}
 
 // HIVE and KEY, the first two operands of query, set, delete and export.
 struct Target {
@@ -170,6 +151,12 @@ int DeleteMode(common::CmdIo& io) {
   return 0;
 }
 
+int NotARegistryFile(common::CmdIo& io, const std::string& file) {
+  return io.Fail(file +
+                 " is not a registry file (it must begin with REGEDIT4 or "
+                 "\"Windows Registry Editor Version 5.00\")");
+}
+
 int ImportMode(common::CmdIo& io) {
   const std::string& file = io.args[0];
   std::string text;
@@ -177,18 +164,24 @@ int ImportMode(common::CmdIo& io) {
     text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
   } else {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return io.Fail("cannot read " + file + ": " + std::strerror(errno));
+    if (!in) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
+    if (std::filesystem::is_directory(file)) return io.Fail("cannot read " + file + ": is a folder");
+    // The start decides whether this can be a registry file before the rest is read.
+    text.resize(4096);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (!regtext::StartsWithHeader(text)) return NotARegistryFile(io, file);
     std::ostringstream ss;
     ss << in.rdbuf();
-    text = ss.str();
+    text += ss.str();
   }
   Registry& reg = Registry::Default();
   RegImportStats stats;
   int rc = reg.Import(text, &stats);
-  if (rc == kRegInvalid)
-    return io.Fail(file +
-                   " is not a registry file (it must begin with REGEDIT4 or "
-                   "\"Windows Registry Editor Version 5.00\")");
+  if (rc == kRegInvalid) return NotARegistryFile(io, file);
+  if (rc == kRegKeyTooLong)
+    return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser) + ": " +
+                   stats.refusedKey + (stats.refusedKey.size() >= 80 ? "..." : ""));
   if (rc != kRegOk)
     return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser));
   io.err << io.program << ": imported " << stats.values << " values in " << stats.keys << " keys";
@@ -210,8 +203,9 @@ int ExportMode(common::CmdIo& io) {
     io.out << text;
     return io.out.flush().good() ? 0 : io.Fail("cannot write the export");
   }
-  std::string error;
-  if (!WriteExport(io.args[2], text, error)) return io.Fail(error);
+  // The replacing writer: a link's file is replaced, a device or FIFO written into, a folder refused.
+  if (int error = common::WriteFileReplacing(io.args[2], text))
+    return io.Fail("cannot write " + io.args[2] + ": " + platform::ErrnoWords(error));
   return 0;
 }
 

@@ -310,7 +310,7 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
       EXPECT_EQ("#" + std::to_string(i),
                 Str(fresh.Query(Hive::CurrentUser, "Software\\Race", "P" + std::to_string(c) + "_" + std::to_string(i))));
   for (const auto& entry : fs::directory_iterator(h.dir))  // no temporary files left behind
-    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp-")) << entry.path();
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".~tmp")) << entry.path();
 }
 
 TEST(Registry, DefaultFollowsTheEnvironment) {
@@ -340,3 +340,71 @@ TEST(Registry, DefaultFollowsTheEnvironment) {
   setenv("TENVORA_REGISTRY_DIR", saved.c_str(), 1);
   EXPECT_EQ(saved + "/user.reg", Registry::Default().HivePath(Hive::CurrentUser));
 }
+
+// A REGEDIT4 text with one key of the given depth whose segments have the given length.
+std::string DeepKeyFile(size_t depth, size_t nameLength) {
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER";
+  for (size_t i = 0; i < depth; ++i) text += "\\" + std::string(nameLength, static_cast<char>('a' + i % 26));
+  return text + "]\n\"V\"=dword:00000001\n";
+}
+
+TEST(Registry, KeysDeeperOrLongerThanAllowedAreRefusedWhole) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  ASSERT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "Software\\Kept", "A", 1));
+  const std::string before = testsupport::ReadFile(h.user);
+  struct Case {
+    size_t depth, nameLength;
+    int result;
+  } cases[] = {
+      {kMaxKeyDepth + 1, 1, kRegKeyTooLong},
+      {20000, 1, kRegKeyTooLong},  // the file that once took minutes and gigabytes
+      {3, kMaxKeyNameLength + 1, kRegKeyTooLong},
+      {kMaxKeyPathLength / 100 + 3, 99, kRegKeyTooLong},  // a whole path over 32767 characters
+  };
+  for (const Case& c : cases) {
+    RegImportStats stats;
+    std::string text = DeepKeyFile(c.depth, c.nameLength) + "[HKEY_CURRENT_USER\\Software\\Other]\n\"B\"=\"1\"\n";
+    EXPECT_EQ(c.result, reg.Import(text, &stats)) << c.depth << "x" << c.nameLength;
+    EXPECT_EQ(0, stats.values);
+    EXPECT_EQ(stats.refusedKey.rfind("[HKEY_CURRENT_USER\\", 0), 0u);
+    EXPECT_TRUE(before == testsupport::ReadFile(h.user));  // nothing imported
+  }
+  EXPECT_EQ(kRegInvalid, reg.SetNumber(Hive::CurrentUser, std::string(kMaxKeyNameLength + 1, 'k'), "A", 1));
+  // At the limits it is accepted.
+  RegImportStats stats;
+  ASSERT_EQ(kRegOk, reg.Import(DeepKeyFile(kMaxKeyDepth, 1), &stats));
+  EXPECT_EQ(1, stats.values);
+  ASSERT_EQ(kRegOk, reg.Import(DeepKeyFile(2, kMaxKeyNameLength), &stats));
+  std::string deepest;
+  for (size_t i = 0; i < kMaxKeyDepth; ++i) deepest += (i ? "\\" : "") + std::string(1, static_cast<char>('a' + i % 26));
+  EXPECT_EQ("#1", Str(reg.Query(Hive::CurrentUser, deepest, "V")));
+  EXPECT_TRUE(reg.KeyExists(Hive::CurrentUser, "a\\b\\c"));
+}
+
+TEST(Registry, HiveWritesFollowLinksAndClearStaleTemporaries) {
+  Hives h;
+  fs::create_directories(h.dir + "/real");
+  fs::create_symlink("real/user.reg", h.user);
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = h.dir + "/real/user.reg.~tmp" + std::to_string(dead) + "-3";
+  testsupport::WriteFile(stale, "half a hive");
+  Registry reg(h.user, h.machine);
+  ASSERT_EQ(kRegOk, reg.SetString(Hive::CurrentUser, "Software\\Linked", "V", "x"));
+  EXPECT_TRUE(fs::is_symlink(h.user));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(h.dir + "/real/user.reg").find("\"V\"=\"x\""));
+  EXPECT_FALSE(fs::exists(stale));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(h.dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"real", "user.reg", "user.reg.lock"}), names);
+
+  // A hive that cannot be written says why.
+  fs::remove(h.dir + "/real/user.reg");
+  fs::create_directories(h.dir + "/real/user.reg");
+  EXPECT_EQ(kRegAccessDenied, reg.SetString(Hive::CurrentUser, "Software\\Linked", "V", "y"));
+  EXPECT_EQ(EISDIR, LastHiveWriteError());
+}
+

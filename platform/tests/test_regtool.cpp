@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "platform/registry.h"
 #include "testsupport/testenv.h"
@@ -21,7 +24,8 @@ struct ToolRun {
 };
 
 // Runs tenvora-reg with the arguments (and optional standard input) and collects its output.
-ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}) {
+// fileLimit (bytes, when not 0) limits the size of the files the tool writes, like a full disk.
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}, long fileLimit = 0) {
   std::string dir = testsupport::MakeTempDir("tool");
   testsupport::WriteFile(dir + "/in", input);
   pid_t pid = fork();
@@ -32,6 +36,11 @@ ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (fileLimit) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv{const_cast<char*>(TENVORA_REG_TOOL)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -136,3 +145,62 @@ TEST(RegTool, ClearErrorsAndExitCodes) {
   for (const char* word : {"query", "set", "delete", "import", "export", "TENVORA_REGISTRY_DIR"})
     EXPECT_NE(std::string::npos, help.out.find(word)) << word;
 }
+
+TEST(RegTool, ExportFollowsLinksWritesFifosAndRefusesFolders) {
+  ASSERT_EQ(0, Tool({"set", "HKCU", "Software\\Out", "V", "--dword", "5"}).code);
+  const std::string expected = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Out]\n\"V\"=dword:00000005\n\n";
+  std::string dir = testsupport::MakeTempDir("exports");
+  fs::create_directories(dir + "/real");
+  testsupport::WriteFile(dir + "/real/out.reg", "old");
+  fs::create_symlink("real/out.reg", dir + "/link.reg");
+  ToolRun r = Tool({"export", "HKCU", "Software\\Out", dir + "/link.reg"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.reg"));
+  EXPECT_EQ(expected, testsupport::ReadFile(dir + "/real/out.reg"));
+
+  ASSERT_EQ(0, mkfifo((dir + "/pipe").c_str(), 0600));
+  std::string received;
+  std::thread reader([&] { received = testsupport::ReadFile(dir + "/pipe"); });
+  r = Tool({"export", "HKCU", "Software\\Out", dir + "/pipe"});
+  reader.join();
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(expected, received);
+  EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
+
+  fs::create_directories(dir + "/folder");
+  r = Tool({"export", "HKCU", "Software\\Out", dir + "/folder"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ("tenvora-reg: cannot write " + dir + "/folder: is a folder\n", r.err);
+}
+
+TEST(RegTool, FailuresSayWhatHappened) {
+  std::string dir = testsupport::MakeTempDir("why");
+  // A full disk while the hive is written (a file-size limit stands in for it).
+  ToolRun full = Tool({"set", "HKCU", "Software\\Big", "V", "--string", std::string(20000, 'x')}, {}, 8192);
+  EXPECT_EQ(1, full.code);
+  EXPECT_NE(std::string::npos, full.err.find(": file too large")) << full.err;
+  EXPECT_EQ(std::string::npos, full.err.find("access denied")) << full.err;
+  ASSERT_EQ(0, Tool({"set", "HKCU", "Software\\Small", "V", "--string", std::string(600, 's')}).code);
+  testsupport::WriteFile(dir + "/small.reg", "old");
+  ToolRun cut = Tool({"export", "HKCU", "Software\\Small", dir + "/small.reg"}, {}, 400);
+  EXPECT_EQ(1, cut.code);
+  EXPECT_EQ("tenvora-reg: cannot write " + dir + "/small.reg: file too large\n", cut.err);
+  EXPECT_EQ("old", testsupport::ReadFile(dir + "/small.reg"));
+
+  // A key deeper than a registry holds: refused with a clear line, nothing imported.
+  std::string deep = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software";
+  for (int i = 0; i < 600; ++i) deep += "\\k";
+  testsupport::WriteFile(dir + "/deep.reg", deep + "]\n\"V\"=dword:00000001\n");
+  ToolRun r = Tool({"import", dir + "/deep.reg"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(std::string::npos, r.err.find("cannot import " + dir + "/deep.reg: key path too long (at most 512 levels"))
+      << r.err;
+  EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n'));
+
+  // A file that cannot be a registry file is rejected from its start.
+  testsupport::WriteFile(dir + "/long.txt", std::string(3 << 20, 'z'));
+  r = Tool({"import", dir + "/long.txt"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(std::string::npos, r.err.find("is not a registry file")) << r.err;
+}
+

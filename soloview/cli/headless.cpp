@@ -12,6 +12,7 @@
 #include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "common/userdatafile.h"
+#include "platform/safewrite.h"
 #include "soloview/core/fileaccess.h"
 
 namespace soloview {
@@ -40,24 +41,10 @@ int ExportCsv(HeadlessIo& io) {
     io.err << "soloview: There are no records loaded to export.\n";
     return 1;
   }
-  std::string temp;
-  FILE* csv = common::OpenReplacement(outPath, &temp);
-  const std::string failed =
-      "soloview: Failed to create '" + outPath + "' while trying to export data.\n";
-  if (!csv) {
-    io.err << failed;
-    return 1;
-  }
-  common::DailyCsv::WriteHeader(common::DailyCsv::kDailyMode, csv);
-  for (const common::DailyRecord& r : file.Records())
-    common::DailyCsv::WriteLine(r, common::DailyCsv::kDailyMode, csv);
-  if (std::ferror(csv)) {
-    common::AbandonReplacement(csv, temp);
-    io.err << failed;
-    return 1;
-  }
-  if (common::CommitReplacement(csv, temp, outPath) != 0) {
-    io.err << failed;
+  const int error = common::DailyCsv::WriteFile(outPath, file.Records(), common::DailyCsv::kDailyMode);
+  if (error) {
+    io.err << "soloview: Failed to create '" << outPath << "' while trying to export data. ("
+           << platform::ErrnoWords(error) << ")\n";
     return 1;
   }
   io.out << "Exported " << file.Count() << " records to " << outPath << "\n";

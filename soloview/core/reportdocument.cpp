@@ -135,7 +135,10 @@ std::string ReportDocument::Load(const std::string& path) {
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // A user's report file holds a few kilobytes a report: more than this cannot be one, and the
+    // rest is not read.
+    constexpr size_t kMaxReportFileBytes = 16u << 20;
+    while (text.size() < kMaxReportFileBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     common::LoggedClose(f);
     for (int64_t when : ReportDatesOfText(text))
       for (size_t i = 0; i < days_.size(); ++i)

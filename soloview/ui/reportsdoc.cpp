@@ -2,6 +2,7 @@
 
 #include "common/dailycsv.h"
 #include "common/fileutils.h"
+#include "platform/safewrite.h"
 #include "soloview/core/fileaccess.h"
 
 namespace soloview {
@@ -54,23 +55,10 @@ void CTenvoraReportsDoc::ExportData(const std::function<std::string(const std::s
   const std::string out = chooseFile(ExportProposal());
   if (out.empty()) return;
 
-  const std::string failed = "Failed to create '" + out + "' while trying to export data.";
-  std::string temp;
-  FILE* f = common::OpenReplacement(out, &temp);
-  if (!f) {
-    ui_.Message(failed, "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
-    return;
-  }
-  common::DailyCsv::WriteHeader(common::DailyCsv::kDailyMode, f);
-  for (const common::DailyRecord& r : doc_.File().Records())
-    common::DailyCsv::WriteLine(r, common::DailyCsv::kDailyMode, f);
-  if (std::ferror(f)) {
-    common::AbandonReplacement(f, temp);
-    ui_.Message(failed, "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
-    return;
-  }
-  if (common::CommitReplacement(f, temp, out) != 0) {
-    ui_.Message(failed, "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
+  const int writeError = common::DailyCsv::WriteFile(out, doc_.File().Records(), common::DailyCsv::kDailyMode);
+  if (writeError) {
+    ui_.Message("Failed to create '" + out + "' while trying to export data. (" + platform::ErrnoWords(writeError) + ")",
+                "Export Error", platform::Buttons::Ok, platform::Icon::Warning);
     return;
   }
   // No is the default: Enter never opens the file.

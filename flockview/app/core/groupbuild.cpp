@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/asciistring.h"
 #include "common/folderlist.h"
 #include "common/fileutils.h"
+#include "platform/safewrite.h"
 #include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "common/urlutil.h"
@@ -363,9 +365,15 @@ void CGroupBuild::WriteRemainingReports(CRecordWriter& writer) {
 std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::string& path,
                                          platform::Progress& progress, platform::UserInteraction& talk) {
   std::string tempPath;
-  FILE* file = common::OpenReplacement(path, &tempPath);
+  int error = 0;
+  FILE* file = common::OpenReplacement(path, &tempPath, &error);
+  // The notice names the file and the reason ("no space left on device").
+  auto cannotCreate = [&](int why) {
+    notices_.push_back({std::string(kCannotCreate) + "\n\n" + path + ": " + platform::ErrnoWords(why), "Error",
+                        platform::Icon::Error});
+  };
   if (!file) {
-    notices_.push_back({kCannotCreate, "Error", platform::Icon::Error});
+    cannotCreate(error);
     return {};
   }
   Identity identity;
@@ -430,9 +438,14 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
     common::AbandonReplacement(file, tempPath);
     return {};
   }
-  if (writer.Failed() || std::ferror(file) || common::CommitReplacement(file, tempPath, path) != 0) {
-    if (writer.Failed() || std::ferror(file)) common::AbandonReplacement(file, tempPath);
-    notices_.push_back({kCannotCreate, "Error", platform::Icon::Error});
+  if (writer.Failed() || std::ferror(file)) {
+    error = errno ? errno : EIO;
+    common::AbandonReplacement(file, tempPath);
+    cannotCreate(error);
+    return {};
+  }
+  if ((error = common::CommitReplacement(file, tempPath, path)) != 0) {
+    cannotCreate(error);
     return {};
   }
   return path;
@@ -449,6 +462,12 @@ void CGroupBuild::CleanCache(bool refresh) {
   const std::string folder = config_.WorkFolder();
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   for (const std::string& name : common::ListFolder(folder).FileNames()) {
+    // The temporary file of a period file whose build was killed goes whatever its age.
+    std::string target;
+    if (platform::IsStaleTemporaryName(name, &target) && IsPeriodFileName(target)) {
+      common::DeleteFile(folder + "/" + name, true);
+      continue;
+    }
     // Only period files: the work folder may be one the operator also keeps databases in.
     if (!IsPeriodFileName(name)) continue;
     const std::string path = folder + "/" + name;
@@ -480,10 +499,10 @@ void CGroupBuild::ClearWorkFolder() {
   common::DeleteFile(library, true);
   for (const char* copy : {"HRDataLocal.txt", "HRDataLocal.dat", "UMAccessLocal.txt", kReportDownloadName})
     common::DeleteFile(folder + "/" + copy, true);
-  // Period files and the temporary files of builds that never finished.
+  // Period files and the temporary files of builds that never finished (not one being written now).
   for (const std::string& name : common::ListFolder(folder).FileNames()) {
-    if (name.rfind(kPeriodFilePrefix, 0) != 0) continue;
-    if (IsPeriodFileName(name) || name.find(".hsr.~tmp") != std::string::npos)
+    std::string target;
+    if (IsPeriodFileName(name) || (platform::IsStaleTemporaryName(name, &target) && IsPeriodFileName(target)))
       common::DeleteFile(folder + "/" + name, true);
   }
 }

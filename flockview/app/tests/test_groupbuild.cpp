@@ -1,6 +1,8 @@
 #include "flockview/app/core/groupbuild.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -378,8 +380,12 @@ TEST_F(GroupBuildTest, UnwritableWorkFolderIsReportedWithoutAPeriodFile) {
   CGroupBuild build(*config_, ui_);
   EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false), "");
   ASSERT_FALSE(ui_.messages.empty());
-  EXPECT_EQ(ui_.messages.back().text,
-            "Unable to create database file! Contact Tenvora support for assistance.");
+  const std::string& text = ui_.messages.back().text;
+  EXPECT_EQ(text.rfind("Unable to create database file! Contact Tenvora support for assistance.\n\n" + root_ + "/work", 0), 0u)
+      << text;
+  EXPECT_TRUE(text.find(": a part of the path is not a folder") != std::string::npos ||
+              text.find(": permission denied") != std::string::npos)
+      << text;
   EXPECT_EQ(ui_.messages.back().caption, "Error");
   chmod((root_ + "/work").c_str(), 0700);
 }
@@ -416,23 +422,36 @@ TEST_F(GroupBuildTest, DefaultPeriodEndsYesterday) {
 
 TEST_F(GroupBuildTest, CleanCacheAndClearWorkFolderTouchOnlyTheProgramsFiles) {
   const std::string work = root_ + "/work/";
-  for (const char* name : {"Data From 01-01-2024 to 01-30-2024.hsr", "Data From x.hsr.~tmp1-0",
-                           "mine.hsr", "notes.txt", "demouserlib.txt", "asmith.tid", "keep.tid",
-                           "HSRDL.tmp"})
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string period = "Data From 01-01-2024 to 01-30-2024.hsr";
+  const std::string killed = period + ".~tmp" + std::to_string(dead) + "-0";           // its build was killed
+  const std::string killed2 = "Data From 02-01-2024 to 02-28-2024.hsr.~tmp" + std::to_string(dead) + "-4";
+  const std::string running = period + ".~tmp" + std::to_string(getpid()) + "-0";     // being written now
+  const std::string otherFile = "mine.hsr.~tmp" + std::to_string(dead) + "-0";         // not ours to clean
+  for (const std::string& name : {period, killed, killed2, running, otherFile, std::string("mine.hsr"),
+                                  std::string("notes.txt"), std::string("demouserlib.txt"),
+                                  std::string("asmith.tid"), std::string("keep.tid"), std::string("HSRDL.tmp")})
     testsupport::WriteFile(work + name, "x");
   testsupport::WriteFile(work + "demouserlib.txt", "PKey=Login,Name\nasmith,Ann Smith\n");
   CGroupBuild build(*config_, ui_);
-  build.CleanCache(false);  // young files stay
-  EXPECT_TRUE(fs::exists(work + "Data From 01-01-2024 to 01-30-2024.hsr"));
+  build.CleanCache(false);  // young files stay, the killed build's temporary goes
+  EXPECT_TRUE(fs::exists(work + period));
+  EXPECT_FALSE(fs::exists(work + killed));
+  EXPECT_TRUE(fs::exists(work + running));
   build.clock = std::time(nullptr) + 15 * 86400;
   build.CleanCache(false);  // older than 14 days
-  EXPECT_FALSE(fs::exists(work + "Data From 01-01-2024 to 01-30-2024.hsr"));
+  EXPECT_FALSE(fs::exists(work + period));
   EXPECT_TRUE(fs::exists(work + "mine.hsr"));
 
+  testsupport::WriteFile(work + killed, "x");
   build.ClearWorkFolder();
-  for (const char* gone : {"Data From x.hsr.~tmp1-0", "demouserlib.txt", "asmith.tid", "HSRDL.tmp"})
+  for (const std::string& gone : {killed, killed2, std::string("demouserlib.txt"), std::string("asmith.tid"),
+                                  std::string("HSRDL.tmp")})
     EXPECT_FALSE(fs::exists(work + gone)) << gone;
-  for (const char* kept : {"mine.hsr", "notes.txt", "keep.tid"})
+  for (const std::string& kept : {running, otherFile, std::string("mine.hsr"), std::string("notes.txt"),
+                                  std::string("keep.tid")})
     EXPECT_TRUE(fs::exists(work + kept)) << kept;
 }
 

@@ -1,5 +1,6 @@
 #include "flockview/reports/core/csvexport.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +9,14 @@
 #include "common/fileutils.h"
 #include "common/vocabulary.h"
 #include "flockview/reports/core/userrow.h"
+#include "platform/safewrite.h"
 #include "platform/userinteraction.h"
 
 namespace flockview {
 
 namespace {
+
+const char* const kWriteFailed = "Could not write to the specified file";
 
 enum class Kind { Int, Real, Text, Date, RiskPercent };
 
@@ -154,7 +158,9 @@ const std::vector<Column>& Columns() {
 
 std::string Quoted(const std::string& text) { return common::QuoteForCsv(text); }
 
-std::string HRValue(const std::string& value) {
+// Texts people typed (names, comments, HR values) never start a spreadsheet formula.
+std::string HRValue(const std::string& typed) {
+  const std::string value = common::CsvSafeText(typed);
   return value.find(',') != std::string::npos ? Quoted(value) : value;
 }
 
@@ -168,7 +174,7 @@ std::string ValueOf(const CHSRRecord& r, const Column& c) {
   switch (c.kind) {
     case Kind::Text: {
       const std::string* text = r.TextField(c.code);
-      return Quoted(text ? *text : std::string());
+      return Quoted(common::CsvSafeText(text ? *text : std::string()));
     }
     case Kind::Date: {
       std::time_t t = static_cast<std::time_t>(r.endOfPeriod);
@@ -247,7 +253,7 @@ std::string CCsvExport::WriteFile(const std::string& path, const HsrRecordList& 
   std::string tempPath;
   int error = 0;
   FILE* file = common::OpenReplacement(path, &tempPath, &error);
-  if (!file) return "Could not write to the specified file";
+  if (!file) return std::string(kWriteFailed) + " (" + platform::ErrnoWords(error) + ")";
   bool first = true, withHR = false;
   for (const std::unique_ptr<CHSRRecord>& record : records) {
     if (!record || (include && !include(*record))) continue;
@@ -259,10 +265,12 @@ std::string CCsvExport::WriteFile(const std::string& path, const HsrRecordList& 
     std::fputs(RecordLine(*record, hrHeader, withHR).c_str(), file);
   }
   if (std::ferror(file)) {
+    error = errno ? errno : EIO;
     common::AbandonReplacement(file, tempPath);
-    return "Could not write to the specified file";
+    return std::string(kWriteFailed) + " (" + platform::ErrnoWords(error) + ")";
   }
-  if (common::CommitReplacement(file, tempPath, path) != 0) return "Could not write to the specified file";
+  error = common::CommitReplacement(file, tempPath, path);
+  if (error) return std::string(kWriteFailed) + " (" + platform::ErrnoWords(error) + ")";
   return {};
 }
 

@@ -41,14 +41,19 @@ const char* const kMasterFailedText =
 const char* const kCaption = "Flockview";
 const char* const kProgramKey = "Software\\Tenvora\\Flockview\\Flockview";
 
-// Reads a file line by line, lines of any length; the line end ("\n", also "\r\n") is not part of
-// the line, hadEnd tells whether there was one.
+// Longest line the reader holds: far more than the records of any real report line. A longer line
+// (a file that cannot be a report database) is skipped to its end without being kept.
+constexpr size_t kMaxLineBytes = 16u << 20;
+
+// Reads a file line by line; the line end ("\n", also "\r\n") is not part of the line, hadEnd tells
+// whether there was one, tooLong that the line passed kMaxLineBytes (it then comes back empty).
 class LineReader {
  public:
   explicit LineReader(std::FILE* file) : file_(file), buf_(1 << 16) {}
-  bool Next(std::string& line, bool& hadEnd) {
+  bool Next(std::string& line, bool& hadEnd, bool& tooLong) {
     line.clear();
     hadEnd = false;
+    tooLong = false;
     for (;;) {
       if (pos_ == len_) {
         len_ = std::fread(buf_.data(), 1, buf_.size(), file_);
@@ -56,20 +61,24 @@ class LineReader {
         consumed_ += len_;
         if (len_ == 0) {
           if (!line.empty() && line.back() == '\r') line.pop_back();
-          return !line.empty();
+          return !line.empty() || tooLong;
         }
       }
       const char* start = buf_.data() + pos_;
       const void* nl = std::memchr(start, '\n', len_ - pos_);
+      const size_t n = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : len_ - pos_;
+      if (!tooLong && line.size() + n > kMaxLineBytes) {
+        tooLong = true;
+        line.clear();
+        line.shrink_to_fit();
+      }
+      if (!tooLong) line.append(start, n);
       if (nl) {
-        size_t n = static_cast<const char*>(nl) - start;
-        line.append(start, n);
         pos_ += n + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         hadEnd = true;
         return true;
       }
-      line.append(start, len_ - pos_);
       pos_ = len_;
     }
   }
@@ -135,7 +144,11 @@ class RecordSplitter {
       size_t end = hadEnd ? static_cast<const char*>(hit) - bytes.data() : bytes.size();
       std::string_view line = bytes.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      Line(line, hadEnd);
+      // A line longer than any report database holds is no report data.
+      if (line.size() > kMaxLineBytes)
+        ++result_.skipped;
+      else
+        Line(line, hadEnd);
       start = end + 1;
     }
   }
@@ -163,6 +176,11 @@ class RecordSplitter {
  private:
   void Handle(std::string_view text) {
     auto record = std::make_unique<CHSRRecord>(text);
+    // A text that sets no field is no report: it is not kept (memory follows the useful content).
+    if (record->SameFields(Empty())) {
+      ++result_.skipped;
+      return;
+    }
     bool inRange = true;
     if (options_.from || options_.to) {
       std::optional<int32_t> midnight = midnights_.Of(record->endOfPeriod);
@@ -176,6 +194,11 @@ class RecordSplitter {
     }
     records_.push_back(std::move(record));
     ++result_.added;
+  }
+
+  static const CHSRRecord& Empty() {
+    static const CHSRRecord empty{std::string_view()};
+    return empty;
   }
 
   HsrRecordList& records_;
@@ -229,6 +252,7 @@ void ParseBlock(std::string_view block, int threads, HsrRecordList& records,
     for (auto& r : lists[i]) records.push_back(std::move(r));
     result.added += counts[i].added;
     result.dropped += counts[i].dropped;
+    result.skipped += counts[i].skipped;
   }
 }
 
@@ -491,8 +515,9 @@ bool AppendBatchToMaster(const std::string& batchPath, const std::string& master
   bool needEnd = masterEnd != -1 && masterEnd != '\n';
   LineReader reader(batch);
   std::string line;
-  bool hadEnd = false;
-  while (reader.Next(line, hadEnd)) {
+  bool hadEnd = false, tooLong = false;
+  while (reader.Next(line, hadEnd, tooLong)) {
+    if (tooLong) continue;  // no report line is that long
     if (line.size() + (hadEnd ? 1 : 0) < 3 || line[0] == '<') break;
     if (needEnd) {
       ok = ok && std::fputc('\n', master) != EOF;

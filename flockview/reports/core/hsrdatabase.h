@@ -54,6 +54,7 @@ struct HsrLoadResult {
   int64_t added = 0;     ///< records appended to the list
   int64_t dropped = 0;   ///< records out of range or skipped as included
   bool cancelled = false; ///< reading stopped on a cancel request (the records read so far stay)
+  int64_t skipped = 0;   ///< texts that set no field and lines over 16 MiB (no report data)
 };
 
 class CHSRDatabase {

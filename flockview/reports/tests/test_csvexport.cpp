@@ -150,8 +150,52 @@ TEST(CsvExport, ExportCommandMessagesAndSelection) {
   EXPECT_EQ(lines[1].rfind("2,", 0), 0u);
 
   EXPECT_FALSE(CCsvExport::Export(true, dir + "/missing/folder/x.csv", records, {}, false, {}, ui));
-  EXPECT_EQ(ui.messages.back().text, "Could not write to the specified file");
+  EXPECT_EQ(ui.messages.back().text, "Could not write to the specified file (no such file or folder)");
   EXPECT_EQ(ui.messages.back().caption, "Export failed");
+  fs::create_directories(dir + "/folder.csv");
+  EXPECT_FALSE(CCsvExport::Export(true, dir + "/folder.csv", records, {}, false, {}, ui));
+  EXPECT_EQ(ui.messages.back().text, "Could not write to the specified file (is a folder)");
+}
+
+TEST(CsvExport, TypedTextNeverStartsAFormula) {
+  const struct {
+    const char* typed;
+    const char* cell;
+  } cases[] = {
+      {"=cmd|' /C calc'!A0", "\"'=cmd|' /C calc'!A0\""},
+      {"+SUM(A1:A2)", "\"'+SUM(A1:A2)\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@here", "\"'@here\""},
+      {"\tindented", "\"'\tindented\""},
+      {"\rreturn", "\"'\rreturn\""},
+      {"-12.5", "\"-12.5\""},  // a number stays a number
+      {"+3e4", "\"+3e4\""},
+      {"a=b", "\"a=b\""},
+      {"", "\"\""},
+  };
+  const std::string header = CCsvExport::HeaderLine({}, false);
+  for (const auto& c : cases) {
+    CHSRRecord r;
+    r.comments = c.typed;
+    r.name = c.typed;
+    const std::string line = CCsvExport::RecordLine(r, {}, false);
+    std::map<std::string, std::string> row =
+        Row(header.substr(0, header.size() - 1), line.substr(0, line.size() - 1));
+    EXPECT_EQ(row["Comments"], c.cell) << c.typed;
+    EXPECT_EQ(row["Name"], c.cell) << c.typed;
+  }
+  // HR values (written bare) get the same treatment; numbers stay numbers.
+  HsrRecordList records;
+  records.push_back(Record(1, "ann"));
+  auto user = std::make_shared<CUserRow>("ann");
+  user->SetColumn(2, "=HYPERLINK(\"x\")");
+  user->SetColumn(3, "-40");
+  records[0]->userRow = user;
+  const std::string path = testsupport::MakeTempDir("csv") + "/hr.csv";
+  ASSERT_EQ(CCsvExport::WriteFile(path, records, {"PKey=Login", "Name", "Key=Shift"}), "");
+  std::vector<std::string> lines = Lines(testsupport::ReadFile(path));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("1,ann,,'=HYPERLINK(\"x\"),-40,", 0), 0u) << lines[1];
 }
 
 }  // namespace

@@ -305,13 +305,28 @@ TEST_F(HsrDatabaseTest, AppendBatchToMaster) {
   EXPECT_NE(ui.messages.back().text.find(batch), std::string::npos);
 }
 
+TEST_F(HsrDatabaseTest, TextsWithoutReportDataAreNotKept) {
+  // Thousands of texts that set no field, an endless line and one real record.
+  std::string junk;
+  for (int i = 0; i < 20000; ++i) junk += "QQx\xFF";
+  const std::string bytes = junk + "\n" + std::string((16u << 20) + 10, 'z') + "\n" + Line(7, "real") + "\n";
+  for (int fromMemory = 0; fromMemory < 2; ++fromMemory) {
+    HsrRecordList records;
+    HsrLoadResult result = fromMemory ? CHSRDatabase::LoadBytes(bytes, records, {})
+                                      : CHSRDatabase::Load(Write("junk.hsr", bytes), records, {}, ui);
+    EXPECT_EQ(Logins(records), (std::vector<std::string>{"real"}));
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.skipped, 20001);
+  }
+}
+
 TEST_F(HsrDatabaseTest, HostileFileNeverCrashes) {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
   bytes += std::string(100000, '\xFF') + "\n" + std::string(50000, '%') + "\n" + "MC" +
            std::string(70000, 'y') + "\n\xFF\xFF\n";
   HsrRecordList records = LoadFile(Write("bad.hsr", bytes));
-  EXPECT_FALSE(records.empty());
+  EXPECT_TRUE(records.empty());  // none of it sets a field
   CHSRDatabase db(ui);
   std::string path = Write("bad2.hsr", bytes);
   ASSERT_TRUE(db.Open(path, false));

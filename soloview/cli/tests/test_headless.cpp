@@ -1,6 +1,10 @@
 #include "soloview/cli/headless.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -218,15 +222,40 @@ TEST_F(HeadlessTest, ExportCsvFailures) {
       {dir_ + "/none.tid", dir_ + "/none.csv", "No file found"},
       {MakeFile("empty.tid", 0), dir_ + "/empty.csv", "There are no records loaded to export."},
       {MakeFile("ok.tid", 2), dir_ + "/no/such/folder/x.csv",
-       "Failed to create '" + dir_ + "/no/such/folder/x.csv' while trying to export data."},
+       "Failed to create '" + dir_ + "/no/such/folder/x.csv' while trying to export data. (no such file or folder)"},
+      {MakeFile("ok2.tid", 2), dir_ + "/ok2.tid.d",
+       "Failed to create '" + dir_ + "/ok2.tid.d' while trying to export data. (is a folder)"},
   };
+  std::filesystem::create_directories(dir_ + "/ok2.tid.d");
   for (const Case& c : cases) {
     Result r = Run({"--export-csv", c.in, c.out});
     EXPECT_EQ(r.code, 1) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_TRUE(OneLine(r.err)) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(c.out)) << c.out;
+    EXPECT_FALSE(std::filesystem::exists(c.out) && !std::filesystem::is_directory(c.out)) << c.out;
   }
+}
+
+TEST_F(HeadlessTest, ExportCsvWritesThroughLinksAndIntoFifos) {
+  const std::string in = MakeFile("ok.tid", 3);
+  std::filesystem::create_directories(dir_ + "/real");
+  testsupport::WriteFile(dir_ + "/real/days.csv", "old");
+  std::filesystem::create_symlink(dir_ + "/real/days.csv", dir_ + "/link.csv");
+  Result r = Run({"--export-csv", in, dir_ + "/link.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/link.csv"));
+  const std::string written = testsupport::ReadFile(dir_ + "/real/days.csv");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4);  // header and three days
+
+  const std::string fifo = dir_ + "/pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = testsupport::ReadFile(fifo); });
+  r = Run({"--export-csv", in, fifo});
+  reader.join();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(received, written);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(HeadlessTest, InfoShowsNameValueLines) {

@@ -357,7 +357,8 @@ TEST_F(FrameCommands, ExportFailuresAreReportedAndWriteNothing) {
   target = dir + "/missing/out.csv";
   frame.Action("Export Data...")->trigger();
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Failed to create '" + target + "' while trying to export data.");
+  EXPECT_EQ(ui.messages[0].text,
+            "Failed to create '" + target + "' while trying to export data. (no such file or folder)");
   EXPECT_EQ(ui.messages[0].caption, "Export Error");
   EXPECT_EQ(ui.messages[0].icon, platform::Icon::Warning);
   EXPECT_FALSE(common::FileExists(target));
