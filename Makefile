@@ -4,7 +4,8 @@ CORE_BUILD ?= build-core
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
-CMAKE_GEN  := -G Ninja
+# ccache, when the machine has it, makes a rebuild of an unchanged tree cheap.
+CMAKE_GEN  := -G Ninja $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 DEMO_OUT   ?= $(CURDIR)/demo-output
 
 .PHONY: all deps configure build core test test-full test-core test-tsan fuzz fuzz-long faults demo bench clean install package
