@@ -15,6 +15,7 @@ int EmailMode(HeadlessIo& io) {
   request.subject = io.args.Value("--subject");
   request.bodyPath = io.args.Value("--body");
   request.also = io.args.Value("--also");
+  request.findPreset = io.args.Value("--find");
   request.dryRun = io.args.Has("--dry-run");
   if (request.from.find('@') == std::string::npos)
     return io.UsageError("--from needs the sender's e-mail address");

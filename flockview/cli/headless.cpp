@@ -43,7 +43,9 @@ const common::CmdTable& HeadlessModes() {
            "compliance, hours, strains and risk bands before, after and their change",
            CompareMode},
           {"--email", "DB.hsr",
-           {{"--from", "ADDR"}, {"--subject", "TEXT"}, {"--body", "FILE"}, {"--also", "\"a@x b@y\""},
+           {{"--from", "ADDR"}, {"--subject", "TEXT"}, {"--body", "FILE"},
+            {"--find", "PRESET.hfp", "only the users of the records the preset finds"},
+            {"--also", "\"a@x b@y\""},
             {"--dry-run", "", "list the recipients, send nothing"}},
            "send one e-mail to every user of the database through the mail gateway (--from, --subject "
            "and --body are needed)",

@@ -9,6 +9,10 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/email/core/emailrecipients.h"
+#include "flockview/find/core/findcriteria.h"
+#include "flockview/find/core/findpresets.h"
+#include "flockview/find/core/findrun.h"
+#include "flockview/find/core/findvalues.h"
 #include "flockview/email/core/emailtexts.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/progress.h"
@@ -108,7 +112,36 @@ int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream
                           "HideResolved", 0) != 0;
   std::vector<const CHSRRecord*> list;
   list.reserve(records.size());
-  for (const auto& r : records) list.push_back(r.get());
+  if (!request.findPreset.empty()) {
+    // The found set of a new find with the preset, as the window would have it.
+    std::string presetText;
+    if (!ReadSmallFile(request.findPreset, presetText, error)) {
+      err << "flockview: " << error << "\n";
+      return 1;
+    }
+    common::SettingsStore& store = common::SettingsStore::Instance();
+    find::FindSetup setup;
+    setup.misc = find::MiscTexts::Read(store);
+    CAppConfig config(store);
+    setup.dataFilesEnabled = config.DataFilesEnabled();
+    find::CFindCriteria criteria(setup);
+    criteria.ApplyPresetText(presetText);
+    find::FindSession session;
+    find::FindRunOptions run;
+    run.mode = find::FindMode::New;
+    run.now = static_cast<int64_t>(std::time(nullptr));
+    run.dataFilesEnabled = setup.dataFilesEnabled;
+    run.hideResolved = hideResolved;
+    run.presetsFolder = find::PresetsFolder(store);
+    find::FindResult result = find::RunFind(criteria, session, run, records, find::AllRecords(records));
+    if (!result.start.description.Valid()) {
+      err << "flockview: " << find::kInvalidFindCaption << ": " << result.start.description.text << "\n";
+      return 1;
+    }
+    for (uint32_t i : result.found) list.push_back(records[i].get());
+  } else {
+    for (const auto& r : records) list.push_back(r.get());
+  }
   std::vector<std::string> recipients = CollectRecipients(AddressesOf(list, hideResolved));
 
   EmailMessage message{ToEightBit(from), ToEightBit(subject), WithCrLf(ToEightBit(body))};

@@ -1,7 +1,8 @@
 #pragma once
 // The headless bulk e-mail: the same gateway requests as the wizard, for scripts.
 //
-//   flockview --email DB.hsr --from ADDR --subject TEXT --body FILE [--also "a@x b@y"] [--dry-run]
+//   flockview --email DB.hsr --from ADDR --subject TEXT --body FILE [--find PRESET.hfp]
+//                             [--also "a@x b@y"] [--dry-run]
 //
 // Recipients are the distinct addresses of the database's records in file order (records of
 // resolved status left out while HideResolved is on); --also adds further addresses. --dry-run lists
@@ -33,6 +34,7 @@ struct EmailRequest {
   std::string bodyPath;  ///< the file holding the message text
   std::string also;      ///< further addresses, separated by blanks
   bool dryRun = false;   ///< list the recipients, send nothing
+  std::string findPreset;  ///< a find preset (.hfp): only the users of the records it finds
 };
 
 int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream& err,

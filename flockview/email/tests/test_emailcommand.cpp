@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "common/settingsstore.h"
+#include "flockview/find/core/findcriteria.h"
+#include "flockview/find/core/findpresets.h"
+#include "flockview/reports/core/hsrrecord.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
 
@@ -94,6 +97,31 @@ TEST(EmailCommand, MissingFilesAreNamed) {
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
   EXPECT_TRUE(f.forms.empty());
+}
+
+TEST(EmailCommand, AFindPresetChoosesTheRecipients) {
+  Fixture f;
+  std::string bytes;
+  for (int n = 1; n <= 3; ++n) {
+    flockview::CHSRRecord r;
+    r.recordNumber = n;
+    r.emailAddress = "user" + std::to_string(n) + "@x.org";
+    r.rightClicks = 10 * n;
+    bytes += r.Encode() + "\n";
+  }
+  ASSERT_TRUE(testsupport::WriteFile(f.db, bytes));
+  flockview::find::CFindCriteria c;
+  c.Page(flockview::find::CFindCriteria::kMouse).SetChecked("BRC", true);
+  c.Page(flockview::find::CFindCriteria::kMouse).SetText("TRC", "15");
+  ASSERT_EQ(flockview::find::StorePreset(c, f.folder, "clicks", "d").status, flockview::find::StoreResult::Stored);
+  EmailRequest request{f.db, "me@x.org", "Hi", f.body, "", true};
+  request.findPreset = flockview::find::PresetPath(f.folder, "clicks");
+  std::string out, err;
+  EXPECT_EQ(f.Run(request, out, err), 0) << err;
+  EXPECT_EQ(out, "user2@x.org\nuser3@x.org\n");
+  request.findPreset = f.folder + "/none.hfp";
+  EXPECT_EQ(f.Run(request, out, err), 1);
+  EXPECT_NE(err.find("none.hfp"), std::string::npos) << err;
 }
 
 TEST(EmailCommand, TextsBecomeEightBit) {

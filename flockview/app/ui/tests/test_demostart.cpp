@@ -2,11 +2,14 @@
 // together. The demo company is made (the size dialog scripted to the small group), built off the
 // window's thread and shown in the list with its HR columns.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "flockview/report_view/ui/reportview.h"
 
 #include <cstdlib>
 
@@ -66,6 +69,12 @@ TEST(DemoStartTest, DemoModeShowsTheDemoCompanysList) {
   EXPECT_EQ(ui.messages[0].caption, "Contact Tenvora Support");
   store.ReleaseRestoreMutex();
 
+  // Selecting rows shows their averaged report in the right pane.
+  EXPECT_NE(app.Window()->findChild<reportview::CHSRRecView*>(), nullptr);
+  list->selectAll();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
   if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
     EXPECT_TRUE(app.Window()->grab().save(QString::fromLocal8Bit(dir) + "/main-demo.png"));
 
