@@ -30,6 +30,11 @@
 #include "flockview/reports/ui/mainframe.h"
 #include "flockview/reports/ui/recordlistmodel.h"
 #endif
+#if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_FIND_UI)
+#include "flockview/find/core/findpresets.h"
+#include "flockview/find/core/findrun.h"
+#include "flockview/find/ui/finddialog.h"
+#endif
 #if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_REPORT_VIEW)
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
@@ -84,6 +89,7 @@ class RecordReportPane : public ReportPane {
     reportview::ReportContext context;
     context.ReadSettings(app_.Config());
     context.databasePath = frame_.Database().Path();
+    context.lastSearch = app_.LastSearch();
     if (app_.Build().Users().IsLoaded())
       context.hrColumns = reportview::ReportContext::HrColumnsOf(app_.Build().Users().Header());
     view_->SetContext(context);
@@ -123,6 +129,9 @@ struct CFlockviewApp::Private {
   Options options;
   AppDialogs dialogs;
   CAppConfig config;
+#ifdef FLOCKVIEW_HAVE_FIND_UI
+  find::FindSession findSession;  // the cumulative description of the found set, the last dates
+#endif
   CAccessGuard guard;
   platform::ScriptedUserInteraction fallbackUi;  // only until the window's seam exists
   std::unique_ptr<widgets::QtUserInteraction> qtUi;
@@ -202,6 +211,38 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   hooks.userDataFolder = [this] { return d_->config.DataFolder(); };
   hooks.spawn = d.options.spawn;
   hooks.restartInDemoMode = [this] { RestartInDemoMode(); };
+#ifdef FLOCKVIEW_HAVE_FIND_UI
+  // Actions > Find: the dialog, then the find on the open database's found set. (A rebuild for the
+  // find's date window when data files are on is not made here: the open period is searched.)
+  hooks.runFind = [this](QWidget* parent, CMainFrame& frame) -> bool {
+    common::SettingsStore& store = d_->config.Store();
+    find::ui::FindDialogSetup setup;
+    if (d_->build.Users().IsLoaded()) setup.pages.hrHeader = d_->build.Users().Header();
+    setup.pages.misc = find::MiscTexts::Read(store);
+    setup.pages.dataFilesEnabled = d_->config.DataFilesEnabled();
+    if (d_->findSession.lastDates) setup.lastDates = &*d_->findSession.lastDates;
+    setup.defaultSearchPeriod = d_->config.DefaultSearchPeriod();
+    setup.store = &store;
+    find::ui::FindDialogResult chosen = find::ui::RunFindDialog(parent, setup);
+    if (chosen.command == find::kCancelCommand || !chosen.criteria) return false;
+    CHSRDatabase& db = frame.Database();
+    std::vector<uint32_t> current;
+    for (size_t i = 0; i < db.Records().size(); ++i)
+      if (db.FoundSet().Contains(i)) current.push_back(static_cast<uint32_t>(i));
+    find::FindRunOptions run;
+    run.mode = chosen.mode;
+    run.dataFilesEnabled = d_->config.DataFilesEnabled();
+    run.hideResolved = frame.HideResolved();
+    run.presetsFolder = find::PresetsFolder(store);
+    find::FindResult result = find::RunFind(*chosen.criteria, d_->findSession, run, db.Records(), current);
+    if (!result.start.description.Valid()) return false;
+    db.FoundSet().Reset(db.Records().size(), false);
+    for (uint32_t i : result.found) db.FoundSet().Set(i, true);
+    return true;
+  };
+  hooks.clearSearchDescription = [this] { d_->findSession.ClearDescription(); };
+  hooks.presetFolder = [this] { return find::PresetsFolder(d_->config.Store()); };
+#endif
 #ifdef FLOCKVIEW_HAVE_REPORT_VIEW
   // The right pane: the record report of the selected rows, with its charts.
   hooks.makeReportPane = [this](QWidget* parent, CMainFrame& frame) -> std::unique_ptr<ReportPane> {
@@ -269,6 +310,13 @@ CFlockviewApp::~CFlockviewApp() = default;
 
 QMainWindow* CFlockviewApp::Window() { return d_->window; }
 CAppConfig& CFlockviewApp::Config() { return d_->config; }
+std::string CFlockviewApp::LastSearch() const {
+#ifdef FLOCKVIEW_HAVE_FIND_UI
+  return d_->findSession.cumulative;
+#else
+  return {};
+#endif
+}
 CAccessGuard& CFlockviewApp::Guard() { return d_->guard; }
 CGroupBuild& CFlockviewApp::Build() { return d_->build; }
 platform::UserInteraction& CFlockviewApp::Interaction() { return d_->windowUi; }

@@ -58,6 +58,8 @@ class CFlockviewApp {
   /// The main window (created with the application object, not yet shown).
   QMainWindow* Window();
   CAppConfig& Config();
+  /// The description of the current found set (the report's "Last Search").
+  std::string LastSearch() const;
   CAccessGuard& Guard();
   CGroupBuild& Build();
   platform::UserInteraction& Interaction();

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "flockview/find/ui/finddialog.h"
 #include "flockview/report_view/ui/reportview.h"
 
 #include <cstdlib>
@@ -68,6 +69,18 @@ TEST(DemoStartTest, DemoModeShowsTheDemoCompanysList) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].caption, "Contact Tenvora Support");
   store.ReleaseRestoreMutex();
+
+  // Actions > Find Records opens the Find dialog; cancelling it leaves the list as it was.
+  bool findShown = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<find::ui::CSearchDlg*>(QApplication::activeModalWidget())) {
+      findShown = true;
+      dialog->reject();
+    }
+  });
+  frame->Action(32778)->trigger();  // Actions > Find Records
+  EXPECT_TRUE(findShown);
+  EXPECT_EQ(list->model()->rowCount(), 75);
 
   // Selecting rows shows their averaged report in the right pane.
   EXPECT_NE(app.Window()->findChild<reportview::CHSRRecView*>(), nullptr);
