@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demo: Flockview's demo company, its period database and CSV export, and one employee's Soloview
 # page. Headless (no DISPLAY, or DEMO_HEADLESS=1) it writes everything to a folder and says where; with
-# a display it then opens that employee's page in the Soloview window.
+# a display it then starts Flockview on the demo company.
 # Usage: demo.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -47,6 +47,8 @@ Demo written to $out:
 MSG
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${DEMO_HEADLESS:-}" ] && [ -z "${CI:-}" ]; then
+  # The help pages of this tree (an installed copy finds its own).
+  export TENVORA_HELP_DIR="$(cd "$(dirname "$0")/.." && pwd)/help"
   echo "Starting Flockview on the demo company (double-click a row to open it in Soloview) ..." >&2
   exec "$flockview" DEMO
 fi
