@@ -279,7 +279,7 @@ void CHSRRecord::Decode(std::string_view encoded) {
   // Most records hold no escape: they are read where they stand, without a copy.
   std::string decoded;
   std::string_view run = encoded;
-  if (std::memchr(encoded.data(), '%', encoded.size())) {
+  if (!encoded.empty() && std::memchr(encoded.data(), '%', encoded.size())) {
     decoded = PercentDecode(encoded);
     run = decoded;
   }
