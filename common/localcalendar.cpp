@@ -1,5 +1,7 @@
 #include "common/localcalendar.h"
 
+#include "common/zonelock.h"
+
 namespace common {
 
 namespace {
@@ -16,6 +18,7 @@ int64_t MidnightOf(std::tm tm, int addDays) {
   tm.tm_min = 0;
   tm.tm_sec = 0;
   tm.tm_isdst = -1;
+  std::lock_guard<std::mutex> lock(ZoneMutex());
   return static_cast<int64_t>(std::mktime(&tm));
 }
 

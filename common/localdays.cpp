@@ -1,4 +1,5 @@
 #include "common/localdays.h"
+#include "common/zonelock.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,12 +69,20 @@ int32_t OffsetInBatch(int64_t t);
 
 }  // namespace
 
+std::mutex& ZoneMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 void LocalDays::Refresh() {
   Cache& c = TheCache();
   const char* tz = std::getenv("TZ");
   const bool set = tz != nullptr;
   if (c.tzKnown && set == c.tzSet && (!set || c.tz == tz)) return;
-  ::tzset();
+  {
+    std::lock_guard<std::mutex> lock(ZoneMutex());
+    ::tzset();
+  }
   c.segments.clear();
   c.decided.clear();
   c.last = 0;
@@ -190,6 +199,7 @@ int64_t LocalDays::MidnightInBatch(int64_t t, int64_t* localDay) {
     tm.tm_min = 0;
     tm.tm_sec = 0;
     tm.tm_isdst = -1;
+    std::lock_guard<std::mutex> lock(ZoneMutex());
     result = std::mktime(&tm);
   }
   const int64_t decided = result == static_cast<time_t>(-1) ? midnight : static_cast<int64_t>(result);
