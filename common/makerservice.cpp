@@ -1,5 +1,7 @@
 #include "common/makerservice.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -132,6 +134,20 @@ std::string ReportDownloadForm(const std::string& orgId, const std::string& pass
   return BuildFormBody({{kFormOrgId, orgId},
                         {kFormPassword, password},
                         {kFormRequest, std::to_string(request)}});
+}
+
+std::string MailMessageId(const std::string& subject, const std::string& message) {
+  std::string input = subject + "qorv" + message;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
 }
 
 std::string MailGatewayForm(const MailGatewayRequest& r) {

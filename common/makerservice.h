@@ -66,6 +66,10 @@ struct MailGatewayRequest {
   int password = 0;  ///< sent as six digits, zero-padded
   std::string message, messageId;
 };
+/// The mail gateway's message identifier: the lower-case hexadecimal MD5 digest of the subject,
+/// "qorv" and the message, as entered (8-bit, before encoding). The same for every recipient.
+std::string MailMessageId(const std::string& subject, const std::string& message);
+
 /// "to=..&from=..&subject=..&ver=..&agent=..&passwd=NNNNNN&msg=..&msgid=.." with every value
 /// percent-encoded, addresses included (the subject's and message's bytes of 128 and more as UTF-8).
 std::string MailGatewayForm(const MailGatewayRequest& request);

@@ -1,5 +1,7 @@
 #include "service/mailgateway.h"
 
+#include "common/makerservice.h"
+
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -202,17 +204,7 @@ bool MailGateway::Utf8ToLatin1(const std::string& text, std::string& out) {
 }
 
 std::string MailGateway::MessageId(const std::string& subject, const std::string& message) {
-  std::string input = subject + "qorv" + message;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
+  return common::MailMessageId(subject, message);
 }
 
 std::string MailGateway::BuildMessage(const std::string& to, const std::string& from,

@@ -8,6 +8,7 @@
 #include "common/localcalendar.h"
 #include "common/userdatafile.h"
 #include "flockview/cli/headless.h"
+#include "flockview/cli/tests/headlessrun.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -18,19 +19,8 @@ using namespace flockview;
 
 namespace {
 
-struct Outcome {
-  std::optional<int> code;
-  std::string out, err;
-};
-
-Outcome Headless(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  Outcome r;
-  r.code = RunHeadless(args, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using flockview::clitest::Headless;
+using flockview::clitest::Outcome;
 
 // A working day of March 2024: six hours, breaks completed and skipped as given.
 common::DailyRecord Day(int day, int completed, int skipped) {

@@ -7,6 +7,7 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/cli/headless.h"
+#include "flockview/cli/tests/headlessrun.h"
 #include "flockview/find/core/findcriteria.h"
 #include "flockview/find/core/findpresets.h"
 #include "flockview/reports/core/hsrrecord.h"
@@ -17,19 +18,8 @@ using namespace flockview;
 
 namespace {
 
-struct Outcome {
-  std::optional<int> code;
-  std::string out, err;
-};
-
-Outcome Headless(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  Outcome r;
-  r.code = RunHeadless(args, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using flockview::clitest::Headless;
+using flockview::clitest::Outcome;
 
 class FindModeTest : public ::testing::Test {
  protected:

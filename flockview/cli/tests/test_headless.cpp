@@ -10,6 +10,7 @@
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/databaseaccess.h"
 #include "flockview/cli/headless.h"
+#include "flockview/cli/tests/headlessrun.h"
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/reports/core/hsrrecord.h"
 #include "platform/registry.h"
@@ -20,20 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  std::optional<int> code;
-  std::string out, err;
-};
-
-Outcome Headless(std::vector<std::string> args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  Outcome r;
-  r.code = RunHeadless(args, in, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using flockview::clitest::Headless;
+using flockview::clitest::Outcome;
 
 size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 

@@ -1,7 +1,5 @@
 #include "flockview/email/core/emailrun.h"
 
-#include <openssl/evp.h>
-
 #include "common/fileutils.h"
 #include "common/makerservice.h"
 #include "common/webclient.h"
@@ -20,20 +18,6 @@ GatewayPost ServiceGatewayPost() {
     if (!error.empty()) reply.clear();
     return reply;
   };
-}
-
-std::string MessageId(const std::string& subject, const std::string& text) {
-  std::string input = subject + "qorv" + text;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
 }
 
 GatewayVerdict ReadGatewayReply(const std::string& reply) {
@@ -82,7 +66,7 @@ void CEmailRun::Log(const std::string& text) {
 }
 
 void CEmailRun::Start(const std::string& logFolder, std::time_t now) {
-  id_ = MessageId(message_.subject, message_.text);
+  id_ = common::MailMessageId(message_.subject, message_.text);
   common::CreateFolder(logFolder);
   logPath_ = EmailLogPath(logFolder, now);
   log_ = common::LoggedOpen(logPath_, "wt");

@@ -29,8 +29,6 @@ using GatewayPost = std::function<std::string(const std::string& formBody)>;
 /// Posts to the mail gateway of the maker's service (binary, reply into a string, agent "Flockview").
 GatewayPost ServiceGatewayPost();
 
-/// The message identifier: lower-case hexadecimal MD5 of subject + "qorv" + text.
-std::string MessageId(const std::string& subject, const std::string& text);
 
 /// What a gateway reply means: sent, or the text of the "Email Error" box (the gateway's own text
 /// after "MSG", else the standard message; followed by the OK/Cancel sentence).

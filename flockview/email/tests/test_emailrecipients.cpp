@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/makerservice.h"
+
 #include "flockview/email/core/emailrun.h"
 #include "flockview/reports/core/hsrrecord.h"
 
@@ -75,8 +77,8 @@ TEST(EmailGateway, RepliesDecideSentOrTheErrorText) {
 }
 
 TEST(EmailGateway, IdentifierDependsOnlyOnSubjectAndText) {
-  EXPECT_EQ(MessageId("", ""), "037c5de191a0416f4a85b618d83c8434");
-  EXPECT_EQ(MessageId("Hello", "Dear all\r\nBye"), "8e8ea5bd346f8b9b5f3b29c7689064ad");
+  EXPECT_EQ(common::MailMessageId("", ""), "037c5de191a0416f4a85b618d83c8434");
+  EXPECT_EQ(common::MailMessageId("Hello", "Dear all\r\nBye"), "8e8ea5bd346f8b9b5f3b29c7689064ad");
 }
 
 }  // namespace

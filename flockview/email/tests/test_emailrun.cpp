@@ -219,7 +219,7 @@ TEST(EmailRun, CancelFromTheProgressWindowStopsAfterTheCurrentRecipient) {
   EXPECT_NE(ReadAll(run.LogPath()).find("   b@x.org\n[Canceled]\n"), std::string::npos);
   // Every request carries the same identifier and a six-digit number; the progress named each one.
   for (const std::string& form : forms) {
-    EXPECT_NE(form.find("&msgid=" + MessageId("S", "T")), std::string::npos);
+    EXPECT_NE(form.find("&msgid=" + common::MailMessageId("S", "T")), std::string::npos);
     size_t p = form.find("&passwd=");
     ASSERT_NE(p, std::string::npos);
     EXPECT_EQ(form.substr(p + 8, 7).find_first_not_of("0123456789"), 6u);
