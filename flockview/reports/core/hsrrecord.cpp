@@ -148,15 +148,76 @@ std::vector<FieldDef> BuildFields() {
   return f;
 }
 
+// How the decoder stores one field: a dense table read with one switch per field.
+enum class Op : uint8_t { Text, Int, Byte, Flag, Area, Real, NA, NB, NC, ND, TM, TK, MM, BI };
+struct DecodeOp {
+  Op op = Op::Int;
+  uint8_t area = 0;  // body-area index (Area)
+  std::string R::*text = nullptr;
+  int32_t R::*i32 = nullptr;
+  uint8_t R::*u8 = nullptr;
+  bool R::*flag = nullptr;
+  float R::*real = nullptr;
+};
+
+DecodeOp OpOf(const FieldDef& def) {
+  DecodeOp d;
+  const int code = def.code;
+  if (code == C("NA")) d.op = Op::NA;
+  else if (code == C("NB")) d.op = Op::NB;
+  else if (code == C("NC")) d.op = Op::NC;
+  else if (code == C("ND")) d.op = Op::ND;
+  else if (code == C("TM")) d.op = Op::TM;
+  else if (code == C("TK")) d.op = Op::TK;
+  else if (code == C("MM")) d.op = Op::MM;
+  else if (code == C("BI")) d.op = Op::BI;
+  if (d.op != Op::Int) return d;
+  switch (def.kind) {
+    case FieldKind::Text:
+      d.op = Op::Text;
+      d.text = std::get<std::string R::*>(def.member);
+      break;
+    case FieldKind::Int:
+    case FieldKind::Time:
+      d.op = Op::Int;
+      d.i32 = std::get<int32_t R::*>(def.member);
+      break;
+    case FieldKind::Byte:
+      d.op = Op::Byte;
+      d.u8 = std::get<uint8_t R::*>(def.member);
+      break;
+    case FieldKind::Flag:
+      if (auto* idx = std::get_if<int>(&def.member)) {
+        d.op = Op::Area;
+        d.area = static_cast<uint8_t>(*idx);
+      } else {
+        d.op = Op::Flag;
+        d.flag = std::get<bool R::*>(def.member);
+      }
+      break;
+    case FieldKind::Real:
+      d.op = Op::Real;
+      d.real = std::get<float R::*>(def.member);
+      break;
+  }
+  return d;
+}
+
 struct Tables {
   std::vector<FieldDef> defs;
   std::vector<HsrFieldInfo> infos;
+  std::vector<DecodeOp> ops;         // parallel to defs
   std::array<int16_t, 676> index{};  // code -> position in defs, -1 when none
+  // First letter, second letter -> position in defs, -1 when none (any byte pair).
+  std::array<std::array<int16_t, 256>, 256> byBytes;
   Tables() : defs(BuildFields()) {
     index.fill(-1);
+    for (auto& row : byBytes) row.fill(-1);
     for (size_t i = 0; i < defs.size(); ++i) {
       infos.push_back({defs[i].code, defs[i].kind, defs[i].exportName});
+      ops.push_back(OpOf(defs[i]));
       index[defs[i].code] = static_cast<int16_t>(i);
+      byBytes['A' + defs[i].code / 26]['A' + defs[i].code % 26] = static_cast<int16_t>(i);
     }
   }
 };
@@ -270,70 +331,84 @@ const char* StatusName(int status) {
 
 CHSRRecord::CHSRRecord() = default;
 
-CHSRRecord::CHSRRecord(std::string_view encoded) { Decode(encoded); }
+// A fresh record already holds the defaults: it is read without clearing.
+CHSRRecord::CHSRRecord(std::string_view encoded) {
+  if (!encoded.empty() && std::memchr(encoded.data(), '%', encoded.size()))
+    DecodeFields(PercentDecode(encoded), false);
+  else
+    DecodeFields(encoded, false);
+}
 
 void CHSRRecord::Clear() { *this = CHSRRecord(); }
 
 void CHSRRecord::Decode(std::string_view encoded) {
   Clear();
   // Most records hold no escape: they are read where they stand, without a copy.
-  std::string decoded;
-  std::string_view run = encoded;
   if (!encoded.empty() && std::memchr(encoded.data(), '%', encoded.size())) {
-    decoded = PercentDecode(encoded);
-    run = decoded;
+    const std::string decoded = PercentDecode(encoded);
+    DecodeFields(decoded, false);
+  } else {
+    DecodeFields(encoded, false);
   }
+}
 
+size_t CHSRRecord::DecodeLeading(std::string_view line) { return DecodeFields(line, true); }
+
+size_t CHSRRecord::DecodeFields(std::string_view run, bool split) {
   // Natural breaks arrive cumulatively; keep the file values until every field is read.
   int64_t fileNA = 0, fileNB = 0;
   double fileNC = 0, fileND = 0;
 
   const Tables& tables = T();
-  const char* p = run.data();
+  const char* const begin = run.data();
+  const char* p = begin;
   const char* const stop = p + run.size();
+  // A record boundary is a field end followed by the run's first two bytes.
+  split = split && run.size() >= 2;
+  const char a = split ? run[0] : 0, b = split ? run[1] : 0;
+  size_t length = run.size();
   for (const char* start = p; p < stop; ++p) {
     if (*p != kFieldEnd) continue;
-    std::string_view piece(start, p - start);
+    const size_t size = static_cast<size_t>(p - start);
+    const char* field = start;
     start = p + 1;
-    if (piece.size() < 2) continue;
-    const int fieldCode = FieldCode(piece.substr(0, 2));
-    if (fieldCode < 0 || tables.index[fieldCode] < 0) continue;
-    const FieldDef* def = &tables.defs[tables.index[fieldCode]];
-    std::string_view value = piece.substr(2);
-    const int code = def->code;
-    if (code == C("NA")) { fileNA = CRecordWriter::ReadInteger(value); continue; }
-    if (code == C("NB")) { fileNB = CRecordWriter::ReadInteger(value); continue; }
-    if (code == C("NC")) { fileNC = CRecordWriter::ReadDouble(value); continue; }
-    if (code == C("ND")) { fileND = CRecordWriter::ReadDouble(value); continue; }
-    if (code == C("TM")) { mouseStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 100.0); continue; }
-    if (code == C("TK")) { keyboardStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 10.0); continue; }
-    if (code == C("MM")) { pointerTravel = Sat32(CRecordWriter::ReadInteger(value) / 2835); continue; }
-    if (code == C("BI")) {
-      int64_t v = CRecordWriter::ReadInteger(value);
-      avgTimeBetweenBreaks = Sat32(v > 239 ? v / 60 : v);
-      continue;
-    }
-    switch (def->kind) {
-      case FieldKind::Text:
-        this->*std::get<std::string CHSRRecord::*>(def->member) = std::string(value);
-        break;
-      case FieldKind::Int:
-      case FieldKind::Time:
-        this->*std::get<int32_t CHSRRecord::*>(def->member) = Sat32(CRecordWriter::ReadInteger(value));
-        break;
-      case FieldKind::Byte:
-        this->*std::get<uint8_t CHSRRecord::*>(def->member) =
-            static_cast<uint8_t>(CRecordWriter::ReadInteger(value));
-        break;
-      case FieldKind::Flag: {
-        bool set = CRecordWriter::ReadInteger(value) == 1;
-        if (auto* idx = std::get_if<int>(&def->member)) bodyAreas[*idx] = set;
-        else this->*std::get<bool CHSRRecord::*>(def->member) = set;
-        break;
+    if (size >= 2) {
+      const int i = tables.byBytes[static_cast<unsigned char>(field[0])]
+                                  [static_cast<unsigned char>(field[1])];
+      if (i >= 0) {
+        const DecodeOp& op = tables.ops[static_cast<size_t>(i)];
+        const std::string_view value(field + 2, size - 2);
+        switch (op.op) {
+          case Op::Text: (this->*op.text).assign(value.data(), value.size()); break;
+          case Op::Int: this->*op.i32 = Sat32(CRecordWriter::ReadInteger(value)); break;
+          case Op::Byte:
+            this->*op.u8 = static_cast<uint8_t>(CRecordWriter::ReadInteger(value));
+            break;
+          case Op::Flag: this->*op.flag = CRecordWriter::ReadInteger(value) == 1; break;
+          case Op::Area: bodyAreas[op.area] = CRecordWriter::ReadInteger(value) == 1; break;
+          case Op::Real: this->*op.real = CRecordWriter::ReadReal(value); break;
+          case Op::NA: fileNA = CRecordWriter::ReadInteger(value); break;
+          case Op::NB: fileNB = CRecordWriter::ReadInteger(value); break;
+          case Op::NC: fileNC = CRecordWriter::ReadDouble(value); break;
+          case Op::ND: fileND = CRecordWriter::ReadDouble(value); break;
+          case Op::TM:
+            mouseStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 100.0);
+            break;
+          case Op::TK:
+            keyboardStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 10.0);
+            break;
+          case Op::MM: pointerTravel = Sat32(CRecordWriter::ReadInteger(value) / 2835); break;
+          case Op::BI: {
+            const int64_t v = CRecordWriter::ReadInteger(value);
+            avgTimeBetweenBreaks = Sat32(v > 239 ? v / 60 : v);
+            break;
+          }
+        }
       }
-      case FieldKind::Real:
-        this->*std::get<float CHSRRecord::*>(def->member) = CRecordWriter::ReadReal(value);
-        break;
+    }
+    if (split && stop - p > 2 && p[1] == a && p[2] == b) {
+      length = static_cast<size_t>(p + 1 - begin);
+      break;
     }
   }
 
@@ -381,6 +456,7 @@ void CHSRRecord::Decode(std::string_view encoded) {
     double compliance = taken + skipped == 0 ? fraction : fraction * taken / (taken + skipped);
     microBreakCompliance = SatFloat(compliance);
   }
+  return length;
 }
 
 void CHSRRecord::Write(CRecordWriter& w) const {

@@ -86,6 +86,11 @@ class CHSRRecord {
   void Clear();
   /// Clears, then reads the encoded field run (see the constructor).
   void Decode(std::string_view encoded);
+  /// Reads the leading record of a line of records that holds no "%" into this record, which must
+  /// hold the defaults. That record ends with the first field end followed by the line's first two
+  /// bytes (where the next record begins). Returns its length, its last field end included (the
+  /// whole line when it is the last record). Gives the fields Decode gives for that record's text.
+  size_t DecodeLeading(std::string_view line);
   /// Encodes every field through the writer in file order and ends the record.
   void Write(CRecordWriter& writer) const;
   /// The encoded field run of this record (no line end).
@@ -222,6 +227,11 @@ class CHSRRecord {
   /// The user row of the group database whose key is the network login (shared with the user table,
   /// so the row stays valid while the record holds it). Null when not linked.
   std::shared_ptr<CUserRow> userRow;
+
+ private:
+  // Reads the fields of an unescaped run over the defaults; with split, stops at a record boundary
+  // (see DecodeLeading). Returns the bytes read.
+  size_t DecodeFields(std::string_view run, bool split);
 };
 
 /// The records of a database in load order. Owns the records; their addresses stay fixed.

@@ -130,6 +130,26 @@ double CRecordWriter::ReadDouble(std::string_view text) {
   // Only decimal forms: digits, a point, digits, an optional exponent.
   if (i >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
     return 0;
+  // Short plain decimals (no exponent, at most 15 digits) are the quotient of two exact doubles,
+  // which division rounds exactly as the general reading below would.
+  {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const size_t n = text.size();
+    size_t j = i;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    for (; j < n && text[j] >= '0' && text[j] <= '9'; ++j, ++digits)
+      mantissa = mantissa * 10 + static_cast<uint64_t>(text[j] - '0');
+    if (j < n && text[j] == '.') {
+      for (++j; j < n && text[j] >= '0' && text[j] <= '9'; ++j, ++digits, ++decimals)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(text[j] - '0');
+    }
+    if (digits > 0 && digits <= 15 && !(j < n && (text[j] == 'e' || text[j] == 'E'))) {
+      const double value = static_cast<double>(mantissa) / kPow10[decimals];
+      return negative ? -value : value;
+    }
+  }
   double value = 0;
   auto r = std::from_chars(text.data() + i, text.data() + text.size(), value,
                            std::chars_format::general);
@@ -155,7 +175,9 @@ float CRecordWriter::ReadReal(std::string_view text) {
 
 int64_t CRecordWriter::ReadInteger(std::string_view text) {
   bool negative = false;
-  size_t i = SkipBlanksAndSign(text, &negative);
+  size_t i = 0;
+  // Most values begin with a digit.
+  if (text.empty() || text[0] < '0' || text[0] > '9') i = SkipBlanksAndSign(text, &negative);
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {

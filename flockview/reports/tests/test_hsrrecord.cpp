@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -374,4 +376,72 @@ TEST_F(HsrRecordTest, HostileRunsNeverCrash) {
   EXPECT_EQ(r.managerComments.size(), 1u << 20);
   EXPECT_EQ(r.naturalBreaks4m, 3.4028235e38f);
   EXPECT_EQ(r.pointerTravel, INT32_MIN);
+}
+
+// Reading the leading record of a line in place gives the records the line's record texts give,
+// split where a field end is followed by the line's first two bytes.
+TEST_F(HsrRecordTest, LeadingRecordOfALineIsTheRecordOfItsText) {
+  std::mt19937 rng(777);
+  const char alphabet[] = {'\xFF', 'A', 'B', 'M', 'C', 'R', 'U', 'N', '1', '9', '.', '-', 'e', ' '};
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = i % 2 ? "AB" : (i % 3 ? "RU" : "\xFF\xFF");
+    const size_t len = rng() % 200;
+    for (size_t j = 0; j < len; ++j)
+      line += (rng() % 8 == 0) ? static_cast<char>(rng() | 0x80) : alphabet[rng() % sizeof alphabet];
+    if (i % 5 == 0) line += kEnd + line.substr(0, 2) + "12" + kEnd;
+    // The record texts: a field end followed by the first two bytes ends a record.
+    std::vector<std::string> texts;
+    size_t start = 0;
+    for (size_t p = 0; p + 2 < line.size(); ++p) {
+      if (line[p] == '\xFF' && line[p + 1] == line[0] && line[p + 2] == line[1]) {
+        texts.push_back(line.substr(start, p + 1 - start));
+        start = p + 1;
+      }
+    }
+    texts.push_back(line.substr(start));
+    std::vector<std::string> got;
+    for (size_t at = 0; at < line.size();) {
+      CHSRRecord r;
+      const size_t n = r.DecodeLeading(std::string_view(line).substr(at));
+      ASSERT_GT(n, 0u);
+      ASSERT_LT(got.size(), texts.size());
+      EXPECT_EQ(line.substr(at, n), texts[got.size()]) << i;
+      EXPECT_TRUE(r.SameFields(CHSRRecord(texts[got.size()]))) << i;
+      got.push_back(r.Encode());
+      at += n;
+    }
+    EXPECT_EQ(got.size(), texts.size()) << i;
+  }
+}
+
+// Reals read as the general decimal reading does, short forms included.
+TEST_F(HsrRecordTest, RealsReadAsTheGeneralReadingDoes) {
+  std::mt19937_64 rng(99);
+  std::vector<std::string> texts = {"0", "-0", "1.", ".5", ".", "-.25", "007.500", "123456789012345",
+                                    "1234567890123456", "0.000000000000001", "9.99999999999999",
+                                    "1e3", "2.5E-2", " 3.25", "+4.75", "12.5x", "0.1", "0.3",
+                                    "1.0000000000000002", "4503599627370497.5"};
+  for (int i = 0; i < 20000; ++i) {
+    const int whole = static_cast<int>(rng() % 16), decimals = static_cast<int>(rng() % 17);
+    std::string t = std::to_string(rng() % 10000000000000000ull).substr(0, whole);
+    if (decimals) t += "." + std::to_string(rng() % 10000000000000000ull).substr(0, decimals);
+    if (rng() % 4 == 0) t = "-" + t;
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    std::string_view digits(t);
+    bool negative = false;
+    while (!digits.empty() && digits[0] == ' ') digits.remove_prefix(1);
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
+      negative = digits[0] == '-';
+      digits.remove_prefix(1);
+    }
+    double want = 0;  // no number: 0 without a sign
+    if (!digits.empty() && (std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.')) {
+      std::from_chars(digits.data(), digits.data() + digits.size(), want);
+      if (negative) want = -want;
+    }
+    EXPECT_EQ(CRecordWriter::ReadDouble(t), want) << t;
+    EXPECT_EQ(std::signbit(CRecordWriter::ReadDouble(t)), std::signbit(want)) << t;
+  }
 }
