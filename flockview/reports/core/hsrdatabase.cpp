@@ -133,7 +133,10 @@ class MidnightCache {
 class RecordSplitter {
  public:
   RecordSplitter(HsrRecordList& records, const HsrLoadOptions& options, HsrLoadResult& result)
-      : records_(records), options_(options), result_(result) {}
+      : records_(records),
+        options_(options),
+        result_(result),
+        maxLine_(options.maxLineBytes > 0 ? options.maxLineBytes : kMaxLineBytes) {}
 
   // Every line of bytes ("\n" or "\r\n" ends a line; the last may have no end).
   void Lines(std::string_view bytes) {
@@ -145,7 +148,7 @@ class RecordSplitter {
       std::string_view line = bytes.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       // A line longer than any report database holds is no report data.
-      if (line.size() > kMaxLineBytes)
+      if (line.size() > maxLine_)
         ++result_.skipped;
       else
         Line(line, hadEnd);
@@ -156,6 +159,15 @@ class RecordSplitter {
   void Line(std::string_view line, bool hadEnd) {
     // A line of two characters or fewer (its line end counted) holds no record.
     if (line.size() + (hadEnd ? 1 : 0) <= 2) return;
+    if (!std::memchr(line.data(), '%', line.size())) {
+      // Without escapes each record is read where it stands and its end found in the same pass.
+      for (size_t start = 0; start < line.size();) {
+        auto record = std::make_unique<CHSRRecord>();
+        start += record->DecodeLeading(line.substr(start));
+        Keep(std::move(record));
+      }
+      return;
+    }
     // Several records on one line each begin with the same field code as the first one; the
     // separator is the end of a field followed by that code.
     const char a = line[0], b = line[1];
@@ -174,8 +186,9 @@ class RecordSplitter {
   }
 
  private:
-  void Handle(std::string_view text) {
-    auto record = std::make_unique<CHSRRecord>(text);
+  void Handle(std::string_view text) { Keep(std::make_unique<CHSRRecord>(text)); }
+
+  void Keep(std::unique_ptr<CHSRRecord> record) {
     // A text that sets no field is no report: it is not kept (memory follows the useful content).
     if (record->SameFields(Empty())) {
       ++result_.skipped;
@@ -204,6 +217,7 @@ class RecordSplitter {
   HsrRecordList& records_;
   const HsrLoadOptions& options_;
   HsrLoadResult& result_;
+  const size_t maxLine_;
   MidnightCache midnights_;
 };
 
@@ -316,10 +330,16 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
   threads = std::clamp(threads, 1, 16);
   const size_t blockBytes = options.blockBytes > 0 ? options.blockBytes : size_t{8} << 20;
 
-  // Blocks end at a line end; the part of a line beyond it starts the next block. A line longer
-  // than a block makes the block grow until the line is whole.
-  std::string block;
-  size_t kept = 0;  // bytes of an unfinished line at the start of `block`
+  const size_t maxLine = options.maxLineBytes > 0 ? options.maxLineBytes : kMaxLineBytes;
+
+  // Blocks end at a line end; the part of a line beyond it (`kept` bytes) starts the next block. A
+  // line longer than a block makes the block grow until the line is whole, but no further than the
+  // longest line kept: the rest of a longer line is read past without being kept (memory stays
+  // bounded on a file without line breaks). The buffer is not cleared before reading.
+  std::unique_ptr<char[]> buffer;
+  size_t capacity = 0;
+  size_t kept = 0;
+  bool skipping = false;  // inside a line too long to keep
   uint64_t consumed = 0;
   bool end = false;
   while (!end) {
@@ -327,27 +347,58 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
       result.cancelled = true;
       break;
     }
-    block.resize(kept + blockBytes);
-    size_t n = std::fread(block.data() + kept, 1, blockBytes, file);
+    if (capacity < kept + blockBytes) {
+      const size_t bound = maxLine + 1 + blockBytes;
+      const size_t grown = std::max(kept + blockBytes, std::min(capacity * 2, bound));
+      std::unique_ptr<char[]> larger(new char[grown]);
+      if (kept) std::memcpy(larger.get(), buffer.get(), kept);
+      buffer = std::move(larger);
+      capacity = grown;
+    }
+    char* const data = buffer.get();
+    const size_t n = std::fread(data + kept, 1, blockBytes, file);
     consumed += n;
-    block.resize(kept + n);
     end = n < blockBytes;
-    size_t cut = block.size();
-    if (!end) {
-      // Only the bytes just read can hold a line end: the kept part has none.
-      size_t nl = std::string_view(block).substr(kept).rfind('\n');
-      if (nl != std::string::npos) nl += kept;
-      if (nl == std::string::npos) {
-        kept = block.size();
+    const size_t size = kept + n;
+    size_t begin = 0;
+    if (skipping) {
+      const void* nl = std::memchr(data, '\n', size);
+      if (!nl) {
+        if (end) ++result.skipped;  // the long line ends with the file
+        if (progress) progress->Set(static_cast<int64_t>(consumed));
         continue;
       }
-      cut = nl + 1;
+      begin = static_cast<size_t>(static_cast<const char*>(nl) - data) + 1;
+      skipping = false;
+      ++result.skipped;
+    }
+    size_t cut = size;
+    if (!end) {
+      // Only the bytes just read can hold a line end: the kept part has none.
+      const size_t from = std::max(kept, begin);
+      const size_t nl = std::string_view(data + from, size - from).rfind('\n');
+      if (nl == std::string_view::npos) {
+        kept = size - begin;
+        if (begin) std::memmove(data, data + begin, kept);
+        // A kept part longer than a line may be (a "\r" before its end allowed for) is no report.
+        if (kept > maxLine + 1) {
+          skipping = true;
+          kept = 0;
+        }
+        if (progress) progress->Set(static_cast<int64_t>(consumed));
+        continue;
+      }
+      cut = from + nl + 1;
     }
     const size_t first = records.size();
-    ParseBlock(std::string_view(block.data(), cut), threads, records, options, result);
+    ParseBlock(std::string_view(data + begin, cut - begin), threads, records, options, result);
     LinkUsers(records, first, options);
-    block.erase(0, cut);
-    kept = block.size();
+    kept = size - cut;
+    if (kept) std::memmove(data, data + cut, kept);
+    if (kept > maxLine + 1) {
+      skipping = true;
+      kept = 0;
+    }
     if (progress) progress->Set(static_cast<int64_t>(consumed));
   }
   if (std::ferror(file)) result.error = "Read error in " + path + ": " + ErrnoText(errno);

@@ -46,6 +46,9 @@ struct HsrLoadOptions {
   int threads = 0;
   /// Bytes read and parsed as one block (0: 8 MiB); a smaller block is for tests.
   size_t blockBytes = 0;
+  /// Longest line kept (0: 16 MiB, far more than any report line); a longer line is passed over
+  /// without being kept and counted in skipped. A smaller limit is for tests.
+  size_t maxLineBytes = 0;
 };
 
 /// Outcome of a load.

@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <new>
 
 #include "flockview/app/core/usertable.h"
 #include "flockview/reports/core/recordwriter.h"
@@ -17,6 +19,24 @@
 using namespace flockview;
 using platform::Answer;
 using platform::ScriptedUserInteraction;
+
+namespace {
+// The largest single allocation made while trackAllocations is set.
+std::atomic<bool> trackAllocations{false};
+std::atomic<size_t> largestAllocation{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (trackAllocations.load(std::memory_order_relaxed)) {
+    size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -317,6 +337,53 @@ TEST_F(HsrDatabaseTest, TextsWithoutReportDataAreNotKept) {
     EXPECT_EQ(Logins(records), (std::vector<std::string>{"real"}));
     EXPECT_EQ(result.added, 1);
     EXPECT_EQ(result.skipped, 20001);
+  }
+}
+
+// A line longer than any kept is read past without being held: memory stays bounded on a file
+// without line breaks, and the file gives what the same bytes in memory give.
+TEST_F(HsrDatabaseTest, ALineTooLongToKeepIsNotHeld) {
+  constexpr size_t kLimit = 64 << 10;
+  HsrLoadOptions options;
+  options.showProgress = false;
+  options.maxLineBytes = kLimit;
+  options.blockBytes = 4096;
+  // A line of `size` bytes that sets a field, then the line end.
+  auto lineOf = [](size_t size, const char* end) {
+    std::string line = F("RU", "edge") + "MC";
+    line += std::string(size - line.size(), 'x');
+    return line + end;
+  };
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> logins;
+    int64_t skipped;
+  };
+  const std::vector<Case> cases = {
+      {Line(1, "before") + std::string(3u << 20, 'z') + "\r\n" + Line(2, "after") +
+           std::string(200000, 'y'),
+       {"before", "after"}, 2},
+      {std::string(1u << 20, '\xFF'), {}, 1},
+      {lineOf(kLimit, "\n") + lineOf(kLimit, "\r\n") + lineOf(kLimit, ""), {"edge", "edge", "edge"}, 0},
+      {lineOf(kLimit + 1, "\n") + lineOf(kLimit + 1, "\r\n") + Line(3, "next") + lineOf(kLimit + 1, ""),
+       {"next"}, 3},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string path = Write("long.hsr", cases[i].bytes);
+    HsrRecordList records;
+    largestAllocation = 0;
+    trackAllocations = true;
+    HsrLoadResult result = CHSRDatabase::Load(path, records, options, ui);
+    trackAllocations = false;
+    EXPECT_EQ(result.error, "");
+    EXPECT_LE(largestAllocation.load(), 2 * (kLimit + options.blockBytes));
+    EXPECT_EQ(Logins(records), cases[i].logins);
+    EXPECT_EQ(result.skipped, cases[i].skipped);
+    HsrRecordList inMemory;
+    HsrLoadResult fromBytes = CHSRDatabase::LoadBytes(cases[i].bytes, inMemory, options);
+    EXPECT_EQ(Logins(inMemory), cases[i].logins);
+    EXPECT_EQ(fromBytes.skipped, cases[i].skipped);
   }
 }
 
