@@ -159,35 +159,17 @@ class RecordSplitter {
   void Line(std::string_view line, bool hadEnd) {
     // A line of two characters or fewer (its line end counted) holds no record.
     if (line.size() + (hadEnd ? 1 : 0) <= 2) return;
-    if (!std::memchr(line.data(), '%', line.size())) {
-      // Without escapes each record is read where it stands and its end found in the same pass.
-      for (size_t start = 0; start < line.size();) {
-        auto record = std::make_unique<CHSRRecord>();
-        start += record->DecodeLeading(line.substr(start));
-        Keep(std::move(record));
-      }
-      return;
-    }
     // Several records on one line each begin with the same field code as the first one; the
-    // separator is the end of a field followed by that code.
-    const char a = line[0], b = line[1];
-    size_t start = 0;
-    const size_t n = line.size();
-    for (size_t p = 0; p + 2 < n; ++p) {
-      const void* hit = std::memchr(line.data() + p, kFieldEnd, n - 2 - p);
-      if (!hit) break;
-      p = static_cast<const char*>(hit) - line.data();
-      if (line[p + 1] == a && line[p + 2] == b) {
-        Handle(line.substr(start, p + 1 - start));
-        start = p + 1;
-      }
+    // separator is the end of a field followed by that code. Each record is read where it stands
+    // and its end found in the same pass.
+    for (size_t start = 0; start < line.size();) {
+      auto record = std::make_unique<CHSRRecord>();
+      start += record->DecodeLeading(line.substr(start));
+      Keep(std::move(record));
     }
-    Handle(line.substr(start));
   }
 
  private:
-  void Handle(std::string_view text) { Keep(std::make_unique<CHSRRecord>(text)); }
-
   void Keep(std::unique_ptr<CHSRRecord> record) {
     // A text that sets no field is no report: it is not kept (memory follows the useful content).
     if (record->SameFields(Empty())) {

@@ -279,6 +279,35 @@ std::string PercentDecode(std::string_view in) {
   return out;
 }
 
+// Decodes the escapes of one field into out (at least size bytes); false when an escape reaches
+// past the field or gives a field end, which only the record text decoded whole reads right.
+bool DecodeEscapes(const char* in, size_t size, char* out, size_t* outSize) {
+  size_t o = 0;
+  for (size_t i = 0; i < size;) {
+    if (in[i] != '%') {
+      out[o++] = in[i++];
+      continue;
+    }
+    if (i + 2 >= size) return false;
+    const char c = static_cast<char>(HexValue(static_cast<unsigned char>(in[i + 1])) * 16 +
+                                     HexValue(static_cast<unsigned char>(in[i + 2])));
+    if (c == kFieldEnd) return false;
+    out[o++] = c;
+    i += 3;
+  }
+  *outSize = o;
+  return true;
+}
+
+// Length of the leading record of a line (see CHSRRecord::DecodeLeading).
+size_t LeadingLength(std::string_view line) {
+  const size_t n = line.size();
+  if (n < 2) return n;
+  for (size_t p = 0; p + 2 < n; ++p)
+    if (line[p] == kFieldEnd && line[p + 1] == line[0] && line[p + 2] == line[1]) return p + 1;
+  return n;
+}
+
 // The cumulative form of a real: the text whose value, less the base already written, reads back
 // as exactly the member's value.
 std::string FormatCumulative(float member, double base) {
@@ -354,63 +383,81 @@ void CHSRRecord::Decode(std::string_view encoded) {
 
 size_t CHSRRecord::DecodeLeading(std::string_view line) { return DecodeFields(line, true); }
 
-size_t CHSRRecord::DecodeFields(std::string_view run, bool split) {
+size_t CHSRRecord::DecodeWholeLeading(std::string_view line) {
+  const size_t length = LeadingLength(line);
+  Decode(line.substr(0, length));
+  return length;
+}
+
+size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
   // Natural breaks arrive cumulatively; keep the file values until every field is read.
   int64_t fileNA = 0, fileNB = 0;
   double fileNC = 0, fileND = 0;
 
   const Tables& tables = T();
+  auto store = [&](const char* field, size_t size) {
+    if (size < 2) return;
+    const int i =
+        tables.byBytes[static_cast<unsigned char>(field[0])][static_cast<unsigned char>(field[1])];
+    if (i < 0) return;
+    const DecodeOp& op = tables.ops[static_cast<size_t>(i)];
+    const std::string_view value(field + 2, size - 2);
+    switch (op.op) {
+      case Op::Text: (this->*op.text).assign(value.data(), value.size()); break;
+      case Op::Int: this->*op.i32 = Sat32(CRecordWriter::ReadInteger(value)); break;
+      case Op::Byte: this->*op.u8 = static_cast<uint8_t>(CRecordWriter::ReadInteger(value)); break;
+      case Op::Flag: this->*op.flag = CRecordWriter::ReadInteger(value) == 1; break;
+      case Op::Area: bodyAreas[op.area] = CRecordWriter::ReadInteger(value) == 1; break;
+      case Op::Real: this->*op.real = CRecordWriter::ReadReal(value); break;
+      case Op::NA: fileNA = CRecordWriter::ReadInteger(value); break;
+      case Op::NB: fileNB = CRecordWriter::ReadInteger(value); break;
+      case Op::NC: fileNC = CRecordWriter::ReadDouble(value); break;
+      case Op::ND: fileND = CRecordWriter::ReadDouble(value); break;
+      case Op::TM: mouseStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 100.0); break;
+      case Op::TK: keyboardStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 10.0); break;
+      case Op::MM: pointerTravel = Sat32(CRecordWriter::ReadInteger(value) / 2835); break;
+      case Op::BI: {
+        const int64_t v = CRecordWriter::ReadInteger(value);
+        avgTimeBetweenBreaks = Sat32(v > 239 ? v / 60 : v);
+        break;
+      }
+    }
+  };
+
   const char* const begin = run.data();
   const char* p = begin;
   const char* const stop = p + run.size();
   // A record boundary is a field end followed by the run's first two bytes.
-  split = split && run.size() >= 2;
+  const bool split = leading && run.size() >= 2;
   const char a = split ? run[0] : 0, b = split ? run[1] : 0;
   size_t length = run.size();
-  for (const char* start = p; p < stop; ++p) {
-    if (*p != kFieldEnd) continue;
-    const size_t size = static_cast<size_t>(p - start);
-    const char* field = start;
-    start = p + 1;
-    if (size >= 2) {
-      const int i = tables.byBytes[static_cast<unsigned char>(field[0])]
-                                  [static_cast<unsigned char>(field[1])];
-      if (i >= 0) {
-        const DecodeOp& op = tables.ops[static_cast<size_t>(i)];
-        const std::string_view value(field + 2, size - 2);
-        switch (op.op) {
-          case Op::Text: (this->*op.text).assign(value.data(), value.size()); break;
-          case Op::Int: this->*op.i32 = Sat32(CRecordWriter::ReadInteger(value)); break;
-          case Op::Byte:
-            this->*op.u8 = static_cast<uint8_t>(CRecordWriter::ReadInteger(value));
-            break;
-          case Op::Flag: this->*op.flag = CRecordWriter::ReadInteger(value) == 1; break;
-          case Op::Area: bodyAreas[op.area] = CRecordWriter::ReadInteger(value) == 1; break;
-          case Op::Real: this->*op.real = CRecordWriter::ReadReal(value); break;
-          case Op::NA: fileNA = CRecordWriter::ReadInteger(value); break;
-          case Op::NB: fileNB = CRecordWriter::ReadInteger(value); break;
-          case Op::NC: fileNC = CRecordWriter::ReadDouble(value); break;
-          case Op::ND: fileND = CRecordWriter::ReadDouble(value); break;
-          case Op::TM:
-            mouseStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 100.0);
-            break;
-          case Op::TK:
-            keyboardStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 10.0);
-            break;
-          case Op::MM: pointerTravel = Sat32(CRecordWriter::ReadInteger(value) / 2835); break;
-          case Op::BI: {
-            const int64_t v = CRecordWriter::ReadInteger(value);
-            avgTimeBetweenBreaks = Sat32(v > 239 ? v / 60 : v);
-            break;
-          }
-        }
-      }
+  char small[256];     // a field with escapes, decoded
+  std::string large;   // the same for a longer field
+  bool escaped = false;  // the current field of a leading record holds a "%"
+  const char* start = p;
+  for (; p < stop; ++p) {
+    const char c = *p;
+    if (c != kFieldEnd) {
+      escaped = escaped || (leading && c == '%');
+      continue;
     }
+    const char* field = start;
+    size_t size = static_cast<size_t>(p - start);
+    start = p + 1;
+    if (escaped) {
+      escaped = false;
+      char* out = size <= sizeof small ? small : (large.resize(size), large.data());
+      if (!DecodeEscapes(field, size, out, &size)) return DecodeWholeLeading(run);
+      field = out;
+    }
+    store(field, size);
     if (split && stop - p > 2 && p[1] == a && p[2] == b) {
       length = static_cast<size_t>(p + 1 - begin);
       break;
     }
   }
+  // An escape in the unfinished last field may finish it.
+  if (escaped) return DecodeWholeLeading(run);
 
   // Cumulative counts into bands.
   naturalBreaks15s = Sat32(fileNA - fileNB);

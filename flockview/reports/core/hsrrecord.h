@@ -86,10 +86,11 @@ class CHSRRecord {
   void Clear();
   /// Clears, then reads the encoded field run (see the constructor).
   void Decode(std::string_view encoded);
-  /// Reads the leading record of a line of records that holds no "%" into this record, which must
-  /// hold the defaults. That record ends with the first field end followed by the line's first two
-  /// bytes (where the next record begins). Returns its length, its last field end included (the
-  /// whole line when it is the last record). Gives the fields Decode gives for that record's text.
+  /// Reads the leading record of a line of records (as stored, escapes included) into this record,
+  /// which must hold the defaults. That record ends with the first field end followed by the line's
+  /// first two bytes (where the next record begins). Returns its length, its last field end
+  /// included (the whole line when it is the last record). Gives the fields Decode gives for that
+  /// record's text, read in place.
   size_t DecodeLeading(std::string_view line);
   /// Encodes every field through the writer in file order and ends the record.
   void Write(CRecordWriter& writer) const;
@@ -229,9 +230,12 @@ class CHSRRecord {
   std::shared_ptr<CUserRow> userRow;
 
  private:
-  // Reads the fields of an unescaped run over the defaults; with split, stops at a record boundary
-  // (see DecodeLeading). Returns the bytes read.
-  size_t DecodeFields(std::string_view run, bool split);
+  // Reads the fields of a run over the defaults. A leading run is as stored (escapes decoded field
+  // by field) and ends at a record boundary (see DecodeLeading); else it is decoded already. Returns
+  // the bytes read.
+  size_t DecodeFields(std::string_view run, bool leading);
+  // DecodeLeading through Decode of the whole record text (escapes that cross a field end).
+  size_t DecodeWholeLeading(std::string_view line);
 };
 
 /// The records of a database in load order. Owns the records; their addresses stay fixed.

@@ -378,17 +378,19 @@ TEST_F(HsrRecordTest, HostileRunsNeverCrash) {
   EXPECT_EQ(r.pointerTravel, INT32_MIN);
 }
 
-// Reading the leading record of a line in place gives the records the line's record texts give,
-// split where a field end is followed by the line's first two bytes.
+// Reading the leading record of a line in place (escapes decoded field by field) gives the records
+// the line's record texts give, split where a field end is followed by the line's first two bytes.
 TEST_F(HsrRecordTest, LeadingRecordOfALineIsTheRecordOfItsText) {
   std::mt19937 rng(777);
-  const char alphabet[] = {'\xFF', 'A', 'B', 'M', 'C', 'R', 'U', 'N', '1', '9', '.', '-', 'e', ' '};
+  const char alphabet[] = {'\xFF', 'A', 'B', 'M', 'C', 'R', 'U', 'N', '1', '9', '.',
+                           '-',    'e', ' ', '%', '%', 'F', 'f', '2', '4', '0'};
   for (int i = 0; i < 3000; ++i) {
     std::string line = i % 2 ? "AB" : (i % 3 ? "RU" : "\xFF\xFF");
     const size_t len = rng() % 200;
     for (size_t j = 0; j < len; ++j)
       line += (rng() % 8 == 0) ? static_cast<char>(rng() | 0x80) : alphabet[rng() % sizeof alphabet];
     if (i % 5 == 0) line += kEnd + line.substr(0, 2) + "12" + kEnd;
+    if (i % 7 == 0) line += F("NM", "Given%20Family%20" + std::to_string(i)) + F("RU", "%41%42");
     // The record texts: a field end followed by the first two bytes ends a record.
     std::vector<std::string> texts;
     size_t start = 0;
