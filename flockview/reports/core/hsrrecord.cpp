@@ -1,5 +1,7 @@
 #include "flockview/reports/core/hsrrecord.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -356,6 +360,190 @@ const char* StatusName(int status) {
   static const char* const kNames[] = {"Never Viewed", "No action yet", "Work In Progress",
                                        "Monitoring", "Resolved"};
   return status >= 0 && status <= 4 ? kNames[status] : nullptr;
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TENVORA_RECORD_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TENVORA_RECORD_POOL 0
+#endif
+#endif
+#ifndef TENVORA_RECORD_POOL
+#define TENVORA_RECORD_POOL 1
+#endif
+
+#if TENVORA_RECORD_POOL
+// Slots of one record size in chunks of large pages. Each thread keeps a short list of free slots of
+// its own and trades them with the shared list in batches, so threads that make records at once
+// rarely meet at the lock. Chunks are kept for the life of the process.
+class RecordPool {
+ public:
+  static constexpr size_t kSlot = (sizeof(CHSRRecord) + 15) & ~size_t{15};
+  static constexpr size_t kLargePage = size_t{2} << 20;
+  static constexpr size_t kChunk = size_t{16} << 20;
+  static constexpr size_t kBatch = 64;
+
+  struct Node {
+    Node* next;
+  };
+
+  static RecordPool& Instance() {
+    static RecordPool* pool = new RecordPool;  // outlives every thread's list
+    return *pool;
+  }
+
+  // Up to kBatch free slots as a list from head to *tail (count in *n); null when no memory could
+  // be had.
+  Node* TakeBatch(size_t* n, Node** tail) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Node* head = nullptr;
+    size_t count = 0;
+    *tail = nullptr;
+    auto push = [&](Node* node) {
+      node->next = head;
+      if (!head) *tail = node;
+      head = node;
+      ++count;
+    };
+    while (free_ && count < kBatch) {
+      Node* node = free_;
+      free_ = node->next;
+      push(node);
+    }
+    while (count < kBatch) {
+      if (bump_ == bumpEnd_ && !NewChunk()) break;
+      Node* node = reinterpret_cast<Node*>(bump_);
+      bump_ += kSlot;
+      push(node);
+    }
+    *n = count;
+    return head;
+  }
+
+  // Takes back the list from head to tail.
+  void GiveList(Node* head, Node* tail) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tail->next = free_;
+    free_ = head;
+  }
+
+ private:
+  bool NewChunk() {
+    const size_t length = kChunk + kLargePage;
+    void* map = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return false;
+    // Keep the part aligned to large pages.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t aligned = (at + kLargePage - 1) & ~(kLargePage - 1);
+    if (aligned > at) ::munmap(map, aligned - at);
+    const uintptr_t end = at + length, chunkEnd = aligned + kChunk;
+    if (end > chunkEnd) ::munmap(reinterpret_cast<void*>(chunkEnd), end - chunkEnd);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), kChunk, MADV_HUGEPAGE);  // a hint: may be refused
+#endif
+    bump_ = reinterpret_cast<char*>(aligned);
+    bumpEnd_ = bump_ + kChunk / kSlot * kSlot;
+    return true;
+  }
+
+  std::mutex mutex_;
+  Node* free_ = nullptr;
+  char* bump_ = nullptr;
+  char* bumpEnd_ = nullptr;
+};
+
+// This thread's free slots: a list being used and at most one full batch in reserve. Plain data, so
+// it stays readable while the thread ends; the flusher returns the slots when the thread ends, and
+// slots freed after that go straight to the shared list.
+struct LocalSlots {
+  RecordPool::Node* head;
+  RecordPool::Node* tail;
+  size_t count;
+  RecordPool::Node* spareHead;
+  RecordPool::Node* spareTail;
+  bool flusherSet;
+  bool gone;
+};
+thread_local LocalSlots localSlots;
+
+struct LocalFlusher {
+  ~LocalFlusher() {
+    LocalSlots& local = localSlots;
+    if (local.head) RecordPool::Instance().GiveList(local.head, local.tail);
+    if (local.spareHead) RecordPool::Instance().GiveList(local.spareHead, local.spareTail);
+    local.head = local.tail = local.spareHead = local.spareTail = nullptr;
+    local.count = 0;
+    local.gone = true;
+  }
+};
+thread_local LocalFlusher localFlusher;
+
+LocalSlots& Local() {
+  LocalSlots& local = localSlots;
+  if (!local.flusherSet) {
+    local.flusherSet = true;
+    LocalFlusher* volatile flusher = &localFlusher;  // returns the slots when the thread ends
+    (void)flusher;
+  }
+  return local;
+}
+#endif
+
+}  // namespace
+
+void* CHSRRecord::operator new(std::size_t size) {
+#if TENVORA_RECORD_POOL
+  if (size == sizeof(CHSRRecord)) {
+    LocalSlots& local = Local();
+    if (!local.head) {
+      if (local.spareHead) {
+        local.head = local.spareHead;
+        local.tail = local.spareTail;
+        local.count = RecordPool::kBatch;
+        local.spareHead = local.spareTail = nullptr;
+      } else {
+        local.head = RecordPool::Instance().TakeBatch(&local.count, &local.tail);
+        if (!local.head) throw std::bad_alloc();
+      }
+    }
+    RecordPool::Node* node = local.head;
+    local.head = node->next;
+    if (!local.head) local.tail = nullptr;
+    --local.count;
+    return node;
+  }
+#endif
+  return ::operator new(size);
+}
+
+void CHSRRecord::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+#if TENVORA_RECORD_POOL
+  if (size == sizeof(CHSRRecord)) {
+    LocalSlots& local = Local();
+    auto* node = static_cast<RecordPool::Node*>(p);
+    if (local.gone) {
+      RecordPool::Instance().GiveList(node, node);
+      return;
+    }
+    node->next = local.head;
+    if (!local.head) local.tail = node;
+    local.head = node;
+    if (++local.count == RecordPool::kBatch) {
+      // A full list becomes the reserve; the reserve before it goes back to the shared list.
+      if (local.spareHead) RecordPool::Instance().GiveList(local.spareHead, local.spareTail);
+      local.spareHead = local.head;
+      local.spareTail = local.tail;
+      local.head = local.tail = nullptr;
+      local.count = 0;
+    }
+    return;
+  }
+#endif
+  ::operator delete(p, size);
 }
 
 CHSRRecord::CHSRRecord() = default;

@@ -3,6 +3,7 @@
 // two-letter field code ("MC", "RU", ...) that is at once its key in the report file, its list column
 // and its Find identifier. Codes are numbers 0..675: (first - 'A') * 26 + (second - 'A').
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -80,6 +81,12 @@ class CHSRRecord {
   /// A record decoded from the encoded field run of one record (fields "CCvalue" + 0xFF; "%xx"
   /// escapes). Any bytes are accepted: unknown codes are skipped, bad numbers read as 0.
   explicit CHSRRecord(std::string_view encoded);
+
+  /// Records come from a pool of slots in large pages: a load makes a hundred thousand of them at
+  /// once, and fresh memory in small pages costs one page fault for every few records. Freed slots
+  /// are kept for the next records.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   /// Resets every member to the defaults: texts empty, numbers and flags 0, workRestrictionLength 24,
   /// the compliances CB, CD and CI -1 (not supplied). The user row link is cleared too.
