@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/reports/core/userrow.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
 
@@ -115,6 +116,10 @@ int main() {
   plain.showProgress = false;
   flockview::HsrLoadOptions serial = plain;
   serial.threads = 1;
+  // Linking to the user rows of a group database that knows every login already.
+  flockview::CUserRows rows;
+  flockview::HsrLoadOptions linked = plain;
+  linked.users = &rows;
   flockview::HsrLoadOptions ranged = plain;
   ranged.from = 1710460800;
   ranged.to = 1710460800 + 45 * 86400;
@@ -125,6 +130,8 @@ int main() {
   const double load = Measure(5, [&] { return Load(path, plain); });
   const double loadSerial = Measure(5, [&] { return Load(path, serial); });
   const double loadRanged = Measure(5, [&] { return Load(path, ranged); });
+  Load(path, linked);  // makes the rows
+  const double loadLinked = Measure(5, [&] { return Load(path, linked); });
 
   std::printf("report database of %d records, %.1f MB\n", kRecords, mb);
   std::printf("raw read          %8.2f ms  (%7.0f MB/s)\n", raw * 1e3, mb / raw);
@@ -134,5 +141,7 @@ int main() {
               kRecords / loadSerial, loadSerial / load);
   std::printf("load with a range %8.2f ms  (%7.0f records/s)  ratio raw/load %.3f\n",
               loadRanged * 1e3, kRecords / loadRanged, raw / loadRanged);
+  std::printf("load linking rows %8.2f ms  (%7.0f records/s)  ratio raw/load %.3f\n",
+              loadLinked * 1e3, kRecords / loadLinked, raw / loadLinked);
   return 0;
 }

@@ -187,6 +187,9 @@ class RecordSplitter {
       ++result_.dropped;
       return;
     }
+    // Rows the table knows already are found here, on the parsing threads (reading the table
+    // only); LinkUsers creates the rows of the other logins afterwards, in list order.
+    if (options_.users) record->userRow = options_.users->FindRow(record->networkLogin);
     records_.push_back(std::move(record));
     ++result_.added;
   }
@@ -203,12 +206,19 @@ class RecordSplitter {
   MidnightCache midnights_;
 };
 
-// Links the records from index `from` on to their user rows, in list order (rows are created in
-// the order their logins first appear).
+// Links the records from index `from` on that have no user row yet to their rows, in list order
+// (rows are created in the order their logins first appear).
 void LinkUsers(HsrRecordList& records, size_t from, const HsrLoadOptions& options) {
   if (!options.users) return;
-  for (size_t i = from; i < records.size(); ++i)
-    records[i]->userRow = options.users->FindOrCreateRow(records[i]->networkLogin);
+  for (size_t i = from; i < records.size(); ++i) {
+    CHSRRecord& record = *records[i];
+    if (record.userRow) continue;
+    // Records of one login often follow each other.
+    if (i > from && records[i - 1]->networkLogin == record.networkLogin)
+      record.userRow = records[i - 1]->userRow;
+    else
+      record.userRow = options.users->FindOrCreateRow(record.networkLogin);
+  }
 }
 
 // Parses whole lines on `threads` threads: the block is cut at line ends into one piece per thread,
