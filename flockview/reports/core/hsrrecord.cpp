@@ -543,7 +543,8 @@ void CHSRRecord::operator delete(void* p, std::size_t size) noexcept {
     return;
   }
 #endif
-  ::operator delete(p, size);
+  (void)size;
+  ::operator delete(p);
 }
 
 CHSRRecord::CHSRRecord() = default;
