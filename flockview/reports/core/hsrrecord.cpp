@@ -303,6 +303,72 @@ bool DecodeEscapes(const char* in, size_t size, char* out, size_t* outSize) {
   return true;
 }
 
+// CRecordWriter::ReadInteger, with the usual short run of digits read here.
+inline int64_t ReadInt(std::string_view text) {
+  const size_t n = text.size();
+  if (n == 0 || n > 18) return CRecordWriter::ReadInteger(text);
+  int64_t value = 0;
+  size_t i = 0;
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    if (d > 9) break;
+    value = value * 10 + d;
+  }
+  // A sign or blank first goes the long way; digits then anything else end the number.
+  return i == 0 ? CRecordWriter::ReadInteger(text) : value;
+}
+
+// CRecordWriter::ReadDouble, with the usual short plain decimal ("12.3456") read here: the quotient
+// of two exact doubles, which division rounds as the general reading does.
+inline double ReadDbl(std::string_view text) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const size_t n = text.size();
+  uint64_t mantissa = 0;
+  size_t i = 0, point = n;
+  for (; i < n && i < 16; ++i) {
+    const unsigned d = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    if (d <= 9) {
+      mantissa = mantissa * 10 + d;
+    } else if (text[i] == '.' && point == n) {
+      point = i;
+    } else {
+      break;
+    }
+  }
+  const size_t digits = point == n ? i : i - 1;
+  if (i == n && digits > 0 && digits <= 15 && text[0] != '.' )
+    return static_cast<double>(mantissa) / kPow10[point == n ? 0 : n - 1 - point];
+  return CRecordWriter::ReadDouble(text);
+}
+
+inline float ReadFlt(std::string_view text) {
+  const double v = ReadDbl(text);
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(v);
+}
+
+// The first byte from p on that is a field end or (when percent is set) a "%"; stop when none.
+// Eight bytes at a time: a byte equal to the one looked for is a zero byte of the word xor'ed with
+// it, and below the first zero byte the test for zero bytes gives no false hit.
+inline const char* NextMark(const char* p, const char* stop, bool percent) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const uint64_t other = percent ? 0x2525252525252525ull : ~uint64_t{0};
+  while (stop - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t a = ~w, b = w ^ other;
+    const uint64_t hit = (((a - kOnes) & ~a) | ((b - kOnes) & ~b)) & kHigh;
+    if (hit) return p + (__builtin_ctzll(hit) >> 3);
+    p += 8;
+  }
+#endif
+  while (p < stop && *p != kFieldEnd && !(percent && *p == '%')) ++p;
+  return p;
+}
+
 // Length of the leading record of a line (see CHSRRecord::DecodeLeading).
 size_t LeadingLength(std::string_view line) {
   const size_t n = line.size();
@@ -593,20 +659,20 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
     const std::string_view value(field + 2, size - 2);
     switch (op.op) {
       case Op::Text: (this->*op.text).assign(value.data(), value.size()); break;
-      case Op::Int: this->*op.i32 = Sat32(CRecordWriter::ReadInteger(value)); break;
-      case Op::Byte: this->*op.u8 = static_cast<uint8_t>(CRecordWriter::ReadInteger(value)); break;
-      case Op::Flag: this->*op.flag = CRecordWriter::ReadInteger(value) == 1; break;
-      case Op::Area: bodyAreas[op.area] = CRecordWriter::ReadInteger(value) == 1; break;
-      case Op::Real: this->*op.real = CRecordWriter::ReadReal(value); break;
-      case Op::NA: fileNA = CRecordWriter::ReadInteger(value); break;
-      case Op::NB: fileNB = CRecordWriter::ReadInteger(value); break;
-      case Op::NC: fileNC = CRecordWriter::ReadDouble(value); break;
-      case Op::ND: fileND = CRecordWriter::ReadDouble(value); break;
-      case Op::TM: mouseStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 100.0); break;
-      case Op::TK: keyboardStrain = SatFloat(Whole(CRecordWriter::ReadDouble(value)) / 10.0); break;
-      case Op::MM: pointerTravel = Sat32(CRecordWriter::ReadInteger(value) / 2835); break;
+      case Op::Int: this->*op.i32 = Sat32(ReadInt(value)); break;
+      case Op::Byte: this->*op.u8 = static_cast<uint8_t>(ReadInt(value)); break;
+      case Op::Flag: this->*op.flag = ReadInt(value) == 1; break;
+      case Op::Area: bodyAreas[op.area] = ReadInt(value) == 1; break;
+      case Op::Real: this->*op.real = ReadFlt(value); break;
+      case Op::NA: fileNA = ReadInt(value); break;
+      case Op::NB: fileNB = ReadInt(value); break;
+      case Op::NC: fileNC = ReadDbl(value); break;
+      case Op::ND: fileND = ReadDbl(value); break;
+      case Op::TM: mouseStrain = SatFloat(Whole(ReadDbl(value)) / 100.0); break;
+      case Op::TK: keyboardStrain = SatFloat(Whole(ReadDbl(value)) / 10.0); break;
+      case Op::MM: pointerTravel = Sat32(ReadInt(value) / 2835); break;
       case Op::BI: {
-        const int64_t v = CRecordWriter::ReadInteger(value);
+        const int64_t v = ReadInt(value);
         avgTimeBetweenBreaks = Sat32(v > 239 ? v / 60 : v);
         break;
       }
@@ -624,10 +690,11 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
   std::string large;   // the same for a longer field
   bool escaped = false;  // the current field of a leading record holds a "%"
   const char* start = p;
-  for (; p < stop; ++p) {
-    const char c = *p;
-    if (c != kFieldEnd) {
-      escaped = escaped || (leading && c == '%');
+  for (;; ++p) {
+    p = NextMark(p, stop, leading);
+    if (p == stop) break;
+    if (*p != kFieldEnd) {
+      escaped = true;
       continue;
     }
     const char* field = start;

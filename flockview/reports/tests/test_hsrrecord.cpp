@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -416,8 +417,9 @@ TEST_F(HsrRecordTest, LeadingRecordOfALineIsTheRecordOfItsText) {
   }
 }
 
-// Reals read as the general decimal reading does, short forms included.
-TEST_F(HsrRecordTest, RealsReadAsTheGeneralReadingDoes) {
+// Reals read as the general decimal reading does, short forms included; records read their numbers
+// the same way.
+TEST_F(HsrRecordTest, NumbersReadAsTheGeneralReadingDoes) {
   std::mt19937_64 rng(99);
   std::vector<std::string> texts = {"0", "-0", "1.", ".5", ".", "-.25", "007.500", "123456789012345",
                                     "1234567890123456", "0.000000000000001", "9.99999999999999",
@@ -445,5 +447,17 @@ TEST_F(HsrRecordTest, RealsReadAsTheGeneralReadingDoes) {
     }
     EXPECT_EQ(CRecordWriter::ReadDouble(t), want) << t;
     EXPECT_EQ(std::signbit(CRecordWriter::ReadDouble(t)), std::signbit(want)) << t;
+    // The record reads its reals and integers as the writer's readers do.
+    EXPECT_EQ(CHSRRecord(F("OK", t)).desktopRisk, CRecordWriter::ReadReal(t)) << t;
+    const int64_t whole = CRecordWriter::ReadInteger(t);
+    const int32_t clamped = static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
+    EXPECT_EQ(CHSRRecord(F("DA", t)).daysInAverage, clamped) << t;
+  }
+  for (const char* t : {"", "7", "-12", " 42", "+3", "12x", "2147483648", "999999999999999999",
+                        "9999999999999999999", "99999999999999999999999", "00000000000000000001"}) {
+    const int64_t whole = CRecordWriter::ReadInteger(t);
+    EXPECT_EQ(CHSRRecord(F("DA", t)).daysInAverage,
+              static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX))) << t;
+    EXPECT_EQ(CHSRRecord(F("NB", t) + F("NA", t)).naturalBreaks15s, 0) << t;
   }
 }
