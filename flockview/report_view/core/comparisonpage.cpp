@@ -285,8 +285,9 @@ void CComparisonPage::DrawChart(common::Canvas& canvas, const Item& item, const 
   canvas.Line({plot.right, plot.top}, {plot.right, plot.bottom});
   canvas.Line({plot.right, plot.bottom}, {plot.left, plot.bottom});
 
-  // Each pair takes an equal slot (never wider than a quarter of the plot): two bars with a gap.
-  const int slots = std::max(item.count, 4);
+  // Each pair takes an equal slot, the same in every chart of the page and never wider than a quarter
+  // of the plot: two bars with a gap.
+  const int slots = std::max(4, std::min(static_cast<int>(all.size()), kPairsPerChart));
   const double slot = static_cast<double>(plot.Width()) / slots;
   const int barWidth = std::max(2, static_cast<int>(slot * 0.36));
   const int gap = std::max(2, static_cast<int>(slot * 0.06));
@@ -341,7 +342,7 @@ void CComparisonPage::DrawChart(common::Canvas& canvas, const Item& item, const 
     }
     canvas.SetFont(label);
     canvas.SetTextColor(kBlack);
-    std::vector<std::string> name = BreakChars(canvas, g.name, static_cast<int>(slot) - 8);
+    std::vector<std::string> name = WrapWords(canvas, g.name, static_cast<int>(slot) - 8);
     if (name.size() > 2) {
       name.resize(2);
       name[1] = Fit(canvas, name[1] + "...", static_cast<int>(slot) - 8);
