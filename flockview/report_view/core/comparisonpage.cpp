@@ -42,7 +42,8 @@ const Measure kMeasures[] = {
 constexpr int kMeasureCount = static_cast<int>(sizeof kMeasures / sizeof kMeasures[0]);
 
 std::string Number(const Measure& m, double v, bool sign) {
-  const int decimals = m.strain && std::abs(v) >= 1000 ? 0 : m.decimals;
+  // Strains run into the thousands: whole numbers from 100 on keep the columns narrow.
+  const int decimals = m.strain && std::abs(v) >= 100 ? 0 : m.decimals;
   std::string text = Printf(sign ? "%+.*f" : "%.*f", decimals, v);
   if (text == "-0.0" || text == "-0.00" || text == "-0") text.erase(0, 1);
   if (sign && (text == "+0.0" || text == "+0.00" || text == "+0")) text.erase(0, 1);
@@ -253,8 +254,9 @@ void CComparisonPage::DrawCells(common::Canvas& canvas, const std::vector<std::s
   for (size_t i = 0; i < cells.size() && i < widths.size(); ++i) {
     canvas.SetTextColor(colors && i < colors->size() ? (*colors)[i] : kBlack);
     const int w = widths[i];
-    const std::string text = Fit(canvas, cells[i], w - 2 * kCellPad);
     const bool left = i == 0 || (&widths == &risenWidths_ && i < 3);
+    // Names are shortened to their column; numbers are never cut.
+    const std::string text = left ? Fit(canvas, cells[i], w - 2 * kCellPad) : cells[i];
     if (left)
       canvas.Text({x + kCellPad, y - height / 2}, text, common::HAlign::Left, common::VAlign::Middle);
     else

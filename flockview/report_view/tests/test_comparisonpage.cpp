@@ -78,13 +78,13 @@ TEST(ComparisonPage, TitleRowsAndRisenUsers) {
   EXPECT_TRUE(HasLine(text, "Later period: 10-01-2026 to 10-30-2026"));
   // Sales: risk 70 -> 45, compliance 30 -> 65; Support: cy only (dee counted apart).
   EXPECT_TRUE(HasLine(text, "Sales\t2\t0\t0\t70.0\t45.0\t-25.0\t30.0\t65.0\t+35.0\t5.00\t5.00\t0.00\t"
-                            "1000\t1000\t0.0\t500.0\t500.0\t0.0"))
+                            "1000\t1000\t0.0\t500\t500\t0.0"))
       << text;
   EXPECT_TRUE(HasLine(text, "Support\t1\t1\t0\t40.0\t65.0\t+25.0\t60.0\t60.0\t0.0\t5.00\t5.00\t0.00\t"
-                            "1000\t1000\t0.0\t500.0\t500.0\t0.0"))
+                            "1000\t1000\t0.0\t500\t500\t0.0"))
       << text;
   EXPECT_TRUE(HasLine(text, "Everybody\t3\t1\t0\t60.0\t51.7\t-8.3\t40.0\t63.3\t+23.3\t5.00\t5.00\t0.00\t"
-                            "1000\t1000\t0.0\t500.0\t500.0\t0.0"))
+                            "1000\t1000\t0.0\t500\t500\t0.0"))
       << text;
   EXPECT_TRUE(HasLine(text, "Users whose risk band rose: 1"));
   EXPECT_TRUE(HasLine(text, "cy\tName of cy\tSupport\tAverage\tAbove Avg\t40.0\t65.0"));
@@ -138,7 +138,7 @@ TEST(ComparisonPage, ManyGroupsAreChartedInPartsPagedAndBounded) {
   // All 100 rows and the whole group are in the table; 40 risen users are listed, 20 counted.
   const std::string text = page.PlainText();
   EXPECT_TRUE(HasLine(text, "Department 199\t1\t0\t0\t10.0\t10.0\t0.0\t50.0\t50.0\t0.0\t5.00\t5.00\t0.00\t"
-                            "1000\t1000\t0.0\t500.0\t500.0\t0.0"));
+                            "1000\t1000\t0.0\t500\t500\t0.0"));
   EXPECT_TRUE(HasLine(text, "Users whose risk band rose: 60"));
   int risenRows = 0;
   for (const auto& item : page.Items()) risenRows += item.kind == CComparisonPage::Kind::RisenRow;
