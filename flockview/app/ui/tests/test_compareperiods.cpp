@@ -107,8 +107,10 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
   AppDialogs dialogs;
   dialogs.demoSize = [](QWidget*) { return 75; };
   ComparePeriodsSetup offered;
+  std::optional<ComparePeriodsChoice> next;  // a scripted choice instead of the default one
   ComparePeriodsChoice choice;
   dialogs.comparePeriods = [&](QWidget*, const ComparePeriodsSetup& setup) -> std::optional<ComparePeriodsChoice> {
+    if (next) return next;
     offered = setup;
     choice = DefaultComparePeriods(setup);
     choice.field = "Department";
@@ -198,6 +200,22 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
   ASSERT_NE(list, nullptr);
   list->selectAll();
   Wait(500);
+  EXPECT_EQ(stack->currentWidget(), app.Window()->findChild<reportview::CHSRRecView*>());
+
+  // Periods without data are a clear message, and the pane keeps the record report.
+  ui.messages.clear();
+  ComparePeriodsChoice old;
+  old.from = common::LocalDate(2001, 2, 1);
+  old.to = common::LocalDate(2001, 2, 28);
+  FollowPreviousPeriod(old);
+  next = old;
+  action->trigger();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Compare Periods");
+  EXPECT_NE(ui.messages[0].text.find("There are no users with data in the earlier period (01-04-2001 to "
+                                     "01-31-2001)"),
+            std::string::npos)
+      << ui.messages[0].text;
   EXPECT_EQ(stack->currentWidget(), app.Window()->findChild<reportview::CHSRRecView*>());
 }
 
