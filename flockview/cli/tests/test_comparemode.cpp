@@ -152,6 +152,11 @@ TEST(CompareMode, PdfPageHasTheGroupRowsAndAFailedWriteFails) {
   const std::string root = MakeCompany();
   const std::string out = root + "/compare.pdf";
   Outcome r = Headless(CompareArgs(root, out));
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("this build draws no PDF"), std::string::npos) << r.err;
+  GTEST_SKIP() << "the comparison page needs the drawing code";
+#endif
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find(out + ": 1 page"), std::string::npos) << r.out;
   ASSERT_EQ(testsupport::ReadFile(out).rfind("%PDF-", 0), 0u);
