@@ -8,6 +8,7 @@
 // Usage: bench_compare [--users N] [--keep DIR] [benchmark flags]
 //   --keep DIR   make the company in DIR once and reuse it on later runs
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -39,8 +40,11 @@ struct Company {
   int department = -1;
 };
 Company g;
-double g_buildSeconds = 0, g_compareSeconds = 0;
-int g_buildRuns = 0, g_compareRuns = 0;
+// Wall time and the process's CPU time (every thread, user and system) of the measured runs: on a
+// shared machine the CPU time is the steadier measure of the work done.
+// Index 0: the HR data already loaded (the window); 1: loaded by the measured work (a command line).
+double g_buildSeconds[2] = {}, g_compareSeconds[2] = {}, g_buildCpu[2] = {}, g_compareCpu[2] = {};
+int g_buildRuns[2] = {}, g_compareRuns[2] = {};
 
 void Build(const flockview::BuildPeriod& p, bool force, flockview::HsrRecordList* records) {
   platform::Progress progress;
@@ -75,21 +79,43 @@ size_t Compare(bool force) {
   return c.groups.size() + static_cast<size_t>(c.everybody.usersBoth);
 }
 
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Args: the period (0 the later, 1 the earlier; one period build is the mean of both) and whether
+// the HR data and rights are loaded by the work (1) or already loaded (0).
 void BM_OnePeriodBuild(benchmark::State& state) {
+  const int fresh = static_cast<int>(state.range(1));
   for (auto _ : state) {
+    state.PauseTiming();
+    if (fresh) g.build->Reset();
+    state.ResumeTiming();
     const auto start = Clock::now();
-    Build(g.later, true, nullptr);
-    g_buildSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    ++g_buildRuns;
+    const double cpu = ProcessCpuSeconds();
+    Build(state.range(0) == 0 ? g.later : g.earlier, true, nullptr);
+    g_buildCpu[fresh] += ProcessCpuSeconds() - cpu;
+    g_buildSeconds[fresh] += std::chrono::duration<double>(Clock::now() - start).count();
+    ++g_buildRuns[fresh];
   }
 }
 
+// Arg: as the second of BM_OnePeriodBuild.
 void BM_ComparePeriods(benchmark::State& state) {
+  const int fresh = static_cast<int>(state.range(0));
   for (auto _ : state) {
+    state.PauseTiming();
+    if (fresh) g.build->Reset();
+    state.ResumeTiming();
     const auto start = Clock::now();
+    const double cpu = ProcessCpuSeconds();
     benchmark::DoNotOptimize(Compare(true));
-    g_compareSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    ++g_compareRuns;
+    g_compareCpu[fresh] += ProcessCpuSeconds() - cpu;
+    g_compareSeconds[fresh] += std::chrono::duration<double>(Clock::now() - start).count();
+    ++g_compareRuns[fresh];
   }
 }
 
@@ -99,8 +125,10 @@ void BM_ComparePeriodsCached(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OnePeriodBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ComparePeriods)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OnePeriodBuild)
+    ->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ComparePeriods)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ComparePeriodsCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
@@ -148,10 +176,16 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_buildRuns > 0 && g_compareRuns > 0) {
-    const double one = g_buildSeconds / g_buildRuns, both = g_compareSeconds / g_compareRuns;
-    std::printf("one 30-day period build: %8.1f ms\ncomparison of two periods: %8.1f ms\nratio %.2f (target <= 2)\n",
-                one * 1000, both * 1000, both / one);
+  for (int fresh = 0; fresh < 2; ++fresh) {
+    if (g_buildRuns[fresh] == 0 || g_compareRuns[fresh] == 0) continue;
+    const double one = g_buildSeconds[fresh] / g_buildRuns[fresh], both = g_compareSeconds[fresh] / g_compareRuns[fresh];
+    const double oneCpu = g_buildCpu[fresh] / g_buildRuns[fresh], bothCpu = g_compareCpu[fresh] / g_compareRuns[fresh];
+    std::printf("%s\n", fresh ? "HR data and rights loaded by the work (as a command line runs it):"
+                               : "HR data and rights already loaded (as in the window):");
+    std::printf("  one 30-day period build:   %8.1f ms wall %8.1f ms CPU (all threads)\n", one * 1000, oneCpu * 1000);
+    std::printf("  comparison of two periods: %8.1f ms wall %8.1f ms CPU (all threads)\n", both * 1000,
+                bothCpu * 1000);
+    std::printf("  ratio %.2f wall, %.2f CPU (target <= 2)\n", both / one, bothCpu / oneCpu);
   }
   return 0;
 }
