@@ -131,7 +131,8 @@ std::vector<std::string> CComparisonPage::RowCells(const ComparisonGroup& g) {
 
 std::vector<std::string> CComparisonPage::RisenCells(size_t index) const {
   const BandRise& r = comparison_.risen[index];
-  return {r.login, r.name, r.group, RiskBandName(r.bandBefore), RiskBandName(r.bandAfter),
+  // Without a compare field every user is in the one group: the column stays empty.
+  return {r.login, r.name, titles_.field.empty() ? std::string() : r.group, RiskBandName(r.bandBefore), RiskBandName(r.bandAfter),
           Printf("%.1f", r.riskBefore * 100), Printf("%.1f", r.riskAfter * 100)};
 }
 
@@ -447,7 +448,7 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
     }
     case Kind::RisenHeader: {
       canvas.FillRect({x, y, x + width_, y - item.height + 4}, kShade);
-      std::vector<std::string> cells{"Login", "Name", titles_.field.empty() ? "Group" : titles_.field,
+      std::vector<std::string> cells{"Login", "Name", titles_.field,
                                      "Band before", "Band after", "Risk before %", "Risk after %"};
       common::Font font = HeaderFont();
       canvas.SetFont(font);
@@ -547,7 +548,7 @@ std::string CComparisonPage::PlainText() const {
       case Kind::TableHeader: text += Join(TableColumns()) + "\n"; break;
       case Kind::TableRow: text += Join(RowCells(*Rows()[static_cast<size_t>(item.row)])) + "\n"; break;
       case Kind::RisenHeader:
-        text += Join({"Login", "Name", titles_.field.empty() ? "Group" : titles_.field, "Band before",
+        text += Join({"Login", "Name", titles_.field, "Band before",
                       "Band after", "Risk before %", "Risk after %"}) +
                 "\n";
         break;

@@ -102,7 +102,7 @@ TEST(ComparisonPage, TitleRowsAndRisenUsers) {
 
 TEST(ComparisonPage, WithoutFieldOnlyTheWholeGroup) {
   Fixture f;
-  f.Add({"ann", "", 0.8f, 0.5f, 0.2f, 0.7f});
+  f.Add({"ann", "", 0.1f, 0.9f, 0.2f, 0.7f});  // Low -> High
   RecordingCanvas measure;
   const PeriodComparison c = ComparePeriods(f.before, f.after, nullptr);
   CComparisonPage page(c, Titles(""), measure);
@@ -110,7 +110,8 @@ TEST(ComparisonPage, WithoutFieldOnlyTheWholeGroup) {
   EXPECT_EQ(page.Rows()[0]->name, "Everybody");
   EXPECT_EQ(page.Pairs().size(), 1u);
   EXPECT_EQ(Lines(page.PlainText()).at(0), "Comparison of two periods");
-  EXPECT_TRUE(HasLine(page.PlainText(), "   No user in both periods moved to a higher risk band."));
+  EXPECT_TRUE(HasLine(page.PlainText(), "Users whose risk band rose: 1"));
+  EXPECT_TRUE(HasLine(page.PlainText(), "ann\tName of ann\t\tLow\tHigh\t10.0\t90.0")) << page.PlainText();
 }
 
 TEST(ComparisonPage, ManyGroupsAreChartedInPartsPagedAndBounded) {
