@@ -34,13 +34,14 @@ const common::CmdTable& HeadlessModes() {
             {"--hr", "FILE", "the HR data file for HR criteria"}},
            "find records by a preset; print the description and the found record numbers",
            FindRecordsMode},
-          {"--compare", "OUT.csv",
+          {"--compare", "OUT.csv|OUT.pdf",
            {{"--from", "YYYY-MM-DD", "first day of the later period"}, {"--to", "YYYY-MM-DD"},
             {"--vs-from", "YYYY-MM-DD", "first day of the earlier period"}, {"--vs-to", "YYYY-MM-DD"},
             {"--by", "COLUMN", "the HR column to group by (e.g. Department)"}, {"--force"},
             {"--data", "DIR"}, {"--work", "DIR"}, {"--hr", "FILE"}},
            "compare two periods of the group: per group and for everybody, users, risk, break "
-           "compliance, hours, strains and risk bands before, after and their change",
+           "compliance, hours, strains and risk bands before, after and their change, as CSV or as "
+           "the comparison page in PDF (charts, table, users whose risk band rose)",
            CompareMode},
           {"--email", "DB.hsr",
            {{"--from", "ADDR"}, {"--subject", "TEXT"}, {"--body", "FILE"},
@@ -53,7 +54,8 @@ const common::CmdTable& HeadlessModes() {
           {"--report", "DB.hsr OUT.txt|OUT.pdf|OUT.png",
            {{"--records", "N,N,...", "only the numbered records"},
             {"--find", "PRESET.hfp", "the records a find preset finds"},
-            {"--compare", "COL1,COL2", "the HR columns the bar charts compare by"},
+            {"--compare", "COL1,COL2",
+             "the HR columns the bar charts compare by (default: the window's compare fields)"},
             {"--by", "COLUMN", "a report book: OUT is a folder that receives one PDF per value of the "
              "HR column, one for everybody and a contents page"}},
            "write the report of the records (default: all, averaged, with its charts) as text, PDF or "
