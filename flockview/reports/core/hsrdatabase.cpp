@@ -246,10 +246,18 @@ void ParseBlock(std::string_view block, int threads, HsrRecordList& records,
   }
   std::vector<HsrRecordList> lists(pieces.size());
   std::vector<HsrLoadResult> counts(pieces.size());
+  // Each piece is parsed into a list and counts of the thread's own (neighbouring slots of the
+  // shared vectors would share cache lines) and handed over at the end.
+  auto parse = [&](size_t i) {
+    HsrRecordList list;
+    HsrLoadResult count;
+    RecordSplitter(list, options, count).Lines(pieces[i]);
+    lists[i] = std::move(list);
+    counts[i] = std::move(count);
+  };
   std::vector<std::thread> helpers;
-  for (size_t i = 1; i < pieces.size(); ++i)
-    helpers.emplace_back([&, i] { RecordSplitter(lists[i], options, counts[i]).Lines(pieces[i]); });
-  RecordSplitter(lists[0], options, counts[0]).Lines(pieces[0]);
+  for (size_t i = 1; i < pieces.size(); ++i) helpers.emplace_back(parse, i);
+  parse(0);
   for (std::thread& t : helpers) t.join();
   size_t total = records.size();
   for (const HsrRecordList& l : lists) total += l.size();
