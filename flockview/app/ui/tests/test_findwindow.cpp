@@ -1,9 +1,11 @@
 // Find in the window with data files on (the demo company): the find's date window is built as a
 // period file off the window's thread (its progress dialog shows), that database is opened, and its
-// records are the ones tested; a second find over the same window keeps the open database.
+// records are the ones tested; a second find over the same window keeps the open database; a
+// cancelled rebuild runs no find.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -145,6 +147,34 @@ TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
   EXPECT_EQ(app.LastSearch(),
             "If typing over 7000 keypresses/day & Include data from last 7 days AND "
             "If typing over 9000 keypresses/day & Include data from last 7 days");
+
+  // A rebuild cancelled from its progress dialog runs no find: the open database, its found set
+  // and the description stay. (The build is made to load the user table again, and Cancel is
+  // clicked while it does.)
+  app.Build().Reset();
+  bool cancelClicked = false;
+  app.Build().GetHooks().prepareDemo = [&] {
+    QMetaObject::invokeMethod(qApp, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "workProgress" && w->isVisible())
+          if (auto* cancel = w->findChild<QPushButton*>("workCancel")) {
+            cancel->click();
+            cancelClicked = true;
+          }
+    }, Qt::BlockingQueuedConnection);
+  };
+  const std::string before = app.LastSearch();
+  EXPECT_TRUE(FindInWindow(*frame, [](find::CFindCriteria& c) {
+    c.Time().SetChecked("BDT", true);
+    c.Time().SetText("TDTN", "3");
+    KeypressesOver(c, "1");
+  }));
+  EXPECT_TRUE(cancelClicked);
+  EXPECT_EQ(frame->Database().Path(), sevenDays);
+  EXPECT_EQ(frame->Database().Records().front().get(), first);
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(frame->Database().FoundSet().Contains(i), records[i]->keypresses > 9000) << i;
+  EXPECT_EQ(app.LastSearch(), before);
 }
 
 }  // namespace
