@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -307,6 +308,39 @@ int WriteFailed(int error) {
   return kRegAccessDenied;
 }
 
+// Hive temporaries of earlier versions were named "<hive>.tmp-" + six letters or digits, with no
+// process id to tell whether their writer still runs. Such a file is removed once it is clearly
+// stale: untouched for an hour (a hive write takes seconds), and found under the hive's lock.
+constexpr const char* kLegacyTempMark = ".tmp-";
+constexpr time_t kLegacyTempAgeSeconds = 3600;
+
+bool IsLegacyTemporaryOf(const std::string& fileName, const std::string& hiveName) {
+  const std::string prefix = hiveName + kLegacyTempMark;
+  if (fileName.size() != prefix.size() + 6 || fileName.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < fileName.size(); ++i) {
+    const char c = fileName[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+void RemoveAgedLegacyTemporaries(const std::string& hivePath) {
+  const fs::path path(hivePath);
+  const std::string hiveName = path.filename().string();
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  const time_t now = ::time(nullptr);
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsLegacyTemporaryOf(name, hiveName)) continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime < kLegacyTempAgeSeconds) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
 // Replaces the file atomically: temporary file in the folder of the file the path names (links
 // followed), flush to disk, rename. Temporaries left by killed writers of the hive go first.
 int ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) {
@@ -321,6 +355,7 @@ int ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) 
     return error ? WriteFailed(error) : kRegOk;
   }
   RemoveStaleTemporaries(target.path);
+  RemoveAgedLegacyTemporaries(target.path);
   std::string temp;
   int fd = CreateTemporaryBeside(target.path, mode, &temp);
   if (fd < 0) return WriteFailed(errno);

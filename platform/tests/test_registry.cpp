@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -408,3 +409,40 @@ TEST(Registry, HiveWritesFollowLinksAndClearStaleTemporaries) {
   EXPECT_EQ(EISDIR, LastHiveWriteError());
 }
 
+
+TEST(Registry, AHiveWriteRemovesOnlyTheStaleTemporariesOfThatHive) {
+  Hives h;
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string gone = std::to_string(dead);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Case {
+    std::string name;
+    bool aged;     // last written two hours ago
+    bool removed;  // by the next write of user.reg
+  } cases[] = {
+      {"user.reg.~tmp" + gone + "-3", false, true},      // its writer was killed
+      {"user.reg.~tmp1-0", true, false},                 // its writer is still running
+      {"machine.reg.~tmp" + gone + "-1", true, false},   // another hive's
+      {"user.reg.~tmp" + gone, true, false},             // not our name
+      {"user.reg.~tmpx-1", true, false},
+      {"user.reg.tmp-Ab3xYz", true, true},               // an older writer's name, clearly stale
+      {"user.reg.tmp-Qw12er", false, false},             // that name, but written just now
+      {"user.reg.tmp-notes.txt", true, false},
+      {"user.reg.tmp-ABCDEFG", true, false},
+      {"other.reg.tmp-Ab3xYz", true, false},
+  };
+  for (const Case& c : cases) {
+    testsupport::WriteFile(h.dir + "/" + c.name, "half a hive");
+    if (c.aged) fs::last_write_time(h.dir + "/" + c.name, old);
+  }
+  fs::create_directories(h.dir + "/user.reg.~tmp" + gone + "-4");  // a folder is never removed
+  Registry reg(h.user, h.machine);
+  ASSERT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "Software\\T", "V", 1));
+  for (const Case& c : cases) EXPECT_EQ(!c.removed, fs::exists(h.dir + "/" + c.name)) << c.name;
+  EXPECT_TRUE(fs::is_directory(h.dir + "/user.reg.~tmp" + gone + "-4"));
+  // The other hive's temporary goes with that hive's next write.
+  ASSERT_EQ(kRegOk, reg.SetNumber(Hive::LocalMachine, "Software\\T", "V", 1));
+  EXPECT_FALSE(fs::exists(h.dir + "/machine.reg.~tmp" + gone + "-1"));
+}
