@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <mutex>
 
 #include "platform/regtext.h"
@@ -181,15 +182,15 @@ struct ByName {
 };
 
 // A key holds its own name only; its path is the names from the root down. Subkeys list in name
-// order (case ignored) and a key's subtree is the key's own.
+// order (case ignored) and a key's subtree is the key's own. Values are held apart, so that the
+// many keys that only lead to others stay small.
 struct Key {
   std::string name;  // as created ("" for the hive root)
-  ItemList<NamedValue> values;
-  ItemList<RawLine> raw;
   std::set<std::unique_ptr<Key>, ByName> children;
 
   Key() = default;
-  Key(const Key& other) : name(other.name), values(other.values), raw(other.raw) {
+  Key(const Key& other)
+      : name(other.name), contents_(other.contents_ ? std::make_unique<Contents>(*other.contents_) : nullptr) {
     for (const auto& child : other.children) children.insert(children.end(), std::make_unique<Key>(*child));
   }
   Key& operator=(const Key& other) {
@@ -202,7 +203,11 @@ struct Key {
   Key(Key&&) = default;
   Key& operator=(Key&&) = default;
 
-  bool Bare() const { return values.Empty() && raw.Empty(); }
+  const ItemList<NamedValue>& Values() const { return contents_ ? contents_->values : NoContents().values; }
+  const ItemList<RawLine>& Raw() const { return contents_ ? contents_->raw : NoContents().raw; }
+  ItemList<NamedValue>& Values() { return Filled().values; }
+  ItemList<RawLine>& Raw() { return Filled().raw; }
+  bool Bare() const { return Values().Empty() && Raw().Empty(); }
 
   // The subkey of that name (any case), created with this spelling when missing.
   Key& Child(const std::string& childName, bool* created) {
@@ -215,6 +220,21 @@ struct Key {
     }
     return **it;
   }
+
+ private:
+  struct Contents {
+    ItemList<NamedValue> values;
+    ItemList<RawLine> raw;  // lines kept as they stand
+  };
+  static const Contents& NoContents() {
+    static const Contents none;
+    return none;
+  }
+  Contents& Filled() {
+    if (!contents_) contents_ = std::make_unique<Contents>();
+    return *contents_;
+  }
+  std::unique_ptr<Contents> contents_;
 };
 
 inline bool ByName::operator()(const std::unique_ptr<Key>& a, const std::unique_ptr<Key>& b) const {
@@ -285,23 +305,26 @@ bool SameValue(const RegValue& a, const RegValue& b) {
 
 // Drops the kept-verbatim lines of a value (types the registry does not hold) so a new value or a
 // deletion replaces them; true when any went.
-bool DropRawLines(Key& key, const std::string& name) { return key.raw.RemoveAll(Lower(name)); }
+bool DropRawLines(Key& key, const std::string& name) {
+  return !std::as_const(key).Raw().Empty() && key.Raw().RemoveAll(Lower(name));
+}
 
 // Stores a value; returns true when something changed.
 bool PutValue(Key& key, const std::string& name, const RegValue& value) {
   bool changed = DropRawLines(key, name);
-  if (NamedValue* v = key.values.Find(Lower(name))) {
+  if (NamedValue* v = key.Values().Find(Lower(name))) {
     if (SameValue(v->value, value)) return changed;
     v->value = value;
     return true;
   }
-  key.values.Add({name, value});
+  key.Values().Add({name, value});
   return true;
 }
 
 bool RemoveValue(Key& key, const std::string& name) {
   bool changed = DropRawLines(key, name);
-  return key.values.RemoveAll(Lower(name)) || changed;
+  if (std::as_const(key).Values().Empty()) return changed;
+  return key.Values().RemoveAll(Lower(name)) || changed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,7 +358,7 @@ Tree ParseHive(const std::string& bytes, Hive hive) {
         break;
       case regtext::Entry::OtherValue:
         if (current)
-          current->raw.Add({e.text, Lower(e.name), true});
+          current->Raw().Add({e.text, Lower(e.name), true});
         else
           tree.orphans.push_back(e.text);
         break;
@@ -345,7 +368,7 @@ Tree ParseHive(const std::string& bytes, Hive hive) {
         break;
       default:  // deletions do not belong in a hive file: keep them as they stand
         if (current)
-          current->raw.Add({e.text, {}, false});
+          current->Raw().Add({e.text, {}, false});
         else
           tree.orphans.push_back(e.text);
         break;
@@ -362,8 +385,8 @@ void AppendSection(std::string& out, Hive hive, const std::string& path, const K
     out += path;
   }
   out += "]\n";
-  key.values.ForEach([&](const NamedValue& v) { out += regtext::FormatValue(v.name, v.value) + "\n"; });
-  key.raw.ForEach([&](const RawLine& r) {
+  key.Values().ForEach([&](const NamedValue& v) { out += regtext::FormatValue(v.name, v.value) + "\n"; });
+  key.Raw().ForEach([&](const RawLine& r) {
     if (r.named || !namedRawOnly) out += r.text + "\n";
   });
   out += '\n';
@@ -752,10 +775,10 @@ int Registry::CopyKey(Hive fromHive, const std::string& from, Hive toHive, const
     return ok;
   };
   std::function<void(Key&, const Key&, bool&)> merge = [&](Key& into, const Key& from, bool& changed) {
-    from.values.ForEach([&](const NamedValue& v) { changed = PutValue(into, v.name, v.value) || changed; });
-    from.raw.ForEach([&](const RawLine& r) {
+    from.Values().ForEach([&](const NamedValue& v) { changed = PutValue(into, v.name, v.value) || changed; });
+    from.Raw().ForEach([&](const RawLine& r) {
       if (r.named) RemoveValue(into, r.nameLower);
-      into.raw.Add(r);
+      into.Raw().Add(r);
       changed = true;
     });
     for (const auto& child : from.children) merge(into.Child(child->name, &changed), *child, changed);
@@ -784,7 +807,7 @@ std::optional<RegValue> Registry::Query(Hive hive, const std::string& keyPath,
   std::lock_guard<std::mutex> lock(impl_->mu);
   const Key* k = impl_->Current(hive).Find(seg);
   if (!k) return std::nullopt;
-  if (const NamedValue* v = k->values.Find(Lower(name))) return v->value;
+  if (const NamedValue* v = k->Values().Find(Lower(name))) return v->value;
   return std::nullopt;
 }
 
@@ -831,7 +854,7 @@ std::vector<std::string> Registry::ValueNames(Hive hive, const std::string& keyP
   if (!regtext::SplitKeyPath(keyPath, seg)) return out;
   std::lock_guard<std::mutex> lock(impl_->mu);
   const Key* k = impl_->Current(hive).Find(seg);
-  if (k) k->values.ForEach([&](const NamedValue& v) { out.push_back(v.name); });
+  if (k) k->Values().ForEach([&](const NamedValue& v) { out.push_back(v.name); });
   return out;
 }
 
