@@ -171,9 +171,11 @@ int ImportMode(common::CmdIo& io) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     if (!regtext::StartsWithHeader(text)) return NotARegistryFile(io, file);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text += ss.str();
+    // The rest straight into the text (no second copy of a large file).
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+      text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (in.bad()) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
   }
   Registry& reg = Registry::Default();
   RegImportStats stats;
