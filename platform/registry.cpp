@@ -981,20 +981,34 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
 }
 
 std::string Registry::Export(Hive hive, const std::string& keyPath) const {
-  std::string out = "REGEDIT4\n\n";
+  std::string out;
+  Export(hive, keyPath, [&](const std::string& piece) {
+    out += piece;
+    return true;
+  });
+  return out;
+}
+
+bool Registry::Export(Hive hive, const std::string& keyPath,
+                      const std::function<bool(const std::string&)>& sink) const {
+  if (!sink("REGEDIT4\n\n")) return false;
   std::vector<std::string> seg;
-  if (!regtext::SplitKeyPath(keyPath, seg)) return out;
+  if (!regtext::SplitKeyPath(keyPath, seg)) return true;
   std::lock_guard<std::mutex> lock(impl_->mu);
   std::string path;
   const Tree& t = impl_->Current(hive);
   const Key* key = t.Find(seg, &path);
-  if (!key) return out;
+  if (!key) return true;
   // Every key of the subtree is listed with its full name, as registry exports are.
+  bool ok = true;
+  std::string section;
   Walk(*key, path, [&](const Key& k, const std::string& keyPath) {
-    if (&k == &t.root && k.Bare()) return;
-    AppendSection(out, hive, keyPath, k, true);
+    if (!ok || (&k == &t.root && k.Bare())) return;
+    section.clear();
+    AppendSection(section, hive, keyPath, k, true);
+    ok = sink(section);
   });
-  return out;
+  return ok;
 }
 
 }  // namespace platform

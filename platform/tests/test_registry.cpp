@@ -555,3 +555,27 @@ TEST(Registry, ACopyThatWouldNestDeeperThanAllowedIsRefused) {
   EXPECT_EQ(kRegOk, reg.CopyKey(Hive::CurrentUser, "A", Hive::CurrentUser, "B\\k\\k"));
   EXPECT_EQ("#1", Str(reg.Query(Hive::CurrentUser, "B\\k\\k\\" + deep, "V")));
 }
+
+TEST(Registry, ExportsGoOutAKeyAtATime) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  std::string text = "REGEDIT4\n\n";
+  for (size_t chain = 0; chain < 3; ++chain) text += "[HKEY_CURRENT_USER\\" + DeepestPath(chain) + "]\n";
+  ASSERT_EQ(kRegOk, reg.Import(text));
+  std::string whole;
+  size_t pieces = 0, largest = 0;
+  ASSERT_TRUE(reg.Export(Hive::CurrentUser, "", [&](const std::string& piece) {
+    whole += piece;
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    return true;
+  }));
+  // Every key is listed with its full name: 3 x 512 sections, none longer than one key path.
+  EXPECT_EQ(1 + 3 * kMaxKeyDepth, pieces);
+  EXPECT_LE(largest, kMaxKeyPathLength + 40);
+  EXPECT_EQ(reg.Export(Hive::CurrentUser, ""), whole);
+  EXPECT_EQ(0u, whole.find("REGEDIT4\n\n[HKEY_CURRENT_USER\\k0_"));
+  pieces = 0;
+  EXPECT_FALSE(reg.Export(Hive::CurrentUser, "", [&](const std::string&) { return ++pieces < 5; }));
+  EXPECT_EQ(5u, pieces);
+}
