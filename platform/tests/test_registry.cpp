@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "testsupport/testenv.h"
 
@@ -578,4 +579,38 @@ TEST(Registry, ExportsGoOutAKeyAtATime) {
   pieces = 0;
   EXPECT_FALSE(reg.Export(Hive::CurrentUser, "", [&](const std::string&) { return ++pieces < 5; }));
   EXPECT_EQ(5u, pieces);
+}
+
+// Random files of keys in mixed case, values, deleted values and deleted keys: what a registry
+// holds after the import is what another one reads back from the hive file.
+TEST(Registry, WhatAnImportLeavesReadsBackTheSameFromTheHive) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* names[] = {"a", "A", "b", "Sub", "SUB", "x y", "k\xe9", "Deep"};
+  for (int round = 0; round < 40; ++round) {
+    Hives h;
+    std::string text = "REGEDIT4\n\n";
+    for (int line = 0; line < 60; ++line) {
+      std::string path;
+      for (int level = 0, depth = 1 + pick(6); level < depth; ++level) path += std::string(level ? "\\" : "") + names[pick(8)];
+      switch (pick(6)) {
+        case 0: text += "[-HKEY_CURRENT_USER\\" + path + "]\n"; break;
+        case 1: text += "[HKEY_CURRENT_USER\\" + path + "]\n\"" + names[pick(8)] + "\"=-\n"; break;
+        case 2: text += "[HKEY_CURRENT_USER\\" + path + "]\n"; break;
+        default:
+          text += "[HKEY_CURRENT_USER\\" + path + "]\n\"" + names[pick(8)] + "\"=\"" + std::to_string(line) + "\"\n";
+          if (pick(2)) text += "@=dword:0000000" + std::to_string(pick(10)) + "\n";
+          break;
+      }
+    }
+    Registry reg(h.user, h.machine);
+    ASSERT_EQ(kRegOk, reg.Import(text));
+    const std::string held = reg.Export(Hive::CurrentUser, "");
+    EXPECT_EQ(held, Registry(h.user, h.machine).Export(Hive::CurrentUser, "")) << text;
+    // And importing that export elsewhere gives it back.
+    Hives other;
+    Registry copy(other.user, other.machine);
+    ASSERT_EQ(kRegOk, copy.Import(held));
+    EXPECT_EQ(held, copy.Export(Hive::CurrentUser, ""));
+  }
 }
