@@ -10,14 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <algorithm>
-#include <map>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <utility>
-#include <mutex>
 
 #include "platform/regtext.h"
 #include "platform/safewrite.h"
