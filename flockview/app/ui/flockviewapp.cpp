@@ -112,6 +112,10 @@ class RecordReportPane : public ReportPane {
     else
       view_->ZoomOut();
   }
+  bool Copy() override {
+    view_->CopyToClipboard();
+    return true;
+  }
 
  private:
   CMainFrame& frame_;
