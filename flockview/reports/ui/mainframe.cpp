@@ -42,6 +42,7 @@
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/listcolumns.h"
 #include "flockview/reports/core/recordlist.h"
+#include "flockview/reports/core/windowjobs.h"
 #include "flockview/reports/ui/hsrlistview.h"
 #include "flockview/reports/ui/longwork.h"
 #include "flockview/reports/ui/recordlistmodel.h"
@@ -262,7 +263,11 @@ struct CMainFrame::Private {
   DocumentPath pending;
   std::unique_ptr<QPrinter> printer;
   std::vector<ListColumn> table;
+  // Long work runs on a worker: the report and the status line, which read the user table and the
+  // build's counts that the work may be changing, wait until it has ended.
   bool working = false;
+  bool reportPending = false;
+  bool statusPending = false;
   // The lock lights of the X display the window is shown on (none offscreen).
   std::unique_ptr<common::X11Connection> x11;
   std::unique_ptr<common::KeyLockIndicators> keyLocks;
@@ -733,23 +738,32 @@ bool CMainFrame::CloseDatabase() {
 }
 
 bool CMainFrame::LoadDatabase(const std::string& path) {
-  HsrRecordList records;
-  HsrLoadResult result;
+  LoadedDatabase loaded;
   CUserRows* users = hooks_.userTable ? hooks_.userTable() : nullptr;
   statusLine_->setText(tr("Reading User Data"));
-  RunLongWork(this, ui_, {"Reading User Data", false}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
-    HsrLoadOptions options;
-    options.users = users;
-    (void)progress;
-    result = CHSRDatabase::Load(path, records, options, worker);
+  RunWork({"Reading User Data", false}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    loaded = RunLoadJob(path, users, progress, worker);
   });
-  if (!result.error.empty()) {
+  if (!loaded.result.error.empty()) {
     UpdateTitle();
     RefillList();
     return false;
   }
-  d_->db.Adopt(path, std::move(records), false);
+  d_->db.Adopt(path, std::move(loaded.records), false);
   return true;
+}
+
+bool CMainFrame::RunWork(const LongWorkOptions& options,
+                         const std::function<void(platform::Progress&, platform::UserInteraction&)>& work) {
+  const bool outer = !d_->working;
+  d_->working = true;
+  const bool finished = RunLongWork(this, ui_, options, work);
+  if (outer) {
+    d_->working = false;
+    if (std::exchange(d_->reportPending, false)) ShowReport();
+    if (std::exchange(d_->statusPending, false)) UpdateStatusLine();
+  }
+  return finished;
 }
 
 bool CMainFrame::OpenDatabase(const std::string& path, bool refreshList) {
@@ -768,7 +782,7 @@ void CMainFrame::AutomaticLoad() {
   if (DataFilesMode()) {
     if (!hooks_.buildGroupDatabase) return;
     BuildOutcome outcome;
-    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    RunWork({"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       outcome = hooks_.buildGroupDatabase(false, progress, worker);
     });
     if (outcome.cancelled || !IsFile(platform::ToNativePath(outcome.databasePath))) return;
@@ -788,7 +802,7 @@ void CMainFrame::SynchroniseAndOpen() {
     return;
   }
   if (hooks_.synchronise) {
-    RunLongWork(this, ui_, {"Synchronizing Reports", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    RunWork({"Synchronizing Reports", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       hooks_.synchronise(true, progress, worker);
     });
   }
@@ -888,16 +902,17 @@ void CMainFrame::ExportCommand(bool selectedOnly) {
   std::vector<std::string> header;
   if (CUserRows* users = hooks_.userTable ? hooks_.userTable() : nullptr; users && hooks_.hrColumns)
     for (const HrColumnInfo& c : hooks_.hrColumns()) header.push_back(c.name);
+  ExportJob job;
+  job.path = *path;
+  job.records = &d_->db.Records();
+  job.hrHeader = std::move(header);
+  job.selectedOnly = selectedOnly;
   // The records of the selected rows, known by address (the list keeps its records in place).
-  std::unordered_set<const CHSRRecord*> chosen;
   if (selectedOnly)
-    for (const CHSRRecord* r : SelectedRecords()) chosen.insert(r);
-  const HsrRecordList& records = d_->db.Records();
+    for (const CHSRRecord* r : SelectedRecords()) job.chosen.insert(r);
   std::string error;
-  RunLongWork(this, ui_, {"Exporting Records", false}, [&](platform::Progress&, platform::UserInteraction&) {
-    std::function<bool(const CHSRRecord&)> include;
-    if (selectedOnly) include = [&chosen](const CHSRRecord& r) { return chosen.count(&r) != 0; };
-    error = CCsvExport::WriteFile(*path, records, header, include);
+  RunWork({"Exporting Records", false}, [&](platform::Progress& progress, platform::UserInteraction&) {
+    error = RunExportJob(job, progress);
   });
   if (!error.empty()) {
     ui_.Message(std::string("Could not write to the specified file\n") + error, "Export failed",
@@ -913,7 +928,7 @@ void CMainFrame::RebuildCommand() {
   if (!CloseDatabase()) return;
   if (hooks_.buildGroupDatabase) {
     BuildOutcome outcome;
-    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    RunWork({"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       outcome = hooks_.buildGroupDatabase(true, progress, worker);
     });
     if (outcome.cancelled) return;
@@ -996,9 +1011,19 @@ void CMainFrame::RestartReportRefresh() { list_->RestartRefresh(); }
 
 void CMainFrame::SetModified() { d_->db.SetModified(true); }
 
-void CMainFrame::ShowReport() { pane_->ShowRecords(SelectedRecords()); }
+void CMainFrame::ShowReport() {
+  if (d_->working) {
+    d_->reportPending = true;
+    return;
+  }
+  pane_->ShowRecords(SelectedRecords());
+}
 
 void CMainFrame::UpdateStatusLine() {
+  if (d_->working) {
+    d_->statusPending = true;
+    return;
+  }
   const auto [inactive, minimal] =
       hooks_.exclusionCounts ? hooks_.exclusionCounts() : std::pair<int, int>{0, 0};
   statusLine_->setText(Latin1(StatusLineText(static_cast<size_t>(list_->Model().rowCount()),

@@ -45,6 +45,7 @@ namespace flockview::ui {
 
 class CHSRListView;
 class CMainFrame;
+struct LongWorkOptions;
 
 /// The right pane: the record report. The window tells it which records are selected; it draws
 /// and prints them. The default pane lists the fields of the selected record plainly.
@@ -256,6 +257,10 @@ class CMainFrame : public QMainWindow {
   void RestartInDemoMode();
   void CopyExamplePresets();
   bool LoadDatabase(const std::string& path);
+  /// Long work on a worker with the progress dialog (see RunLongWork); the report and the status
+  /// line wait until it has ended.
+  bool RunWork(const LongWorkOptions& options,
+               const std::function<void(platform::Progress&, platform::UserInteraction&)>& work);
   void CreateStatusBar();
   bool CanAutoLoad() const;
   void NewCommand();

@@ -21,7 +21,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/progress.h"
 
@@ -713,6 +715,56 @@ TEST_F(MainFrameTest, StatusBarLockIndicatorsFollowTheKeyboard) {
   auto plain = MakeFrame();
   EXPECT_FALSE(plain->findChild<QLabel*>("capsLockIndicator")->isEnabled());
   EXPECT_FALSE(plain->findChild<QTimer*>("keyLockTimer")->isActive());
+}
+
+// Counts the reports it is asked for, and those asked for while the build runs on its worker.
+class CountingPane : public ReportPane {
+ public:
+  CountingPane(QWidget* parent, const std::atomic<bool>& building)
+      : widget_(new QWidget(parent)), building_(building) {}
+  QWidget* Widget() override { return widget_; }
+  void ShowRecords(const std::vector<const CHSRRecord*>&) override {
+    ++shown;
+    if (building_) ++shownWhileBuilding;
+  }
+  int shown = 0, shownWhileBuilding = 0;
+
+ private:
+  QWidget* widget_;
+  const std::atomic<bool>& building_;
+};
+
+TEST_F(MainFrameTest, TheReportWaitsUntilLongWorkHasEnded) {
+  // The report reads the user table that a build on the worker is filling: a refresh that comes
+  // due while the build runs is made once the build has ended.
+  const std::string period = WriteDb("w.hsr", {{1, "ann"}, {2, "bob"}});
+  std::atomic<bool> building{false};
+  CMainFrame* frame = nullptr;
+  CountingPane* pane = nullptr;
+  CMainFrame::Hooks hooks;
+  hooks.dataFilesMode = [] { return true; };
+  hooks.makeReportPane = [&](QWidget* parent, CMainFrame&) -> std::unique_ptr<ReportPane> {
+    auto made = std::make_unique<CountingPane>(parent, building);
+    pane = made.get();
+    return made;
+  };
+  hooks.buildGroupDatabase = [&](bool, platform::Progress&, platform::UserInteraction&) {
+    building = true;
+    // The window asks for a report refresh (200 ms) while the build still has 600 ms to go.
+    QMetaObject::invokeMethod(frame, [&] { frame->RestartReportRefresh(); }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    building = false;
+    return BuildOutcome{period, false};
+  };
+  auto owned = MakeFrame({}, hooks);
+  frame = owned.get();
+  ASSERT_NE(pane, nullptr);
+  Settle();
+  const int before = pane->shown;
+  frame->AutomaticLoad();
+  EXPECT_TRUE(frame->Database().Loaded());
+  EXPECT_EQ(pane->shownWhileBuilding, 0);
+  EXPECT_GT(pane->shown, before);  // the refresh that waited
 }
 
 }  // namespace
