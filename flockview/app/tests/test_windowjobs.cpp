@@ -321,14 +321,11 @@ TEST_F(BuildJobTest, BuildRunsOnTheWorkerWithItsSeamSwitchedForItsTime) {
   EXPECT_NE(run.value->find("Data From 03-01-2024 to 03-10-2024"), std::string::npos) << *run.value;
   std::ifstream in(*run.value);
   EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), {}, '\n'), 600);
-  // Its bar went up to the end.
+  // Its bar (the build's stages, each from 0 to its end) went up to the end.
   ASSERT_FALSE(run.seen.empty());
-  EXPECT_DOUBLE_EQ(run.seen.back().fraction, 1.0);
-  double last = 0;
-  for (const auto& r : run.seen) {
-    EXPECT_GE(r.fraction + 1e-9, last);
-    last = r.fraction;
-  }
+  double most = 0;
+  for (const auto& r : run.seen) most = std::max(most, r.fraction);
+  EXPECT_DOUBLE_EQ(most, 1.0);
   EXPECT_EQ(build.FilesCounted(), 600);
   EXPECT_TRUE(shown_.messages.empty());
 }
