@@ -36,9 +36,11 @@ core: deps $(CORE_BUILD)/build.ninja
 test-full: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The kill trial runs in the full configuration: its writers are killed, so the sanitizers add nothing
+# to it but minutes.
 test-core: core
 	cd $(CORE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -E '^faults_trial$$'
 
 # The tests of code that starts threads, under ThreadSanitizer (core only, only the targets they need).
 TSAN_TESTS := platform_progress platform_jobrunner common_fileutils flockview_app_groupbuild \

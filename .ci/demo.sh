@@ -15,6 +15,11 @@ seed=${DEMO_SEED:-2026}
 export TENVORA_REGISTRY_DIR="$out/registry"
 export TENVORA_FOLDERS_ROOT="$out/folders"
 mkdir -p "$TENVORA_REGISTRY_DIR" "$TENVORA_FOLDERS_ROOT"
+# A private runtime folder when the session has none (the drawing library asks for one).
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$out/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 flockview="$build/flockview/flockview"
 soloview="$build/soloview/soloview"
@@ -23,6 +28,12 @@ echo "Preparing the demo company ($users employees, seed $seed) in $out/work ...
 period=$("$flockview" --demo --users "$users" --work "$out/work" --seed "$seed")
 "$flockview" --check "$period" > "$out/period-check.txt"
 "$flockview" --export-csv "$period" "$out/demo-period.csv" > /dev/null
+# The group's averaged report with its charts, and one report per department for a safety meeting.
+if "$flockview" --help | grep -q -- '--by COLUMN'; then
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$flockview" --report "$period" "$out/group-report.pdf" > /dev/null
+  rm -rf "$out/by-department"
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$flockview" --report "$period" --by Department "$out/by-department/" > /dev/null
+fi
 
 # The employee shown: the library's first, whose page has keyboard maps and report dates.
 first=$(sed -n '2s/,.*//p' "$out/work/demouserlib.txt")
@@ -41,6 +52,8 @@ cat <<MSG
 Demo written to $out:
   period database   $period
   period CSV        $out/demo-period.csv
+  group report      $out/group-report.pdf
+  report book       $out/by-department/ (one PDF per department, a contents page)
   record count      $out/period-check.txt
   one employee      $out/$name-info.txt, $out/$name-daily.csv, $out/$name.pdf, $out/$name.png
   user data files   $out/work/*.tid

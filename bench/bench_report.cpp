@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/qtbenchmain.h"
 #include "common/recordingcanvas.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/report_view/core/reportlayout.h"
@@ -135,12 +136,4 @@ BENCHMARK(BM_WholePdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  testsupport::SetUpPrivateEnvironment();
-  if (!std::getenv("TENVORA_BENCH_USE_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchtools::RunQtBenchmarks(argc, argv); }

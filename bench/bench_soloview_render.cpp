@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bench/qtbenchmain.h"
 #include "common/settingsstore.h"
 #include "common/localcalendar.h"
 #include "soloview/tests/samplefile.h"
@@ -105,12 +106,4 @@ BENCHMARK(BM_PrintedPages365)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  testsupport::SetUpPrivateEnvironment();
-  if (!std::getenv("TENVORA_BENCH_USE_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchtools::RunQtBenchmarks(argc, argv); }

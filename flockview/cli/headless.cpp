@@ -53,7 +53,8 @@ const common::CmdTable& HeadlessModes() {
           {"--report", "DB.hsr OUT.txt|OUT.pdf|OUT.png",
            {{"--records", "N,N,...", "only the numbered records"},
             {"--find", "PRESET.hfp", "the records a find preset finds"},
-            {"--compare", "COL1,COL2", "the HR columns the bar charts compare by"},
+            {"--compare", "COL1,COL2",
+             "the HR columns the bar charts compare by (default: the window's compare fields)"},
             {"--by", "COLUMN", "a report book: OUT is a folder that receives one PDF per value of the "
              "HR column, one for everybody and a contents page"}},
            "write the report of the records (default: all, averaged, with its charts) as text, PDF or "

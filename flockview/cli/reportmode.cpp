@@ -217,9 +217,14 @@ int ReportMode(HeadlessIo& io) {
   // Without HR data the report has no HR columns (and nothing to compare by).
   const std::vector<std::string> header = users.IsLoaded() ? users.Header() : std::vector<std::string>();
   context.hrColumns = reportview::ReportContext::HrColumnsOf(header);
+  // Without --compare the report compares by the window's two compare fields; a saved name that is
+  // no column of this HR file leaves its charts unchosen, as in the window.
+  const bool compareFromSettings = !io.args.Has("--compare");
+  if (compareFromSettings)
+    compareNames = {config.ReadString("CompField0", "Location"), config.ReadString("CompField1", "Department")};
   for (size_t i = 0; i < compareNames.size(); ++i) {
     context.compare[i] = reportview::ReportContext::CompareFieldOf(header, compareNames[i]);
-    if (!compareNames[i].empty() && !context.compare[i].Chosen())
+    if (!compareFromSettings && !compareNames[i].empty() && !context.compare[i].Chosen())
       return io.Fail("there is no HR column '" + compareNames[i] + "' to compare by");
   }
   if (book) return WriteReportBook(io, dbPath, outPath, set, context, users, config);

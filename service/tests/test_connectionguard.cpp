@@ -21,6 +21,7 @@
 #include "common/webclient.h"
 #include "service/passwordhash.h"
 #include "service/webservice.h"
+#include "service/tests/runningservice.h"
 #include "testsupport/testenv.h"
 
 namespace {
@@ -109,28 +110,7 @@ TEST(PasswordThrottle, DelaysDoubleAndARightPasswordClears) {
 
 const std::string kPassword = "org pass";
 
-class Running {
- public:
-  explicit Running(service::ServiceConfig config) : web_(std::move(config)) {
-    error_ = web_.Start();
-    if (error_.empty()) thread_ = std::thread([this] { web_.Run(); });
-    std::this_thread::sleep_for(20ms);
-  }
-  ~Running() {
-    web_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  int Port() const { return web_.Port(); }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(web_.Port()) + path;
-  }
-  const std::string& Error() const { return error_; }
-
- private:
-  service::WebService web_;
-  std::thread thread_;
-  std::string error_;
-};
+using Running = servicetest::RunningService;
 
 service::ServiceConfig TestConfig() {
   service::ServiceConfig config;

@@ -12,6 +12,7 @@
 #include "common/urlutil.h"
 #include "common/webclient.h"
 #include "service/passwordhash.h"
+#include "service/tests/runningservice.h"
 #include "testsupport/testenv.h"
 
 namespace fs = std::filesystem;
@@ -22,28 +23,7 @@ const std::string kPassword = "org pass&=1";
 const std::string kRecord1 = "MS1\xFFRN7\xFFNMAnn%20Lee\xFF";
 const std::string kRecord2 = "MS2\xFFRN8\xFF";
 
-class Running {
- public:
-  explicit Running(service::ServiceConfig config) : web_(std::move(config)) {
-    error_ = web_.Start();
-    if (error_.empty()) thread_ = std::thread([this] { web_.Run(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ~Running() {
-    web_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Url(const std::string& path) const {
-    return std::string(web_.Secure() ? "https" : "http") + "://127.0.0.1:" + std::to_string(web_.Port()) + path;
-  }
-  const std::string& Error() const { return error_; }
-  service::WebService& Web() { return web_; }
-
- private:
-  service::WebService web_;
-  std::thread thread_;
-  std::string error_;
-};
+using Running = servicetest::RunningService;
 
 service::ServiceConfig TestConfig() {
   service::ServiceConfig config;

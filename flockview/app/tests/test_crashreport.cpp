@@ -14,6 +14,7 @@
 #include "common/urlutil.h"
 #include "platform/userinteraction.h"
 #include "service/webservice.h"
+#include "service/tests/runningservice.h"
 #include "testsupport/testenv.h"
 
 namespace flockview {
@@ -76,34 +77,19 @@ TEST(CrashReportTest, AnUnusableFolderIsReportedNotIgnored) {
 }
 
 // The web service stand-in on a free port of this machine.
-class Service {
+class Service : public servicetest::RunningService {
  public:
-  Service() : web_(Config()) {
-    error_ = web_.Start();
-    if (error_.empty()) thread_ = std::thread([this] { web_.Run(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ~Service() {
-    web_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(web_.Port()); }
-  std::string Uploads() const { return dataFolder_ + "/uploads"; }
-  const std::string& Error() const { return error_; }
+  Service() : RunningService(Config()) {}
+  std::string Uploads() const { return DataFolder() + "/uploads"; }
 
  private:
-  service::ServiceConfig Config() {
+  static service::ServiceConfig Config() {
     service::ServiceConfig config;
     config.port = 0;
-    dataFolder_ = testsupport::MakeTempDir("svc");
-    config.dataFolder = dataFolder_;
+    config.dataFolder = testsupport::MakeTempDir("svc");
     config.logPath = "-";
     return config;
   }
-  std::string dataFolder_;
-  service::WebService web_;
-  std::thread thread_;
-  std::string error_;
 };
 
 TEST(CrashReportTest, TheNextStartOffersTheReportAndSendsItToTheService) {

@@ -144,6 +144,40 @@ TEST_F(ReportModeTest, ABookHasOneReportPerDepartmentWithItsUsers) {
   EXPECT_EQ(Headless({"--report", db, "--by", "Nonesuch", dir_ + "/book2/"}).code, 1);
 }
 
+TEST_F(ReportModeTest, WithoutCompareTheChartsCompareByTheWindowsCompareFields) {
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  GTEST_SKIP() << "the charts need the drawing code";
+#endif
+  const std::string work = dir_ + "/work";
+  Outcome demo = Headless({"--demo", "--users", "12", "--work", work, "--seed", "5"});
+  ASSERT_EQ(demo.code, 0) << demo.err;
+  const std::string db = demo.out.substr(0, demo.out.size() - 1);
+  auto image = [&](std::vector<std::string> extra) {
+    const std::string out = dir_ + "/r" + std::to_string(extra.size()) + ".png";
+    std::vector<std::string> args = {"--report", db};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(out);
+    Outcome r = Headless(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return testsupport::ReadFile(out);
+  };
+  // The window's defaults are Location and Department.
+  const std::string byDefault = image({});
+  ASSERT_FALSE(byDefault.empty());
+  EXPECT_EQ(byDefault, image({"--compare", "Location,Department"}));
+  const std::string swapped = image({"--compare", "Department,Location"});
+  EXPECT_NE(byDefault, swapped);
+  // The fields chosen in the window's compare boxes.
+  CAppConfig config(common::SettingsStore::Instance());
+  config.WriteString("CompField0", "Department");
+  config.WriteString("CompField1", "Location");
+  EXPECT_EQ(image({}), swapped);
+  // A saved name this HR file lacks leaves its charts unchosen; it is no error.
+  config.WriteString("CompField0", "Nonesuch");
+  EXPECT_NE(image({}), byDefault);
+  EXPECT_EQ(Headless({"--report", db, "--compare", "Nonesuch", dir_ + "/x.png"}).code, 1);
+}
+
 TEST_F(ReportModeTest, PdfAndPngThroughTheDrawingCode) {
 #if !defined(TENVORA_HAVE_REPORT_UI)
   // A build without Qt says so instead of writing a file.

@@ -14,6 +14,7 @@
 #include "platform/userinteraction.h"
 #include "service/passwordhash.h"
 #include "service/webservice.h"
+#include "service/tests/runningservice.h"
 #include "testsupport/testenv.h"
 
 namespace flockview {
@@ -27,20 +28,9 @@ const std::string kReport1 = "MS1\xFFRN7\xFFRUann\xFF";
 const std::string kReport2 = "MS2\xFFRN8\xFFRUbob\xFF";
 
 // The web service stand-in on a free port of this machine.
-class Service {
+class Service : public servicetest::RunningService {
  public:
-  Service() : web_(Config()) {
-    error_ = web_.Start();
-    if (error_.empty()) thread_ = std::thread([this] { web_.Run(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ~Service() {
-    web_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(web_.Port()); }
-  const std::string& Error() const { return error_; }
-  service::WebService& Web() { return web_; }
+  Service() : RunningService(Config()) {}
 
  private:
   static service::ServiceConfig Config() {
@@ -54,9 +44,6 @@ class Service {
     config.organisations["ACME"] = org;
     return config;
   }
-  service::WebService web_;
-  std::thread thread_;
-  std::string error_;
 };
 
 class ReportSyncTest : public ::testing::Test {
