@@ -91,7 +91,6 @@ enum Command {
   kZoomInCmd = 32863,
   kZoomOutCmd = 32864,
   kNewCmd = 57600,
-  kSaveFrameworkCmd = 57603,
   kPrintSetupCmd = 57606,
   kCopyCmd = 57634,
   kAboutCmd = 57664,
