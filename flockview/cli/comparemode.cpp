@@ -1,5 +1,6 @@
-// --compare --from A --to B --vs-from C --vs-to D [--by COLUMN] OUT.csv: two periods of the group
-// side by side. Both periods are built (or reused) with the group build, as --build does.
+// --compare --from A --to B --vs-from C --vs-to D [--by COLUMN] OUT.csv|OUT.pdf: two periods of the
+// group side by side, as CSV or as the comparison page. Both periods are built (or reused) with the
+// group build, as --build does.
 #include <cstring>
 
 #include "common/fileutils.h"
@@ -9,19 +10,24 @@
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
+#include "flockview/report_view/core/comparisonpage.h"
 #include "flockview/report_view/core/periodcomparison.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
+#if defined(TENVORA_HAVE_REPORT_UI)
+#include "flockview/report_view/ui/reportrender.h"
+#endif
 
 namespace flockview {
 
 namespace {
 
-bool EndsWithCsv(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
+bool EndsWith(const std::string& path, const char* tail) {
+  const size_t n = std::strlen(tail);
+  if (path.size() < n) return false;
+  std::string end = path.substr(path.size() - n);
   for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".csv";
+  return end == tail;
 }
 
 }  // namespace
@@ -29,7 +35,12 @@ bool EndsWithCsv(const std::string& path) {
 int CompareMode(HeadlessIo& io) {
   const common::CmdArgs& a = io.args;
   const std::string& outPath = a[0];
-  if (!EndsWithCsv(outPath)) return io.UsageError("the output must end in .csv: '" + outPath + "'");
+  const bool pdf = EndsWith(outPath, ".pdf");
+  if (!pdf && !EndsWith(outPath, ".csv"))
+    return io.UsageError("the output must end in .csv or .pdf: '" + outPath + "'");
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  if (pdf) return io.Fail("this build draws no PDF (it has no Qt); use OUT.csv");
+#endif
   int64_t dates[4] = {};
   const char* names[4] = {"--from", "--to", "--vs-from", "--vs-to"};
   for (int i = 0; i < 4; ++i) {
@@ -86,6 +97,19 @@ int CompareMode(HeadlessIo& io) {
       reportview::ComparePeriods(sets[0], sets[1], [rowColumn](const CHSRRecord& r) {
         return rowColumn >= 0 && r.userRow ? r.userRow->Column(rowColumn) : std::string();
       });
+  if (pdf) {
+#if defined(TENVORA_HAVE_REPORT_UI)
+    const reportview::ComparisonTitles titles{column, reportview::PeriodRangeText(dates[2], dates[3]),
+                                              reportview::PeriodRangeText(dates[0], dates[1])};
+    std::string summary;
+    if (std::string error = reportview::WriteComparisonFileHeadless(comparison, titles, outPath, &summary);
+        !error.empty())
+      return io.Fail(error);
+    console.FlushErrors();
+    io.out << outPath << ": " << summary << "\n";
+    return 0;
+#endif
+  }
   if (const int e = common::WriteFileReplacing(outPath, reportview::ComparisonCsv(comparison, column)); e != 0)
     return io.Fail("cannot write '" + outPath + "': " + std::strerror(e));
   console.FlushErrors();

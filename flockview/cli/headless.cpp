@@ -34,13 +34,14 @@ const common::CmdTable& HeadlessModes() {
             {"--hr", "FILE", "the HR data file for HR criteria"}},
            "find records by a preset; print the description and the found record numbers",
            FindRecordsMode},
-          {"--compare", "OUT.csv",
+          {"--compare", "OUT.csv|OUT.pdf",
            {{"--from", "YYYY-MM-DD", "first day of the later period"}, {"--to", "YYYY-MM-DD"},
             {"--vs-from", "YYYY-MM-DD", "first day of the earlier period"}, {"--vs-to", "YYYY-MM-DD"},
             {"--by", "COLUMN", "the HR column to group by (e.g. Department)"}, {"--force"},
             {"--data", "DIR"}, {"--work", "DIR"}, {"--hr", "FILE"}},
            "compare two periods of the group: per group and for everybody, users, risk, break "
-           "compliance, hours, strains and risk bands before, after and their change",
+           "compliance, hours, strains and risk bands before, after and their change, as CSV or as "
+           "the comparison page in PDF (charts, table, users whose risk band rose)",
            CompareMode},
           {"--email", "DB.hsr",
            {{"--from", "ADDR"}, {"--subject", "TEXT"}, {"--body", "FILE"},

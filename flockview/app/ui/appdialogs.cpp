@@ -71,6 +71,7 @@ AppDialogs DefaultAppDialogs() {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Change();
   };
+  d.comparePeriods = RunComparePeriodsDialog;
   d.password = [](QWidget* parent, const std::string& caption,
                   const std::string& text) -> std::optional<std::string> {
     CPasswordDlg dialog(caption, text, parent);

@@ -7,6 +7,7 @@
 
 #include "flockview/app/core/accessguard.h"
 #include "flockview/app/core/settingsform.h"
+#include "flockview/app/ui/comparedialog.h"
 
 class QWidget;
 
@@ -32,6 +33,9 @@ struct AppDialogs {
                                            const std::string& text)> password;
   /// The demo size dialog: the number of employees, 0 when closed without a choice.
   std::function<int(QWidget* parent)> demoSize;
+  /// Actions > "Compare Periods...": the two periods and the compare field; nullopt on Cancel.
+  std::function<std::optional<ComparePeriodsChoice>(QWidget* parent, const ComparePeriodsSetup& setup)>
+      comparePeriods;
 };
 
 /// The Qt dialogs.

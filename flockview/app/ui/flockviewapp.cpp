@@ -15,12 +15,14 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/accessguard.h"
 #include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/buildjob.h"
 #include "flockview/app/core/crashreport.h"
 #include "flockview/app/core/democompany.h"
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/settingsform.h"
 #include "flockview/app/ui/workerinteraction.h"
 #include "flockview/reports/core/reportsync.h"
+#include "flockview/reports/core/windowjobs.h"
 #include "platform/progress.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -41,6 +43,9 @@
 #include "flockview/report_view/ui/reportview.h"
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStackedWidget>
+#include "flockview/app/ui/comparecommand.h"
+#include "flockview/report_view/ui/comparisonview.h"
 #endif
 #if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_EMAIL_UI)
 #include "flockview/email/core/emailrecipients.h"
@@ -79,13 +84,29 @@ class CPlaceholderFrame : public QMainWindow {
 #ifdef FLOCKVIEW_HAVE_REPORT_VIEW
 namespace {
 // The record report in the main window's right pane. The context (settings, HR columns, the open
-// database) is taken afresh for every report, so changed settings show at the next selection.
+// database) is taken afresh for every report, so changed settings show at the next selection. The
+// pane also shows a period comparison (Actions > Compare Periods) until the selection changes;
+// printing, zoom and copying then act on the comparison.
 class RecordReportPane : public ReportPane {
  public:
   RecordReportPane(QWidget* parent, CMainFrame& frame, CFlockviewApp& app)
-      : frame_(frame), app_(app), view_(new reportview::CHSRRecView(parent)) {}
-  QWidget* Widget() override { return view_; }
+      : frame_(frame), app_(app), stack_(new QStackedWidget(parent)),
+        view_(new reportview::CHSRRecView(stack_)), compare_(new reportview::CComparisonView(stack_)) {
+    stack_->setObjectName(QStringLiteral("reportPane"));
+    stack_->addWidget(view_);
+    stack_->addWidget(compare_);
+  }
+  QWidget* Widget() override { return stack_; }
+  void ShowComparison(const reportview::PeriodComparison& comparison, const reportview::ComparisonTitles& titles) {
+    compare_->SetComparison(comparison, titles);
+    stack_->setCurrentWidget(compare_);
+  }
+  bool ShowsComparison() const { return stack_->currentWidget() == compare_; }
   void ShowRecords(const std::vector<const CHSRRecord*>& records) override {
+    // The comparison stays until the selection changes.
+    if (ShowsComparison() && records == shownRecords_) return;
+    shownRecords_ = records;
+    stack_->setCurrentWidget(view_);
     reportview::ReportContext context;
     context.ReadSettings(app_.Config());
     context.databasePath = frame_.Database().Path();
@@ -96,6 +117,16 @@ class RecordReportPane : public ReportPane {
     view_->SetReportSet(records);
   }
   bool Print(bool preview) override {
+    if (ShowsComparison()) {
+      if (preview) {
+        compare_->PrintPreview(compare_->window());
+        return true;
+      }
+      QPrinter printer(QPrinter::HighResolution);
+      QPrintDialog dialog(&printer, compare_->window());
+      if (dialog.exec() != QDialog::Accepted) return false;
+      return compare_->Print(printer) > 0;
+    }
     if (!view_->CheckPrintable(platform::DefaultUserInteraction())) return false;
     if (preview) {
       view_->PrintPreview(view_->window());
@@ -107,16 +138,25 @@ class RecordReportPane : public ReportPane {
     return view_->Print(printer) > 0;
   }
   void Zoom(int step) override {
-    if (step > 0)
+    if (ShowsComparison())
+      step > 0 ? compare_->ZoomIn() : compare_->ZoomOut();
+    else if (step > 0)
       view_->ZoomIn();
     else
       view_->ZoomOut();
+  }
+  bool Copy() override {
+    view_->CopyToClipboard();
+    return true;
   }
 
  private:
   CMainFrame& frame_;
   CFlockviewApp& app_;
+  QStackedWidget* stack_;
   reportview::CHSRRecView* view_;
+  reportview::CComparisonView* compare_;
+  std::vector<const CHSRRecord*> shownRecords_;
 };
 }  // namespace
 #endif
@@ -143,6 +183,10 @@ struct CFlockviewApp::Private {
   QPointer<CMainFrame> frame;
 #endif
   std::unique_ptr<QMainWindow> ownedWindow;
+#if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_REPORT_VIEW)
+  RecordReportPane* reportPane = nullptr;  // owned by the window
+  void ComparePeriods();
+#endif
 };
 
 CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
@@ -187,9 +231,7 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     return outcome;
   };
   hooks.synchronise = [this](bool tellUser, platform::Progress&, platform::UserInteraction& worker) {
-    CReportSync sync(d_->config, worker);
-    sync.password = d_->guard.EnteredPassword();
-    sync.Synchronise(tellUser);
+    (void)RunSyncJob(d_->config, d_->guard.EnteredPassword(), tellUser, worker);
   };
   hooks.filingLocation = [this] { return CReportSync(d_->config, d_->windowUi).FilingLocation(false); };
   hooks.masterDatabasePath = [this] { return d_->config.MasterDatabaseFile(); };
@@ -246,7 +288,9 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
 #ifdef FLOCKVIEW_HAVE_REPORT_VIEW
   // The right pane: the record report of the selected rows, with its charts.
   hooks.makeReportPane = [this](QWidget* parent, CMainFrame& frame) -> std::unique_ptr<ReportPane> {
-    return std::make_unique<RecordReportPane>(parent, frame, *this);
+    auto pane = std::make_unique<RecordReportPane>(parent, frame, *this);
+    d_->reportPane = pane.get();
+    return pane;
   };
 #endif
 #ifdef FLOCKVIEW_HAVE_EMAIL_UI
@@ -281,6 +325,16 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   auto* frame = new CMainFrame(store, d.windowUi, std::move(hooks), frameOptions);
   d.frame = frame;
   d.ownedWindow.reset(frame);
+#ifdef FLOCKVIEW_HAVE_REPORT_VIEW
+  // Actions > Compare Periods: two periods of the group side by side in the report pane.
+  for (QAction* menu : frame->menuBar()->actions()) {
+    if (menu->text() != QStringLiteral("&Actions") || !menu->menu()) continue;
+    menu->menu()->addSeparator();
+    QAction* compare = menu->menu()->addAction(QStringLiteral("&Compare Periods..."));
+    compare->setObjectName(QStringLiteral("comparePeriodsAction"));
+    QObject::connect(compare, &QAction::triggered, frame, [this] { d_->ComparePeriods(); });
+  }
+#endif
   closeDatabase = [this] { return d_->frame ? d_->frame->CloseDatabase() : true; };
   automaticLoad = [this] {
     if (d_->frame) d_->frame->AutomaticLoad();
@@ -376,18 +430,34 @@ void CFlockviewApp::RestartInDemoMode() {
                        "Demo Mode", platform::Buttons::Ok, platform::Icon::Error);
 }
 
+#if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_REPORT_VIEW)
+void CFlockviewApp::Private::ComparePeriods() {
+  if (!frame || !reportPane) return;
+  ComparePeriodsSetup setup;
+  if (build.Users().IsLoaded()) {
+    // The HR columns after the login column, as the compare boxes offer them.
+    const auto columns = reportview::ReportContext::HrColumnsOf(build.Users().Header());
+    for (size_t i = 1; i < columns.size(); ++i) setup.fields.push_back(columns[i].name);
+  }
+  setup.field = frame->CompareField(0);
+  ComparePeriodsHooks hooks;
+  hooks.dialog = dialogs.comparePeriods;
+  hooks.dataFolder = [this] { return config.DataFolder(); };
+  hooks.build = [this](int64_t from, int64_t to, platform::Progress& progress, platform::UserInteraction& worker) {
+    buildUi.SetTarget(worker);
+    flockview::BuildOutcome outcome = build.Run(from, to, false, progress);
+    buildUi.SetTarget(windowUi);
+    return outcome;
+  };
+  hooks.users = [this]() -> CUserTable* { return &build.Users(); };
+  if (auto shown = RunComparePeriods(frame, windowUi, setup, hooks))
+    reportPane->ShowComparison(shown->comparison, shown->titles);
+}
+#endif
+
 std::string CFlockviewApp::BuildDatabase(bool force, platform::UserInteraction& worker) {
   Private& d = *d_;
-  d.buildUi.SetTarget(worker);
-  std::string path;
-  if (force) {
-    const BuildPeriod period = CGroupBuild::DefaultPeriod(std::time(nullptr), d.config.DefaultSearchPeriod());
-    path = d.build.Build(period.from, period.to, true);
-  } else {
-    path = d.build.BuildDefaultPeriod();
-  }
-  d.buildUi.SetTarget(d.windowUi);
-  return path == kLoadFailed ? std::string() : path;
+  return RunBuildJob(d.build, d.config, d.buildUi, worker, force, std::time(nullptr));
 }
 
 }  // namespace flockview::ui

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "common/localcalendar.h"
@@ -65,26 +67,48 @@ std::map<std::string, std::vector<std::string>> Rows(const std::string& csv) {
   return rows;
 }
 
-TEST(CompareMode, BetterBreaksInSalesShowAsHigherComplianceAndLowerRisk) {
+// Ann and Bob (Sales) take more breaks in the later period, Cy (Support) does not, Dee (Support)
+// joins in the later period. Returns the folder holding the HR file, data and work folders.
+std::string MakeCompany() {
   platform::Registry::Default().DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
   const std::string root = testsupport::MakeTempDir("compare");
-  ASSERT_TRUE(testsupport::WriteFile(root + "/people.csv",
+  EXPECT_TRUE(testsupport::WriteFile(root + "/people.csv",
                                      "PKey=Login,Name,Email,EmployeeID,Key=Location,Key=Department\n"
                                      "ann,Ann,ann@x.org,E1,Leeds,Sales\n"
                                      "bob,Bob,bob@x.org,E2,Leeds,Sales\n"
                                      "cy,Cy,cy@x.org,E3,York,Support\n"
                                      "dee,Dee,dee@x.org,E4,York,Support\n"));
   // The rights file beside the HR file lets this operator see everybody.
-  ASSERT_TRUE(testsupport::WriteFile(root + "/UMAccess.txt", platform::UserName() + ",+\n"));
+  EXPECT_TRUE(testsupport::WriteFile(root + "/UMAccess.txt", platform::UserName() + ",+\n"));
   std::filesystem::create_directories(root + "/data");
   WriteUser(root + "/data/ann.tid", true, true, true);
   WriteUser(root + "/data/bob.tid", true, true, true);
   WriteUser(root + "/data/cy.tid", true, true, false);
   WriteUser(root + "/data/dee.tid", false, true, false);  // joined in the later period
+  return root;
+}
+
+std::vector<std::string> CompareArgs(const std::string& root, const std::string& out) {
+  return {"--compare", out, "--from", "2024-03-15", "--to", "2024-03-28", "--vs-from", "2024-03-01",
+          "--vs-to", "2024-03-14", "--by", "Department", "--data", root + "/data", "--work", root + "/work",
+          "--hr", root + "/people.csv"};
+}
+
+// The text of a PDF as pdftotext reads it.
+std::string PdfText(const std::string& path) {
+  std::string text;
+  FILE* pipe = popen(("pdftotext -layout '" + path + "' -").c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+TEST(CompareMode, BetterBreaksInSalesShowAsHigherComplianceAndLowerRisk) {
+  const std::string root = MakeCompany();
   const std::string out = root + "/compare.csv";
-  Outcome r = Headless({"--compare", out, "--from", "2024-03-15", "--to", "2024-03-28", "--vs-from",
-                        "2024-03-01", "--vs-to", "2024-03-14", "--by", "Department", "--data",
-                        root + "/data", "--work", root + "/work", "--hr", root + "/people.csv"});
+  Outcome r = Headless(CompareArgs(root, out));
   ASSERT_EQ(r.code, 0) << r.err;
   auto rows = Rows(testsupport::ReadFile(out));
   ASSERT_EQ(rows.count("Sales"), 1u) << testsupport::ReadFile(out);
@@ -122,6 +146,49 @@ TEST(CompareMode, BetterBreaksInSalesShowAsHigherComplianceAndLowerRisk) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", risk / n * 100);
   EXPECT_EQ(sales[5], text);
+}
+
+TEST(CompareMode, PdfPageHasTheGroupRowsAndAFailedWriteFails) {
+  const std::string root = MakeCompany();
+  const std::string out = root + "/compare.pdf";
+  Outcome r = Headless(CompareArgs(root, out));
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("this build draws no PDF"), std::string::npos) << r.err;
+  GTEST_SKIP() << "the comparison page needs the drawing code";
+#endif
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(out + ": 1 page"), std::string::npos) << r.out;
+  ASSERT_EQ(testsupport::ReadFile(out).rfind("%PDF-", 0), 0u);
+  const std::string text = PdfText(out);
+  EXPECT_NE(text.find("Comparison of two periods by Department"), std::string::npos) << text;
+  EXPECT_NE(text.find("Earlier period: 03-01-2024 to 03-14-2024"), std::string::npos) << text;
+  EXPECT_NE(text.find("Later period: 03-15-2024 to 03-28-2024"), std::string::npos) << text;
+  // The rows as the CSV has them: group, users in both, earlier only, later only, risk before.
+  auto rows = Rows(testsupport::ReadFile([&] {
+    const std::string csv = root + "/compare.csv";
+    EXPECT_EQ(Headless(CompareArgs(root, csv)).code, 0);
+    return csv;
+  }()));
+  for (const char* group : {"Sales", "Support", "Everybody"}) {
+    const auto& cells = rows[group];
+    ASSERT_GE(cells.size(), 7u) << group;
+    const std::string row = std::string(group) + " +" + cells[1] + " +" + cells[2] + " +" + cells[3] + " +" +
+                            cells[4] + " +" + cells[5] + " +" + (cells[6][0] == '-' ? "" : "\\+?") + cells[6];
+    EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
+  }
+
+  // A write that cannot be made fails, names the file and leaves what was there.
+  const std::string missing = root + "/no such folder/compare.pdf";
+  r = Headless(CompareArgs(root, missing));
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+  const std::string folder = root + "/taken.pdf";
+  std::filesystem::create_directories(folder + "/inside");
+  r = Headless(CompareArgs(root, folder));
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find(folder), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
 }
 
 TEST(CompareMode, CommandLineMistakes) {

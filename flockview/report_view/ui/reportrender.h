@@ -7,6 +7,7 @@
 #include <QPagedPaintDevice>
 #include <string>
 
+#include "flockview/report_view/core/comparisonpage.h"
 #include "flockview/report_view/core/recordreport.h"
 
 namespace flockview::reportview {
@@ -33,5 +34,17 @@ std::string WriteReportFile(const RecordReport& report, const std::string& path,
 /// QGuiApplication for the drawing (offscreen when there is no display) unless one exists.
 std::string WriteReportFileHeadless(const RecordReport& report, const std::string& path,
                                     std::string* summary = nullptr);
+
+/// The period comparison page, drawn, paged and written the same ways (title "Flockview period
+/// comparison" in the PDF; ".txt" writes the page's text).
+int PaintComparisonPages(const PeriodComparison& comparison, const ComparisonTitles& titles,
+                         QPagedPaintDevice& device);
+QImage RenderComparisonImage(const PeriodComparison& comparison, const ComparisonTitles& titles, double scale);
+QByteArray ComparisonPdfBytes(const PeriodComparison& comparison, const ComparisonTitles& titles,
+                              int* pages = nullptr);
+std::string WriteComparisonFile(const PeriodComparison& comparison, const ComparisonTitles& titles,
+                                const std::string& path, std::string* summary = nullptr);
+std::string WriteComparisonFileHeadless(const PeriodComparison& comparison, const ComparisonTitles& titles,
+                                        const std::string& path, std::string* summary = nullptr);
 
 }  // namespace flockview::reportview

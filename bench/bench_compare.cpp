@@ -1,0 +1,191 @@
+// bench-libs: tenvora_flockview_core tenvora_flockview_report_view
+//
+// Period comparison of the large demo company (3000 employees, a year of records each): two 30-day
+// periods built from the data files (forced, no period file reused), both read back with their user
+// rows and compared, against one 30-day period build. Target: the comparison costs at most twice one
+// period build. Also the comparison when both period files are reused from the cache.
+//
+// Usage: bench_compare [--users N] [--keep DIR] [benchmark flags]
+//   --keep DIR   make the company in DIR once and reuse it on later runs
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/localcalendar.h"
+#include "common/settingsstore.h"
+#include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/democompany.h"
+#include "flockview/app/core/groupbuild.h"
+#include "flockview/report_view/core/periodcomparison.h"
+#include "flockview/report_view/core/recordreport.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "platform/registry.h"
+#include "platform/userinteraction.h"
+#include "testsupport/testenv.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Company {
+  flockview::CAppConfig* config = nullptr;
+  flockview::CGroupBuild* build = nullptr;
+  flockview::BuildPeriod later, earlier;
+  int department = -1;
+};
+Company g;
+// Wall time and the process's CPU time (every thread, user and system) of the measured runs: on a
+// shared machine the CPU time is the steadier measure of the work done.
+// Index 0: the HR data already loaded (the window); 1: loaded by the measured work (a command line).
+double g_buildSeconds[2] = {}, g_compareSeconds[2] = {}, g_buildCpu[2] = {}, g_compareCpu[2] = {};
+int g_buildRuns[2] = {}, g_compareRuns[2] = {};
+
+void Build(const flockview::BuildPeriod& p, bool force, flockview::HsrRecordList* records) {
+  platform::Progress progress;
+  const flockview::BuildOutcome outcome = g.build->Run(p.from, p.to, force, progress);
+  if (outcome.path.empty() || outcome.path == flockview::kLoadFailed) {
+    std::fprintf(stderr, "build failed\n");
+    std::exit(1);
+  }
+  if (!records) return;
+  flockview::HsrLoadOptions options;
+  options.showProgress = false;
+  options.users = &g.build->Users();
+  platform::ScriptedUserInteraction quiet;
+  const flockview::HsrLoadResult loaded = flockview::CHSRDatabase::Load(outcome.path, *records, options, quiet);
+  if (!loaded.error.empty()) {
+    std::fprintf(stderr, "%s\n", loaded.error.c_str());
+    std::exit(1);
+  }
+}
+
+size_t Compare(bool force) {
+  flockview::HsrRecordList periods[2];
+  Build(g.earlier, force, &periods[0]);
+  Build(g.later, force, &periods[1]);
+  std::vector<const flockview::CHSRRecord*> sets[2];
+  for (int p = 0; p < 2; ++p)
+    for (const auto& r : periods[p]) sets[p].push_back(r.get());
+  const int column = g.department;
+  const auto c = flockview::reportview::ComparePeriods(sets[0], sets[1], [column](const flockview::CHSRRecord& r) {
+    return r.userRow ? r.userRow->Column(column) : std::string();
+  });
+  return c.groups.size() + static_cast<size_t>(c.everybody.usersBoth);
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Args: the period (0 the later, 1 the earlier; one period build is the mean of both) and whether
+// the HR data and rights are loaded by the work (1) or already loaded (0).
+void BM_OnePeriodBuild(benchmark::State& state) {
+  const int fresh = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (fresh) g.build->Reset();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    const double cpu = ProcessCpuSeconds();
+    Build(state.range(0) == 0 ? g.later : g.earlier, true, nullptr);
+    g_buildCpu[fresh] += ProcessCpuSeconds() - cpu;
+    g_buildSeconds[fresh] += std::chrono::duration<double>(Clock::now() - start).count();
+    ++g_buildRuns[fresh];
+  }
+}
+
+// Arg: as the second of BM_OnePeriodBuild.
+void BM_ComparePeriods(benchmark::State& state) {
+  const int fresh = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (fresh) g.build->Reset();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    const double cpu = ProcessCpuSeconds();
+    benchmark::DoNotOptimize(Compare(true));
+    g_compareCpu[fresh] += ProcessCpuSeconds() - cpu;
+    g_compareSeconds[fresh] += std::chrono::duration<double>(Clock::now() - start).count();
+    ++g_compareRuns[fresh];
+  }
+}
+
+void BM_ComparePeriodsCached(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Compare(false));
+}
+
+}  // namespace
+
+BENCHMARK(BM_OnePeriodBuild)
+    ->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ComparePeriods)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ComparePeriodsCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int main(int argc, char** argv) {
+  int users = 3000;
+  std::string keep;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--users" && i + 1 < argc) {
+      users = std::atoi(argv[++i]);
+    } else if (a == "--keep" && i + 1 < argc) {
+      keep = argv[++i];
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+
+  testsupport::SetUpPrivateEnvironment();
+  const std::string work = keep.empty() ? testsupport::MakeTempDir("company") : keep;
+  std::filesystem::create_directories(work);
+  platform::Registry::Default().SetString(platform::Hive::CurrentUser, flockview::kFlockviewKey, "WorkFolder", work);
+  common::SettingsStore store;
+  flockview::CAppConfig config(store, true);
+  platform::ScriptedUserInteraction ui;
+  flockview::CDemoCompany demo(config, ui);
+  ui.answers = {platform::Answer::Yes};  // a company of today in --keep DIR is reused
+  demo.chooseSize = [users] { return users; };
+  const auto made = Clock::now();
+  demo.Prepare();
+  std::printf("company: %d employees in %s (prepared in %.1f s)\n", users, work.c_str(),
+              std::chrono::duration<double>(Clock::now() - made).count());
+
+  flockview::CGroupBuild build(config, ui);
+  build.GetHooks().prepareDemo = [] {};
+  g.config = &config;
+  g.build = &build;
+  // The later period: the 30 days that end yesterday; the earlier: the 30 days before.
+  g.later = flockview::CGroupBuild::DefaultPeriod(std::time(nullptr), 30);
+  g.earlier = {common::AddLocalDays(g.later.from, -30), common::AddLocalDays(g.later.from, -1)};
+  Build(g.later, true, nullptr);  // loads the user table once, as the window has it loaded
+  const auto field = flockview::reportview::ReportContext::CompareFieldOf(build.Users().Header(), "Department");
+  g.department = field.rowColumn;
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (int fresh = 0; fresh < 2; ++fresh) {
+    if (g_buildRuns[fresh] == 0 || g_compareRuns[fresh] == 0) continue;
+    const double one = g_buildSeconds[fresh] / g_buildRuns[fresh], both = g_compareSeconds[fresh] / g_compareRuns[fresh];
+    const double oneCpu = g_buildCpu[fresh] / g_buildRuns[fresh], bothCpu = g_compareCpu[fresh] / g_compareRuns[fresh];
+    std::printf("%s\n", fresh ? "HR data and rights loaded by the work (as a command line runs it):"
+                               : "HR data and rights already loaded (as in the window):");
+    std::printf("  one 30-day period build:   %8.1f ms wall %8.1f ms CPU (all threads)\n", one * 1000, oneCpu * 1000);
+    std::printf("  comparison of two periods: %8.1f ms wall %8.1f ms CPU (all threads)\n", both * 1000,
+                bothCpu * 1000);
+    std::printf("  ratio %.2f wall, %.2f CPU (target <= 2)\n", both / one, bothCpu / oneCpu);
+  }
+  return 0;
+}

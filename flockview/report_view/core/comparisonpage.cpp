@@ -1,0 +1,561 @@
+#include "flockview/report_view/core/comparisonpage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "flockview/report_view/core/bargroup.h"
+#include "flockview/report_view/core/reportformat.h"
+#include "flockview/report_view/core/textfit.h"
+
+namespace flockview::reportview {
+
+namespace {
+
+constexpr int kChartHeight = 820;
+constexpr int kChartGap = 50;
+constexpr int kRowHeight = 40;
+constexpr int kHeaderLine = 32;
+constexpr int kCellPad = 8;
+constexpr int kLegendWidth = 300;
+constexpr int kBox = 26;
+constexpr common::Color kBlack{0, 0, 0}, kBetter{30, 130, 50}, kWorse{190, 40, 40}, kRule{120, 120, 120},
+    kShade{236, 240, 246};
+const common::Color kBandColors[4] = {{192, 40, 40}, {220, 110, 20}, {185, 145, 0}, {40, 140, 60}};
+
+// A figure of the table: its column title, its value in a period, how to show it and which way is better
+// (+1 a rise, -1 a fall, 0 neither).
+struct Measure {
+  const char* name;
+  double (*value)(const PeriodFigures&);
+  int better;
+  bool strain;
+  int decimals;
+};
+const Measure kMeasures[] = {
+    {"Desktop risk %", [](const PeriodFigures& f) { return f.risk * 100; }, -1, false, 1},
+    {"Break compliance %", [](const PeriodFigures& f) { return f.compliance * 100; }, +1, false, 1},
+    {"Hours per day", [](const PeriodFigures& f) { return f.hoursPerDay; }, 0, false, 2},
+    {"Mouse strain", [](const PeriodFigures& f) { return f.mouseStrain; }, -1, true, 1},
+    {"Keyboard strain", [](const PeriodFigures& f) { return f.keyboardStrain; }, -1, true, 1},
+};
+constexpr int kMeasureCount = static_cast<int>(sizeof kMeasures / sizeof kMeasures[0]);
+
+std::string Number(const Measure& m, double v, bool sign) {
+  // Strains run into the thousands: whole numbers from 100 on keep the columns narrow.
+  const int decimals = m.strain && std::abs(v) >= 100 ? 0 : m.decimals;
+  std::string text = Printf(sign ? "%+.*f" : "%.*f", decimals, v);
+  if (text == "-0.0" || text == "-0.00" || text == "-0") text.erase(0, 1);
+  if (sign && (text == "+0.0" || text == "+0.00" || text == "+0")) text.erase(0, 1);
+  return text;
+}
+
+common::Font FontOf(LineStyle style) {
+  switch (style) {
+    case LineStyle::Title: return CReportLayout::TitleFont();
+    case LineStyle::Heading: return CReportLayout::HeadingFont();
+    default: return CReportLayout::BodyFont();
+  }
+}
+
+std::string Join(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+  return line;
+}
+
+// Shortens a text with "..." until it fits the width in the canvas's current font.
+std::string Fit(common::Canvas& canvas, const std::string& text, int width) {
+  if (canvas.MeasureText(text).width <= width) return text;
+  std::string t = text;
+  while (!t.empty() && canvas.MeasureText(t + "...").width > width) t.pop_back();
+  return t + "...";
+}
+
+}  // namespace
+
+std::string PeriodRangeText(int64_t from, int64_t to) {
+  auto day = [](int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) return std::string(kNoValue);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%m-%d-%Y", &tm);
+    return std::string(buf);
+  };
+  return day(from) + " to " + day(to);
+}
+
+common::Font CComparisonPage::CellFont() { return {"Arial", 22, 400}; }
+common::Font CComparisonPage::HeaderFont() { return {"Arial", 20, 700}; }
+
+std::vector<const ComparisonGroup*> CComparisonPage::Rows() const {
+  std::vector<const ComparisonGroup*> rows;
+  if (!titles_.field.empty())
+    for (const ComparisonGroup& g : comparison_.groups) rows.push_back(&g);
+  rows.push_back(&comparison_.everybody);
+  return rows;
+}
+
+std::vector<const ComparisonGroup*> CComparisonPage::Pairs() const {
+  std::vector<const ComparisonGroup*> pairs{&comparison_.everybody};
+  if (!titles_.field.empty())
+    for (size_t i = 0; i < comparison_.groups.size() && i < static_cast<size_t>(CBarGroup::kMaxGroups); ++i)
+      pairs.push_back(&comparison_.groups[i]);
+  return pairs;
+}
+
+std::vector<std::string> CComparisonPage::TableColumns() const {
+  std::vector<std::string> columns{titles_.field.empty() ? "Group" : titles_.field, "Users in both periods",
+                                   "Users in the earlier period only", "Users in the later period only"};
+  for (const Measure& m : kMeasures)
+    for (const char* when : {" before", " after", " change"}) columns.push_back(std::string(m.name) + when);
+  return columns;
+}
+
+std::vector<std::string> CComparisonPage::RowCells(const ComparisonGroup& g) {
+  std::vector<std::string> cells{g.name, std::to_string(g.usersBoth), std::to_string(g.onlyBefore),
+                                 std::to_string(g.onlyAfter)};
+  for (const Measure& m : kMeasures) {
+    if (g.usersBoth == 0) {
+      cells.insert(cells.end(), {"-", "-", "-"});
+      continue;
+    }
+    const double b = m.value(g.before), a = m.value(g.after);
+    cells.push_back(Number(m, b, false));
+    cells.push_back(Number(m, a, false));
+    cells.push_back(Number(m, a - b, true));
+  }
+  return cells;
+}
+
+std::vector<std::string> CComparisonPage::RisenCells(size_t index) const {
+  const BandRise& r = comparison_.risen[index];
+  // Without a compare field every user is in the one group: the column stays empty.
+  return {r.login, r.name, titles_.field.empty() ? std::string() : r.group, RiskBandName(r.bandBefore), RiskBandName(r.bandAfter),
+          Printf("%.1f", r.riskBefore * 100), Printf("%.1f", r.riskAfter * 100)};
+}
+
+void CComparisonPage::AddLine(common::Canvas& measure, const std::string& text, LineStyle style, int& d) {
+  Item item;
+  item.kind = Kind::Line;
+  item.style = style;
+  if (style == LineStyle::Heading && !items_.empty()) d += 24;
+  item.top = d;
+  measure.SetFont(FontOf(style));
+  item.wrapped = WrapWords(measure, text, width_);
+  if (item.wrapped.empty()) item.wrapped.push_back("");
+  item.height = CReportLayout::LineHeight(style) * static_cast<int>(item.wrapped.size());
+  d += item.height;
+  items_.push_back(std::move(item));
+}
+
+CComparisonPage::CComparisonPage(PeriodComparison comparison, ComparisonTitles titles, common::Canvas& measure,
+                                 int width)
+    : comparison_(std::move(comparison)), titles_(std::move(titles)), width_(width) {
+  // Column widths: the group name takes what the three user counts and the fifteen figures leave.
+  const int numberWidth = width_ * 83 / 1800, countWidth = width_ * 90 / 1800;
+  tableWidths_.push_back(width_ - 3 * countWidth - 3 * kMeasureCount * numberWidth);
+  for (int i = 0; i < 3; ++i) tableWidths_.push_back(countWidth);
+  for (int i = 0; i < 3 * kMeasureCount; ++i) tableWidths_.push_back(numberWidth);
+  for (int share : {260, 420, 300, 200, 200, 210, 210}) risenWidths_.push_back(width_ * share / 1800);
+
+  const ComparisonGroup& all = comparison_.everybody;
+  int d = 0;
+  AddLine(measure, titles_.field.empty() ? "Comparison of two periods" : "Comparison of two periods by " + titles_.field,
+          LineStyle::Title, d);
+  AddLine(measure, "Earlier period: " + titles_.before, LineStyle::Body, d);
+  AddLine(measure, "Later period: " + titles_.after, LineStyle::Body, d);
+  AddLine(measure,
+          Printf("Users in both periods: %d; in the earlier period only: %d; in the later period only: %d. "
+                 "The figures are the means over the users in both periods.",
+                 all.usersBoth, all.onlyBefore, all.onlyAfter),
+          LineStyle::Body, d);
+
+  // The charts: the whole group's pair, then each group's, a few pairs to a chart.
+  const int pairs = static_cast<int>(Pairs().size());
+  d += kChartGap / 2;
+  for (int first = 0; first < pairs; first += kPairsPerChart) {
+    Item chart;
+    chart.kind = Kind::Chart;
+    chart.top = d;
+    chart.first = first;
+    chart.count = std::min(kPairsPerChart, pairs - first);
+    chart.note = first + chart.count >= pairs && !titles_.field.empty() &&
+                 !CBarGroup::TooManyGroupsNote(static_cast<int>(comparison_.groups.size())).empty();
+    chart.height = kChartHeight + (chart.note ? 45 : 0);
+    d += chart.height + kChartGap;
+    items_.push_back(std::move(chart));
+  }
+
+  AddLine(measure, titles_.field.empty() ? "Figures of the whole group" : "Figures by " + titles_.field,
+          LineStyle::Heading, d);
+  Item header;
+  header.kind = Kind::TableHeader;
+  header.top = d;
+  header.height = 3 * kHeaderLine + 8;
+  d += header.height;
+  const int headerIndex = static_cast<int>(items_.size());
+  items_.push_back(std::move(header));
+  const size_t rows = Rows().size();
+  for (size_t i = 0; i < rows; ++i) {
+    Item row;
+    row.kind = Kind::TableRow;
+    row.top = d;
+    row.height = kRowHeight;
+    row.row = static_cast<int>(i);
+    row.header = headerIndex;
+    d += row.height;
+    items_.push_back(std::move(row));
+  }
+
+  const int risen = static_cast<int>(comparison_.risen.size());
+  AddLine(measure, Printf("Users whose risk band rose: %d", risen), LineStyle::Heading, d);
+  if (risen == 0) {
+    AddLine(measure, "   No user in both periods moved to a higher risk band.", LineStyle::Body, d);
+  } else {
+    Item rh;
+    rh.kind = Kind::RisenHeader;
+    rh.top = d;
+    rh.height = kHeaderLine + 8;
+    d += rh.height;
+    const int risenHeader = static_cast<int>(items_.size());
+    items_.push_back(std::move(rh));
+    for (int i = 0; i < std::min(risen, kMaxRisenListed); ++i) {
+      Item row;
+      row.kind = Kind::RisenRow;
+      row.top = d;
+      row.height = kRowHeight;
+      row.row = i;
+      row.header = risenHeader;
+      d += row.height;
+      items_.push_back(std::move(row));
+    }
+    if (risen > kMaxRisenListed)
+      AddLine(measure, Printf("   ... and %d more (the CSV output of the comparison lists them all).",
+                              risen - kMaxRisenListed),
+              LineStyle::Note, d);
+  }
+  if (all.onlyBefore + all.onlyAfter > 0)
+    AddLine(measure, "Users present in one period only are counted apart and left out of the figures.",
+            LineStyle::Note, d);
+  height_ = d;
+}
+
+int CComparisonPage::HeaderHeight(int item) const {
+  return item >= 0 ? items_[static_cast<size_t>(item)].height : 0;
+}
+
+void CComparisonPage::DrawCells(common::Canvas& canvas, const std::vector<std::string>& cells,
+                                const std::vector<int>& widths, int x, int y, int height, bool bold,
+                                const std::vector<common::Color>* colors) const {
+  common::Font font = CellFont();
+  if (bold) font.weight = 700;
+  canvas.SetFont(font);
+  for (size_t i = 0; i < cells.size() && i < widths.size(); ++i) {
+    canvas.SetTextColor(colors && i < colors->size() ? (*colors)[i] : kBlack);
+    const int w = widths[i];
+    const bool left = i == 0 || (&widths == &risenWidths_ && i < 3);
+    // Names are shortened to their column; numbers are never cut.
+    const std::string text = left ? Fit(canvas, cells[i], w - 2 * kCellPad) : cells[i];
+    if (left)
+      canvas.Text({x + kCellPad, y - height / 2}, text, common::HAlign::Left, common::VAlign::Middle);
+    else
+      canvas.Text({x + w - kCellPad, y - height / 2}, text, common::HAlign::Right, common::VAlign::Middle);
+    x += w;
+  }
+}
+
+void CComparisonPage::DrawChart(common::Canvas& canvas, const Item& item, const common::Rect& r) const {
+  const std::vector<const ComparisonGroup*> all = Pairs();
+  canvas.SetTextBackground(std::nullopt);
+  canvas.SetFont(CBarGroup::TitleFont());
+  canvas.SetTextColor(kBlack);
+  const std::string title = item.first == 0 ? "Share of users in each risk band, before and after"
+                                            : "Share of users in each risk band, before and after (continued)";
+  canvas.Text({(r.left + r.right) / 2, r.top}, title, common::HAlign::Center, common::VAlign::Top);
+
+  const common::Font label = CBarGroup::LabelFont();
+  const int lineHeight = label.height + 3;
+  const int noteBand = item.note ? 45 : 0;
+  const int nameBand = 26 + 2 * lineHeight + 16;
+  const common::Rect plot{r.left + 10, r.top - 60, r.right - kLegendWidth, r.bottom + noteBand + nameBand};
+  canvas.FillRect(plot, {255, 255, 255});
+  canvas.SetPen({CBarGroup::kDarkEdge, 4, common::PenStyle::Solid});
+  canvas.Line({plot.left, plot.bottom}, {plot.left, plot.top});
+  canvas.Line({plot.left, plot.top}, {plot.right, plot.top});
+  canvas.SetPen({CBarGroup::kLightEdge, 4, common::PenStyle::Solid});
+  canvas.Line({plot.right, plot.top}, {plot.right, plot.bottom});
+  canvas.Line({plot.right, plot.bottom}, {plot.left, plot.bottom});
+
+  // Each pair takes an equal slot, the same in every chart of the page and never wider than a quarter
+  // of the plot: two bars with a gap.
+  const int slots = std::max(4, std::min(static_cast<int>(all.size()), kPairsPerChart));
+  const double slot = static_cast<double>(plot.Width()) / slots;
+  const int barWidth = std::max(2, static_cast<int>(slot * 0.36));
+  const int gap = std::max(2, static_cast<int>(slot * 0.06));
+  const int height = plot.Height() - 10;
+  const double offset = (plot.Width() - slot * item.count) / 2;
+  for (int k = 0; k < item.count; ++k) {
+    const ComparisonGroup& g = *all[static_cast<size_t>(item.first + k)];
+    if (item.first + k == 0 && item.count > 1) {
+      const int x = plot.left + static_cast<int>(offset + slot);
+      canvas.SetPen({{200, 200, 200}, 2, common::PenStyle::Dashed});
+      canvas.Line({x, plot.top - 4}, {x, plot.bottom + 4});
+    }
+    const int centre = plot.left + static_cast<int>(offset + slot * k + slot / 2);
+    for (int side = 0; side < 2; ++side) {
+      const PeriodFigures& f = side == 0 ? g.before : g.after;
+      const int left = side == 0 ? centre - gap / 2 - barWidth : centre + gap / 2;
+      const int right = left + barWidth;
+      canvas.SetFont({"Arial", 20, 400});
+      canvas.SetTextColor(kBlack);
+      canvas.Text({(left + right) / 2, plot.bottom - 6}, side == 0 ? "Before" : "After", common::HAlign::Center,
+                  common::VAlign::Top);
+      if (g.usersBoth <= 0) {
+        canvas.Text({(left + right) / 2, plot.bottom + 10}, "-", common::HAlign::Center, common::VAlign::Bottom);
+        continue;
+      }
+      // The first band (High) sits on top of the stack, as it heads the legend.
+      std::vector<double> upward;
+      for (int band = 3; band >= 0; --band) upward.push_back(f.bands[static_cast<size_t>(band)]);
+      const std::vector<int> tops = CBarGroup::StackTops(upward, g.usersBoth, height);
+      int base = 0;
+      canvas.SetFont(label);
+      for (size_t u = 0; u < tops.size(); ++u) {
+        const int band = 3 - static_cast<int>(u);
+        const common::Rect seg{left, plot.bottom + tops[u], right, plot.bottom + base};
+        if (seg.Height() > 0) {
+          canvas.SetPen({{64, 64, 64}, 0, common::PenStyle::Solid});
+          canvas.SetBrush(common::Brush::Solid(kBandColors[band]));
+          canvas.Rectangle(seg);
+          const int segHeight = seg.Height();
+          const std::string text = CBarGroup::ShareLabel(upward[u] / g.usersBoth, [&](const std::string& t) {
+            const common::TextSize size = canvas.MeasureText(t);
+            return size.width <= barWidth - 4 && size.height <= segHeight;
+          });
+          if (!text.empty()) {
+            canvas.SetTextColor({255, 255, 255});
+            canvas.Text({(left + right) / 2, (seg.top + seg.bottom) / 2}, text, common::HAlign::Center,
+                        common::VAlign::Middle);
+          }
+        }
+        base = tops[u];
+      }
+    }
+    canvas.SetFont(label);
+    canvas.SetTextColor(kBlack);
+    std::vector<std::string> name = WrapWords(canvas, g.name, static_cast<int>(slot) - 8);
+    if (name.size() > 2) {
+      name.resize(2);
+      name[1] = Fit(canvas, name[1] + "...", static_cast<int>(slot) - 8);
+    }
+    for (size_t line = 0; line < name.size(); ++line)
+      canvas.Text({centre, plot.bottom - 32 - static_cast<int>(line) * lineHeight}, name[line],
+                  common::HAlign::Center, common::VAlign::Top);
+  }
+
+  // Legend: the bands, top down beside the plot.
+  canvas.SetFont(label);
+  canvas.SetTextColor(kBlack);
+  int y = plot.top - 10;
+  for (int band = 0; band < 4; ++band) {
+    const common::Rect box{plot.right + 30, y, plot.right + 30 + kBox, y - kBox};
+    canvas.SetPen({{64, 64, 64}, 0, common::PenStyle::Solid});
+    canvas.SetBrush(common::Brush::Solid(kBandColors[band]));
+    canvas.Rectangle(box);
+    canvas.Text({box.right + 14, box.top}, std::string(RiskBandName(band)) + " risk");
+    y -= kBox + 16;
+  }
+  if (item.note) {
+    canvas.SetTextColor(CBarGroup::kNoteColor);
+    canvas.Text({r.left + 10, r.bottom + noteBand - 8},
+                CBarGroup::TooManyGroupsNote(static_cast<int>(comparison_.groups.size())), common::HAlign::Left,
+                common::VAlign::Top);
+  }
+}
+
+void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, int y) const {
+  switch (item.kind) {
+    case Kind::Line: {
+      const int lineHeight = CReportLayout::LineHeight(item.style);
+      const common::Font font = FontOf(item.style);
+      canvas.SetFont(font);
+      canvas.SetTextColor(item.style == LineStyle::Note ? common::Color{170, 30, 30} : kBlack);
+      for (size_t k = 0; k < item.wrapped.size(); ++k)
+        canvas.Text({x, y - static_cast<int>(k) * lineHeight - (lineHeight - font.height) / 2}, item.wrapped[k]);
+      break;
+    }
+    case Kind::Chart:
+      DrawChart(canvas, item, {x, y, x + width_, y - item.height});
+      break;
+    case Kind::TableHeader: {
+      canvas.FillRect({x, y, x + width_, y - item.height + 4}, kShade);
+      canvas.SetFont(HeaderFont());
+      canvas.SetTextColor(kBlack);
+      const int upper = y - kHeaderLine / 2 - 2;
+      canvas.Text({x + kCellPad, y - item.height / 2}, Fit(canvas, titles_.field.empty() ? "Group" : titles_.field,
+                                                           tableWidths_[0] - 2 * kCellPad),
+                  common::HAlign::Left, common::VAlign::Middle);
+      int cx = x + tableWidths_[0];
+      const int usersWidth = tableWidths_[1] * 3;
+      canvas.Text({cx + usersWidth / 2, upper}, "Users in", common::HAlign::Center, common::VAlign::Middle);
+      const char* const userLower[3][2] = {{"both", "periods"}, {"earlier", "only"}, {"later", "only"}};
+      for (int i = 0; i < 3; ++i)
+        for (int l = 0; l < 2; ++l)
+          canvas.Text({cx + tableWidths_[1] * i + tableWidths_[1] / 2, y - kHeaderLine * (l + 1) - kHeaderLine / 2 - 2},
+                      userLower[i][l], common::HAlign::Center, common::VAlign::Middle);
+      cx += usersWidth;
+      canvas.SetPen({kRule, 2, common::PenStyle::Solid});
+      for (const Measure& m : kMeasures) {
+        const int w = tableWidths_[4] * 3;
+        canvas.Line({cx + 6, y - kHeaderLine - 2}, {cx + w - 6, y - kHeaderLine - 2});
+        canvas.Text({cx + w / 2, upper}, Fit(canvas, m.name, w - 8), common::HAlign::Center, common::VAlign::Middle);
+        const char* const lower[3] = {"Before", "After", "Change"};
+        for (int i = 0; i < 3; ++i)
+          canvas.Text({cx + tableWidths_[4] * (i + 1) - kCellPad, y - kHeaderLine * 2 - kHeaderLine / 2 - 2},
+                      lower[i], common::HAlign::Right, common::VAlign::Middle);
+        cx += w;
+      }
+      canvas.SetPen({kBlack, 3, common::PenStyle::Solid});
+      canvas.Line({x, y - item.height + 2}, {x + width_, y - item.height + 2});
+      break;
+    }
+    case Kind::TableRow: {
+      const std::vector<const ComparisonGroup*> rows = Rows();
+      const ComparisonGroup& g = *rows[static_cast<size_t>(item.row)];
+      const bool whole = &g == &comparison_.everybody;
+      if (whole && rows.size() > 1) {
+        canvas.SetPen({kBlack, 3, common::PenStyle::Solid});
+        canvas.Line({x, y}, {x + width_, y});
+      } else if (item.row % 2 == 1) {
+        canvas.FillRect({x, y, x + width_, y - item.height}, {248, 248, 248});
+      }
+      std::vector<common::Color> colors(4, kBlack);
+      if (g.usersBoth > 0) {
+        for (const Measure& m : kMeasures) {
+          const double change = m.value(g.after) - m.value(g.before);
+          const bool shows = Number(m, change, true) != Number(m, 0, true);
+          common::Color c = kBlack;
+          if (m.better != 0 && shows) c = (change > 0) == (m.better > 0) ? kBetter : kWorse;
+          colors.insert(colors.end(), {kBlack, kBlack, c});
+        }
+      }
+      DrawCells(canvas, RowCells(g), tableWidths_, x, y, item.height, whole, &colors);
+      canvas.SetPen({{215, 215, 215}, 0, common::PenStyle::Solid});
+      canvas.Line({x, y - item.height}, {x + width_, y - item.height});
+      break;
+    }
+    case Kind::RisenHeader: {
+      canvas.FillRect({x, y, x + width_, y - item.height + 4}, kShade);
+      std::vector<std::string> cells{"Login", "Name", titles_.field,
+                                     "Band before", "Band after", "Risk before %", "Risk after %"};
+      common::Font font = HeaderFont();
+      canvas.SetFont(font);
+      canvas.SetTextColor(kBlack);
+      int cx = x;
+      for (size_t i = 0; i < cells.size(); ++i) {
+        const int w = risenWidths_[i];
+        if (i < 3)
+          canvas.Text({cx + kCellPad, y - item.height / 2}, cells[i], common::HAlign::Left, common::VAlign::Middle);
+        else
+          canvas.Text({cx + w - kCellPad, y - item.height / 2}, cells[i], common::HAlign::Right,
+                      common::VAlign::Middle);
+        cx += w;
+      }
+      canvas.SetPen({kBlack, 3, common::PenStyle::Solid});
+      canvas.Line({x, y - item.height + 2}, {x + width_, y - item.height + 2});
+      break;
+    }
+    case Kind::RisenRow: {
+      if (item.row % 2 == 1) canvas.FillRect({x, y, x + width_, y - item.height}, {248, 248, 248});
+      std::vector<common::Color> colors(7, kBlack);
+      colors[4] = colors[6] = kWorse;
+      DrawCells(canvas, RisenCells(static_cast<size_t>(item.row)), risenWidths_, x, y, item.height, false, &colors);
+      break;
+    }
+  }
+}
+
+void CComparisonPage::Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const {
+  canvas.SetTextBackground(std::nullopt);
+  auto first = std::lower_bound(items_.begin(), items_.end(), fromD,
+                                [](const Item& item, int d) { return item.top + item.height <= d; });
+  for (auto it = first; it != items_.end() && it->top < toD; ++it) DrawItem(canvas, *it, origin.x, origin.y - it->top);
+}
+
+std::vector<std::pair<int, int>> CComparisonPage::Pages(int pageHeight) const {
+  std::vector<std::pair<int, int>> pages;
+  const int n = static_cast<int>(items_.size());
+  auto at = [this](int i) -> const Item& { return items_[static_cast<size_t>(i)]; };
+  int start = 0;
+  while (start < n) {
+    // A page that begins among a table's rows repeats its header.
+    const int repeat = at(start).header >= 0 ? HeaderHeight(at(start).header) : 0;
+    const int top = at(start).top - repeat;
+    int end = start + 1;
+    while (end < n && at(end).top + at(end).height - top <= pageHeight) ++end;
+    // A heading or a table header never ends a page when something follows it.
+    while (end < n && end - 1 > start &&
+           (at(end - 1).kind == Kind::TableHeader || at(end - 1).kind == Kind::RisenHeader ||
+            (at(end - 1).kind == Kind::Line && at(end - 1).style == LineStyle::Heading)))
+      --end;
+    pages.emplace_back(start, end);
+    start = end;
+  }
+  return pages;
+}
+
+void CComparisonPage::DrawPage(common::Canvas& canvas, int page, int pageHeight) const {
+  const auto pages = Pages(pageHeight);
+  if (page < 0 || page >= static_cast<int>(pages.size())) return;
+  const auto [from, to] = pages[static_cast<size_t>(page)];
+  const Item& first = items_[static_cast<size_t>(from)];
+  const Item& last = items_[static_cast<size_t>(to - 1)];
+  const int repeat = first.header >= 0 ? HeaderHeight(first.header) : 0;
+  canvas.SetTextBackground(std::nullopt);
+  if (repeat > 0) DrawItem(canvas, items_[static_cast<size_t>(first.header)], kMargin, -kMargin);
+  const common::Point origin{kMargin, -kMargin - repeat + first.top};
+  Draw(canvas, origin, first.top, last.top + 1);
+}
+
+std::string CComparisonPage::PlainText() const {
+  std::string text;
+  for (const Item& item : items_) {
+    switch (item.kind) {
+      case Kind::Line: {
+        std::string joined;
+        for (size_t k = 0; k < item.wrapped.size(); ++k) joined += (k ? " " : "") + item.wrapped[k];
+        text += joined + "\n";
+        break;
+      }
+      case Kind::Chart: {
+        if (item.first != 0) break;
+        text += "Share of users in each risk band, before and after (%)\n";
+        std::vector<std::string> head{titles_.field.empty() ? "Group" : titles_.field};
+        for (int band = 0; band < 4; ++band)
+          for (const char* when : {" before", " after"}) head.push_back(std::string(RiskBandName(band)) + when);
+        text += Join(head) + "\n";
+        for (const ComparisonGroup* g : Pairs()) {
+          std::vector<std::string> cells{g->name};
+          for (size_t band = 0; band < 4; ++band)
+            for (const PeriodFigures* f : {&g->before, &g->after})
+              cells.push_back(g->usersBoth > 0 ? Printf("%.1f", f->bands[band] * 100.0 / g->usersBoth) : "-");
+          text += Join(cells) + "\n";
+        }
+        break;
+      }
+      case Kind::TableHeader: text += Join(TableColumns()) + "\n"; break;
+      case Kind::TableRow: text += Join(RowCells(*Rows()[static_cast<size_t>(item.row)])) + "\n"; break;
+      case Kind::RisenHeader:
+        text += Join({"Login", "Name", titles_.field, "Band before",
+                      "Band after", "Risk before %", "Risk after %"}) +
+                "\n";
+        break;
+      case Kind::RisenRow: text += Join(RisenCells(static_cast<size_t>(item.row))) + "\n"; break;
+    }
+  }
+  return text;
+}
+
+}  // namespace flockview::reportview
