@@ -91,18 +91,28 @@ class LineReader {
   uint64_t consumed_ = 0;
 };
 
-// Local midnight of a time, remembering the last day asked for: the records of one file mostly end
-// on a few days, and the calendar conversion is the dearest step of a ranged load.
+// Local midnight of a time, remembering the days asked for: the records of one file end on a few
+// hundred days at most, and the calendar conversion is the dearest step of a ranged load.
 class MidnightCache {
  public:
   std::optional<int32_t> Of(int32_t time) {
-    if (valid_ && time >= lo_ && time < hi_) return static_cast<int32_t>(lo_);
+    if (last_ < days_.size() && days_[last_].lo <= time && time < days_[last_].hi)
+      return static_cast<int32_t>(days_[last_].lo);
+    auto it = std::upper_bound(days_.begin(), days_.end(), static_cast<int64_t>(time),
+                               [](int64_t t, const Day& d) { return t < d.lo; });
+    if (it != days_.begin() && time < std::prev(it)->hi) {
+      last_ = static_cast<size_t>(std::prev(it) - days_.begin());
+      return static_cast<int32_t>(days_[last_].lo);
+    }
     std::optional<int32_t> midnight = CHSRDatabase::LocalMidnight(time);
     if (midnight) Remember(*midnight, time);
     return midnight;
   }
 
  private:
+  struct Day {
+    int64_t lo, hi;  // [midnight, next midnight)
+  };
   static bool IsMidnight(int64_t t, int* yday) {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
@@ -111,21 +121,25 @@ class MidnightCache {
     return tm.tm_hour == 0 && tm.tm_min == 0 && tm.tm_sec == 0;
   }
   // Keeps [midnight, next midnight) when both are true midnights of consecutive days and time lies
-  // between them; days whose midnight the clock skips are not kept.
+  // between them; days whose midnight the clock skips are not kept. Kept days never overlap.
   void Remember(int32_t midnight, int32_t time) {
-    valid_ = false;
     std::optional<int32_t> next = CHSRDatabase::LocalMidnight(static_cast<int32_t>(
         std::min<int64_t>(INT32_MAX, static_cast<int64_t>(midnight) + 36 * 3600)));
     int day = 0, nextDay = 0;
     if (!next || *next <= midnight || time < midnight || time >= *next) return;
     if (!IsMidnight(midnight, &day) || !IsMidnight(*next, &nextDay) || day == nextDay) return;
-    lo_ = midnight;
-    hi_ = *next;
-    valid_ = true;
+    if (days_.size() >= kMostDays) days_.clear();
+    auto it = std::upper_bound(days_.begin(), days_.end(), static_cast<int64_t>(midnight),
+                               [](int64_t t, const Day& d) { return t < d.lo; });
+    // A day that overlaps one kept already (which cannot happen for true days) is not kept.
+    if (it != days_.begin() && std::prev(it)->hi > midnight) return;
+    if (it != days_.end() && it->lo < *next) return;
+    last_ = static_cast<size_t>(days_.insert(it, Day{midnight, *next}) - days_.begin());
   }
 
-  bool valid_ = false;
-  int64_t lo_ = 0, hi_ = 0;
+  static constexpr size_t kMostDays = 4096;
+  std::vector<Day> days_;  // by start
+  size_t last_ = 0;
 };
 
 // Splits lines into record texts and hands each record to the loader. User rows are not linked
