@@ -715,8 +715,10 @@ TEST_F(GroupBuildTest, ThreeThousandUsersThroughTheJobRunner) {
     EXPECT_TRUE(o.cancelled);
     EXPECT_EQ(o.path, "");
   }
-  for (const auto& r : seen)
-    if (r.title == "Processing User Data Files") EXPECT_EQ(r.total, kUsers);
+  for (const auto& r : seen) {
+    if (r.title != "Processing User Data Files") continue;
+    EXPECT_EQ(r.total, kUsers);
+  }
   EXPECT_LE(seen.back().done, (cancelledAt + kChunkOfFiles - 1) / kChunkOfFiles * kChunkOfFiles);
   EXPECT_TRUE(fs::is_empty(root_ + "/work"));
 }
