@@ -14,6 +14,7 @@
 #include "common/folderlist.h"
 #include "common/localcalendar.h"
 #include "common/settingsstore.h"
+#include "flockview/app/core/accessrights.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/democompany.h"
 #include "flockview/app/core/groupbuild.h"
@@ -22,6 +23,8 @@
 #include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/reportsync.h"
+#include "platform/shell.h"
+#include "platform/userinteraction.h"
 
 namespace flockview {
 
@@ -45,6 +48,32 @@ std::string CountRecords(const std::string& path, int64_t* count) {
   const HsrLoadResult loaded = CHSRDatabase::Load(path, records, options, quiet);
   *count = static_cast<int64_t>(records.size());
   return loaded.error;
+}
+
+// A fresh build that let no user in says why, so that an empty period database is never taken for a
+// company without data.
+void WarnWhenNoUsers(CGroupBuild& build, const BuildOutcome& outcome, const std::string& dataFolder,
+                     platform::UserInteraction& ui) {
+  if (outcome.reused || outcome.path.empty() || outcome.path == kLoadFailed || build.UsersWritten() > 0)
+    return;
+  std::string why;
+  if (build.FilesCounted() == 0) {
+    why = "there are no user data files (.tid) in '" + dataFolder + "'";
+    if (build.InactiveUsersSkipped() > 0)
+      why += " that were used lately (" + std::to_string(build.InactiveUsersSkipped()) +
+             " skipped as inactive)";
+  } else if (const CAccessRights* rights = build.Users().Rights();
+             build.Users().VisibleRowCount() == 0 && !(rights && rights->unknownVisible)) {
+    why = "the access rights show operator '" + platform::UserName() + "' none of the " +
+          std::to_string(build.FilesCounted()) +
+          " users (the rights file is missing, has no line for this operator, or hides everyone)";
+  } else {
+    why = "none of the " + std::to_string(build.FilesCounted()) +
+          " users' data files has enough use in the period (" + std::to_string(build.UsersOmitted()) +
+          " omitted as inactive)";
+  }
+  ui.Message("The period database '" + outcome.path + "' holds no users: " + why + ".", "Flockview",
+             platform::Buttons::Ok, platform::Icon::Warning);
 }
 
 }  // namespace
@@ -99,6 +128,7 @@ int BuildMode(HeadlessIo& io) {
   }
   console.Line().End();
   build.Conclude(outcome);
+  WarnWhenNoUsers(build, outcome, data, console);
   const std::string path = outcome.path;
   if (path == kLoadFailed)
     return io.Fail(console.LastError(

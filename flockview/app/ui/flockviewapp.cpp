@@ -15,12 +15,14 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/accessguard.h"
 #include "flockview/app/core/appconfig.h"
+#include "flockview/app/core/buildjob.h"
 #include "flockview/app/core/crashreport.h"
 #include "flockview/app/core/democompany.h"
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/settingsform.h"
 #include "flockview/app/ui/workerinteraction.h"
 #include "flockview/reports/core/reportsync.h"
+#include "flockview/reports/core/windowjobs.h"
 #include "platform/progress.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -143,6 +145,10 @@ class RecordReportPane : public ReportPane {
     else
       view_->ZoomOut();
   }
+  bool Copy() override {
+    view_->CopyToClipboard();
+    return true;
+  }
 
  private:
   CMainFrame& frame_;
@@ -225,9 +231,7 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     return outcome;
   };
   hooks.synchronise = [this](bool tellUser, platform::Progress&, platform::UserInteraction& worker) {
-    CReportSync sync(d_->config, worker);
-    sync.password = d_->guard.EnteredPassword();
-    sync.Synchronise(tellUser);
+    (void)RunSyncJob(d_->config, d_->guard.EnteredPassword(), tellUser, worker);
   };
   hooks.filingLocation = [this] { return CReportSync(d_->config, d_->windowUi).FilingLocation(false); };
   hooks.masterDatabasePath = [this] { return d_->config.MasterDatabaseFile(); };
@@ -454,16 +458,7 @@ void CFlockviewApp::Private::ComparePeriods() {
 
 std::string CFlockviewApp::BuildDatabase(bool force, platform::UserInteraction& worker) {
   Private& d = *d_;
-  d.buildUi.SetTarget(worker);
-  std::string path;
-  if (force) {
-    const BuildPeriod period = CGroupBuild::DefaultPeriod(std::time(nullptr), d.config.DefaultSearchPeriod());
-    path = d.build.Build(period.from, period.to, true);
-  } else {
-    path = d.build.BuildDefaultPeriod();
-  }
-  d.buildUi.SetTarget(d.windowUi);
-  return path == kLoadFailed ? std::string() : path;
+  return RunBuildJob(d.build, d.config, d.buildUi, worker, force, std::time(nullptr));
 }
 
 }  // namespace flockview::ui

@@ -14,6 +14,7 @@
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/reports/core/hsrrecord.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "testsupport/testenv.h"
 
 using namespace flockview;
@@ -229,6 +230,45 @@ TEST(HeadlessTest, BuildFromAMissingDataFolderFailsAndWritesNothing) {
             "flockview: cannot read the data folder '" + data + "': No such file or directory\n");
   for (const auto& e : fs::directory_iterator(work))
     EXPECT_EQ(e.path().extension(), "") << "written: " << e.path();
+}
+
+TEST(HeadlessTest, ABuildThatLetsNoUserInSaysWhy) {
+  ForgetSettings();
+  const std::string company = testsupport::MakeTempDir("company");
+  ASSERT_EQ(Headless({"--demo", "--work", company, "--seed", "7"}).code, 0);
+  const std::string users = "75";  // the smallest demo company
+  const std::string hr = company + "/demouserlib.txt";
+  const std::string empty = testsupport::MakeTempDir("empty");
+  // The rights file beside the HR file lets this operator see everybody.
+  const std::string open = testsupport::MakeTempDir("open");
+  ASSERT_TRUE(testsupport::WriteFile(open + "/hr.csv", testsupport::ReadFile(hr)));
+  ASSERT_TRUE(testsupport::WriteFile(open + "/UMAccess.txt", platform::UserName() + ",+\n"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string why;  // empty: the database has users, no warning
+  };
+  const Case cases[] = {
+      {{"--data", empty}, "there are no user data files (.tid) in '" + empty + "'"},
+      {{"--data", company},
+       "the access rights show operator '" + platform::UserName() + "' none of the " + users + " users"},
+      {{"--data", company, "--hr", open + "/hr.csv", "--from", "2016-01-01", "--to", "2016-01-30"},
+       "none of the " + users + " users' data files has enough use in the period"},
+      {{"--data", company, "--hr", open + "/hr.csv"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--build", "--work", testsupport::MakeTempDir("w")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = Headless(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (c.why.empty()) {
+      EXPECT_EQ(r.err.find("holds no users"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("warning: The period database '" + r.out.substr(0, r.out.size() - 1) +
+                           "' holds no users: " + c.why),
+                std::string::npos)
+          << r.err;
+    }
+  }
 }
 
 TEST(HeadlessTest, AnHRFileThatCannotBeOpenedIsNamed) {

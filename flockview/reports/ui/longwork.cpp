@@ -14,59 +14,22 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/jobinteraction.h"
 #include "platform/jobrunner.h"
 
 namespace flockview::ui {
 
 namespace {
 
-// The seam handed to the worker: progress calls go to the work's Progress, questions run on the
-// user-interface thread through a blocking queued call (the dialog's event loop answers them).
-class WorkerInteraction : public platform::UserInteraction {
- public:
-  WorkerInteraction(platform::UserInteraction& shown, QObject* uiObject, platform::Progress& progress)
-      : shown_(shown), uiObject_(uiObject), progress_(progress) {}
-
-  platform::Answer Message(const std::string& text, const std::string& caption,
-                           platform::Buttons buttons, platform::Icon icon) override {
-    platform::Answer answer = platform::Answer::Ok;
-    OnUiThread([&] { answer = shown_.Message(text, caption, buttons, icon); });
-    return answer;
-  }
-  std::optional<std::string> PromptPassword(const std::string& caption,
-                                            const std::string& prompt) override {
-    std::optional<std::string> answer;
-    OnUiThread([&] { answer = shown_.PromptPassword(caption, prompt); });
-    return answer;
-  }
-  void ProgressOpen(const std::string& title) override {
-    title_ = title;
-    lower_ = 0;
-    progress_.Stage(title_, 0);
-  }
-  void ProgressText(const std::string& text) override { progress_.Text(text); }
-  void ProgressRange(int lower, int upper) override {
-    lower_ = std::min(lower, upper);
-    progress_.Stage(title_, std::max(lower, upper) - lower_);
-  }
-  void ProgressPos(int pos) override { progress_.Set(pos - lower_); }
-  void ProgressClose() override {}
-  bool ProgressCancelled() override { return progress_.Cancelled(); }
-
- private:
-  void OnUiThread(const std::function<void()>& call) {
-    if (QThread::currentThread() == uiObject_->thread())
+// Runs a call on the thread of uiObject and waits for it (the dialog's event loop answers it).
+platform::JobInteraction::RunOnUi OnThreadOf(QObject* uiObject) {
+  return [uiObject](const std::function<void()>& call) {
+    if (QThread::currentThread() == uiObject->thread())
       call();
     else
-      QMetaObject::invokeMethod(uiObject_, call, Qt::BlockingQueuedConnection);
-  }
-
-  platform::UserInteraction& shown_;
-  QObject* uiObject_;
-  platform::Progress& progress_;
-  std::string title_;
-  int lower_ = 0;
-};
+      QMetaObject::invokeMethod(uiObject, call, Qt::BlockingQueuedConnection);
+  };
+}
 
 }  // namespace
 
@@ -112,7 +75,7 @@ bool RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWo
   const bool started = runner.Start(
       [&work, &shown, uiObject, firstTitle](platform::Progress& progress) {
         progress.Stage(firstTitle, 0);
-        WorkerInteraction worker(shown, uiObject, progress);
+        platform::JobInteraction worker(shown, OnThreadOf(uiObject), progress);
         work(progress, worker);
         return true;
       },

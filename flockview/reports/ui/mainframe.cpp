@@ -3,12 +3,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -34,11 +36,13 @@
 
 #include "common/fileutils.h"
 #include "common/settingsstore.h"
+#include "common/x11/x11connection.h"
 #include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/foundset.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/listcolumns.h"
 #include "flockview/reports/core/recordlist.h"
+#include "flockview/reports/core/windowjobs.h"
 #include "flockview/reports/ui/hsrlistview.h"
 #include "flockview/reports/ui/longwork.h"
 #include "flockview/reports/ui/recordlistmodel.h"
@@ -86,7 +90,9 @@ enum Command {
   kSoloviewCmd = 32862,
   kZoomInCmd = 32863,
   kZoomOutCmd = 32864,
+  kNewCmd = 57600,
   kPrintSetupCmd = 57606,
+  kCopyCmd = 57634,
   kAboutCmd = 57664,
   kExitCmd = 57665,
   kToolbarCmd = 59392,
@@ -163,6 +169,14 @@ class PlainReportPane : public ReportPane {
       }
     }
     edit_->setPlainText(Latin1(text));
+  }
+  bool Copy() override {
+    if (edit_->document()->isEmpty()) return false;
+    if (edit_->textCursor().hasSelection())
+      edit_->copy();
+    else
+      QGuiApplication::clipboard()->setText(edit_->toPlainText());
+    return true;
   }
 
  private:
@@ -248,7 +262,14 @@ struct CMainFrame::Private {
   DocumentPath pending;
   std::unique_ptr<QPrinter> printer;
   std::vector<ListColumn> table;
+  // Long work runs on a worker: the report and the status line, which read the user table and the
+  // build's counts that the work may be changing, wait until it has ended.
   bool working = false;
+  bool reportPending = false;
+  bool statusPending = false;
+  // The lock lights of the X display the window is shown on (none offscreen).
+  std::unique_ptr<common::X11Connection> x11;
+  std::unique_ptr<common::KeyLockIndicators> keyLocks;
 };
 
 CMainFrame::CMainFrame(common::SettingsStore& settings, platform::UserInteraction& ui, Hooks hooks,
@@ -301,10 +322,7 @@ CMainFrame::CMainFrame(common::SettingsStore& settings, platform::UserInteractio
   splitter_->setSizes({500, 500});
   setCentralWidget(splitter_);
 
-  statusLine_ = new QLabel(this);
-  statusLine_->setObjectName("statusLine");
-  statusBar()->addWidget(statusLine_, 1);
-
+  CreateStatusBar();
   CreateToolBar();
   CreateMenus();
 
@@ -328,6 +346,7 @@ CMainFrame::CMainFrame(common::SettingsStore& settings, platform::UserInteractio
 }
 
 CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
   // The list refers to the database's records: let it go first.
   list_->ClearRows();
 }
@@ -345,6 +364,59 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int command, const char* text,
   addAction(a);  // shortcuts work while the menu bar is hidden
   d_->actions[command] = a;
   return a;
+}
+
+void CMainFrame::CreateStatusBar() {
+  // The message pane, then the Caps Lock, Num Lock and Scroll Lock indicators: lit while the lock
+  // is on, greyed while it is off or cannot be known.
+  statusLine_ = new QLabel(this);
+  statusLine_->setObjectName("statusLine");
+  statusBar()->addWidget(statusLine_, 1);
+  const char* const names[3] = {"capsLockIndicator", "numLockIndicator", "scrollLockIndicator"};
+  const char* const texts[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+  for (int i = 0; i < 3; ++i) {
+    auto* pane = new QLabel(QString::fromLatin1(texts[i]), this);
+    pane->setObjectName(names[i]);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(pane->text()) + 12);
+    pane->setEnabled(false);
+    statusBar()->addPermanentWidget(pane);
+    lockIndicators_[i] = pane;
+  }
+  if (!hooks_.keyLocks && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    d_->x11 = common::X11Connection::Open("", nullptr);
+    if (d_->x11) d_->keyLocks = std::make_unique<common::KeyLockIndicators>(d_->x11->Get());
+    if (d_->keyLocks && d_->keyLocks->Available())
+      hooks_.keyLocks = [this] { return d_->keyLocks->Read(); };
+  }
+  // A lock key pressed in any of the program's windows shows at once; one pressed elsewhere shows
+  // within half a second.
+  qApp->installEventFilter(this);
+  keyLockTimer_ = new QTimer(this);
+  keyLockTimer_->setObjectName("keyLockTimer");
+  keyLockTimer_->setInterval(500);
+  connect(keyLockTimer_, &QTimer::timeout, this, &CMainFrame::UpdateKeyLockIndicators);
+  if (hooks_.keyLocks) keyLockTimer_->start();
+  UpdateKeyLockIndicators();
+}
+
+void CMainFrame::UpdateKeyLockIndicators() {
+  const std::optional<common::KeyLockState> state =
+      hooks_.keyLocks ? hooks_.keyLocks() : std::nullopt;
+  const bool lit[3] = {state && state->capsLock, state && state->numLock,
+                       state && state->scrollLock};
+  for (int i = 0; i < 3; ++i)
+    if (lockIndicators_[i]->isEnabled() != lit[i]) lockIndicators_[i]->setEnabled(lit[i]);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && hooks_.keyLocks) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+      QTimer::singleShot(0, this, &CMainFrame::UpdateKeyLockIndicators);
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::CreateMenus() {
@@ -418,6 +490,11 @@ void CMainFrame::CreateMenus() {
   AddCommand(nullptr, kOpenFileCmd, "Open Database...", QKeySequence("Ctrl+Shift+O"));
   AddCommand(nullptr, kSaveCmd, "Save", QKeySequence::Save);
   AddCommand(nullptr, kSaveAsCmd, "Save As", {});
+  // The standard new and copy keys: New closes the database (with the save question) and leaves an
+  // empty window; Copy puts the report, or the selected rows of the list, on the clipboard.
+  AddCommand(nullptr, kNewCmd, "New", QKeySequence::New);
+  AddCommand(nullptr, kCopyCmd, "Copy", {})
+      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
   // F6 and Shift+F6 move between the list and the report pane.
   auto* next = new QShortcut(QKeySequence(Qt::Key_F6), this);
   auto* prev = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
@@ -429,11 +506,71 @@ void CMainFrame::CreateMenus() {
   };
   connect(next, &QShortcut::activated, this, switchPane);
   connect(prev, &QShortcut::activated, this, switchPane);
-  // Ctrl+O is offered only while there is something to load.
-  connect(file, &QMenu::aboutToShow, this, [this] {
-    d_->actions[kAutoLoadCmd]->setEnabled(DataFilesMode() ||
-                                          (hooks_.filingLocation && !hooks_.filingLocation().empty()));
-  });
+
+  // The bars' items stay checked as long as the bar shows, however it was hidden.
+  connect(toolBar_, &QToolBar::visibilityChanged, d_->actions[kToolbarCmd], &QAction::setChecked);
+
+  // What each command does, shown in the message pane while the pointer rests on its menu item.
+  static const std::pair<int, const char*> kPrompts[] = {
+      {kPrintReportCmd, "Print the current report"},
+      {kPreviewReportCmd, "Show the current report as it will be printed"},
+      {kPrintListCmd, "Print the record list"},
+      {kPreviewListCmd, "Show the record list as it will be printed"},
+      {kPrintSetupCmd, "Choose the printer and its options"},
+      {kExportAllCmd, "Export every record of the open database to a file"},
+      {kExportShownCmd, "Export the records shown in the list to a file"},
+      {kRebuildCmd, "Close the database and build it again from the user data files"},
+      {kExitCmd, "Quit Flockview"},
+      {kFindCmd, "Search for records"},
+      {kFindSelectedCmd, "Keep only the selected records in the list"},
+      {kFindAllCmd, "Show all records"},
+      {kEmailCmd, "Send email to multiple users"},
+      {kHideResolvedCmd, "Hide or show the records whose status is Resolved"},
+      {kSelectAllCmd, "Select every record in the list"},
+      {kSettingsCmd, "Change Flockview's settings"},
+      {kToolbarCmd, "Show or hide the toolbar"},
+      {kStatusBarCmd, "Show or hide the status bar"},
+      {kZoomInCmd, "Enlarge the report text"},
+      {kZoomOutCmd, "Reduce the report text"},
+      {kHelpCmd, "Open the Flockview help pages"},
+      {kWebsiteCmd, "Open the Tenvora web site"},
+      {kAboutCmd, "Show the program's name and version"},
+      {kDemoRestartCmd, "Close Flockview and start it again on a demo company"},
+  };
+  for (const auto& [command, prompt] : kPrompts) d_->actions[command]->setStatusTip(QString::fromLatin1(prompt));
+}
+
+bool CMainFrame::CanAutoLoad() const {
+  return DataFilesMode() || (hooks_.filingLocation && !hooks_.filingLocation().empty());
+}
+
+void CMainFrame::NewCommand() {
+  timer1000_->stop();
+  d_->pending = DocumentPath{};
+  CloseDatabase();
+}
+
+void CMainFrame::CopyCommand() {
+  QWidget* focus = QApplication::focusWidget();
+  const bool inList = focus && (focus == list_ || list_->isAncestorOf(focus));
+  if (!inList) {
+    pane_->Copy();
+    return;
+  }
+  // The selected rows as tab-separated lines under the column titles, as they stand in the list.
+  const QAbstractItemModel* model = list_->model();
+  const std::vector<int> rows = list_->SelectedRows();
+  if (rows.empty()) return;
+  QStringList lines, cells;
+  for (int c = 0; c < model->columnCount(); ++c)
+    cells << model->headerData(c, Qt::Horizontal).toString();
+  lines << cells.join('\t');
+  for (int row : rows) {
+    cells.clear();
+    for (int c = 0; c < model->columnCount(); ++c) cells << model->index(row, c).data().toString();
+    lines << cells.join('\t');
+  }
+  QGuiApplication::clipboard()->setText(lines.join('\n') + '\n');
 }
 
 void CMainFrame::CreateToolBar() {
@@ -600,23 +737,32 @@ bool CMainFrame::CloseDatabase() {
 }
 
 bool CMainFrame::LoadDatabase(const std::string& path) {
-  HsrRecordList records;
-  HsrLoadResult result;
+  LoadedDatabase loaded;
   CUserRows* users = hooks_.userTable ? hooks_.userTable() : nullptr;
   statusLine_->setText(tr("Reading User Data"));
-  RunLongWork(this, ui_, {"Reading User Data", false}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
-    HsrLoadOptions options;
-    options.users = users;
-    (void)progress;
-    result = CHSRDatabase::Load(path, records, options, worker);
+  RunWork({"Reading User Data", false}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    loaded = RunLoadJob(path, users, progress, worker);
   });
-  if (!result.error.empty()) {
+  if (!loaded.result.error.empty()) {
     UpdateTitle();
     RefillList();
     return false;
   }
-  d_->db.Adopt(path, std::move(records), false);
+  d_->db.Adopt(path, std::move(loaded.records), false);
   return true;
+}
+
+bool CMainFrame::RunWork(const LongWorkOptions& options,
+                         const std::function<void(platform::Progress&, platform::UserInteraction&)>& work) {
+  const bool outer = !d_->working;
+  d_->working = true;
+  const bool finished = RunLongWork(this, ui_, options, work);
+  if (outer) {
+    d_->working = false;
+    if (std::exchange(d_->reportPending, false)) ShowReport();
+    if (std::exchange(d_->statusPending, false)) UpdateStatusLine();
+  }
+  return finished;
 }
 
 bool CMainFrame::OpenDatabase(const std::string& path, bool refreshList) {
@@ -635,7 +781,7 @@ void CMainFrame::AutomaticLoad() {
   if (DataFilesMode()) {
     if (!hooks_.buildGroupDatabase) return;
     BuildOutcome outcome;
-    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    RunWork({"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       outcome = hooks_.buildGroupDatabase(false, progress, worker);
     });
     if (outcome.cancelled || !IsFile(platform::ToNativePath(outcome.databasePath))) return;
@@ -655,7 +801,7 @@ void CMainFrame::SynchroniseAndOpen() {
     return;
   }
   if (hooks_.synchronise) {
-    RunLongWork(this, ui_, {"Synchronizing Reports", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    RunWork({"Synchronizing Reports", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       hooks_.synchronise(true, progress, worker);
     });
   }
@@ -755,16 +901,17 @@ void CMainFrame::ExportCommand(bool selectedOnly) {
   std::vector<std::string> header;
   if (CUserRows* users = hooks_.userTable ? hooks_.userTable() : nullptr; users && hooks_.hrColumns)
     for (const HrColumnInfo& c : hooks_.hrColumns()) header.push_back(c.name);
+  ExportJob job;
+  job.path = *path;
+  job.records = &d_->db.Records();
+  job.hrHeader = std::move(header);
+  job.selectedOnly = selectedOnly;
   // The records of the selected rows, known by address (the list keeps its records in place).
-  std::unordered_set<const CHSRRecord*> chosen;
   if (selectedOnly)
-    for (const CHSRRecord* r : SelectedRecords()) chosen.insert(r);
-  const HsrRecordList& records = d_->db.Records();
+    for (const CHSRRecord* r : SelectedRecords()) job.chosen.insert(r);
   std::string error;
-  RunLongWork(this, ui_, {"Exporting Records", false}, [&](platform::Progress&, platform::UserInteraction&) {
-    std::function<bool(const CHSRRecord&)> include;
-    if (selectedOnly) include = [&chosen](const CHSRRecord& r) { return chosen.count(&r) != 0; };
-    error = CCsvExport::WriteFile(*path, records, header, include);
+  RunWork({"Exporting Records", false}, [&](platform::Progress& progress, platform::UserInteraction&) {
+    error = RunExportJob(job, progress);
   });
   if (!error.empty()) {
     ui_.Message(std::string("Could not write to the specified file\n") + error, "Export failed",
@@ -780,7 +927,7 @@ void CMainFrame::RebuildCommand() {
   if (!CloseDatabase()) return;
   if (hooks_.buildGroupDatabase) {
     BuildOutcome outcome;
-    RunLongWork(this, ui_, {"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
+    RunWork({"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       outcome = hooks_.buildGroupDatabase(true, progress, worker);
     });
     if (outcome.cancelled) return;
@@ -863,9 +1010,19 @@ void CMainFrame::RestartReportRefresh() { list_->RestartRefresh(); }
 
 void CMainFrame::SetModified() { d_->db.SetModified(true); }
 
-void CMainFrame::ShowReport() { pane_->ShowRecords(SelectedRecords()); }
+void CMainFrame::ShowReport() {
+  if (d_->working) {
+    d_->reportPending = true;
+    return;
+  }
+  pane_->ShowRecords(SelectedRecords());
+}
 
 void CMainFrame::UpdateStatusLine() {
+  if (d_->working) {
+    d_->statusPending = true;
+    return;
+  }
   const auto [inactive, minimal] =
       hooks_.exclusionCounts ? hooks_.exclusionCounts() : std::pair<int, int>{0, 0};
   statusLine_->setText(Latin1(StatusLineText(static_cast<size_t>(list_->Model().rowCount()),
@@ -1010,12 +1167,12 @@ void CMainFrame::RunCommand(int command) {
       if (hooks_.openSettings && hooks_.openSettings(this)) ConfigureColumns();
       break;
     case kToolbarCmd:
-      toolBar_->setVisible(!toolBar_->isVisible());
-      d_->actions[kToolbarCmd]->setChecked(toolBar_->isVisible());
+      toolBar_->setVisible(toolBar_->isHidden());
+      d_->actions[kToolbarCmd]->setChecked(!toolBar_->isHidden());
       break;
     case kStatusBarCmd:
-      statusBar()->setVisible(!statusBar()->isVisible());
-      d_->actions[kStatusBarCmd]->setChecked(statusBar()->isVisible());
+      statusBar()->setVisible(statusBar()->isHidden());
+      d_->actions[kStatusBarCmd]->setChecked(!statusBar()->isHidden());
       break;
     case kZoomInCmd: pane_->Zoom(+1); break;
     case kZoomOutCmd: pane_->Zoom(-1); break;
@@ -1039,8 +1196,12 @@ void CMainFrame::RunCommand(int command) {
                     "About Flockview", platform::Buttons::Ok, platform::Icon::Information);
       break;
     case kAutoLoadCmd:
-      if (!DemoRefuses()) AutomaticLoad();
+      // Offered only while there is something to load (always in demo mode, where data files are on).
+      if (DemoRefuses() || !CanAutoLoad()) break;
+      AutomaticLoad();
       break;
+    case kNewCmd: NewCommand(); break;
+    case kCopyCmd: CopyCommand(); break;
     case kOpenFileCmd: OpenFileCommand(); break;
     case kSaveCmd: SaveCommand(); break;
     case kSaveAsCmd: SaveAsCommand(); break;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/x11/keylocks.h"
 #include "flockview/reports/core/hsrrecord.h"
 
 class QAction;
@@ -44,6 +45,7 @@ namespace flockview::ui {
 
 class CHSRListView;
 class CMainFrame;
+struct LongWorkOptions;
 
 /// The right pane: the record report. The window tells it which records are selected; it draws
 /// and prints them. The default pane lists the fields of the selected record plainly.
@@ -58,6 +60,8 @@ class ReportPane {
   virtual bool Print(bool preview) { (void)preview; return false; }
   /// Enlarges (+1) or reduces (-1) the report text.
   virtual void Zoom(int step) { (void)step; }
+  /// Puts the report on the clipboard; false when there is nothing to copy.
+  virtual bool Copy() { return false; }
 };
 
 /// One HR data column as the window shows it (list column title, compare boxes).
@@ -147,6 +151,10 @@ class CMainFrame : public QMainWindow {
     /// Shows a print preview that paints with `paint`. Default: Qt's preview dialog.
     std::function<void(QWidget* parent, QPrinter& printer,
                        const std::function<void(QPrinter*)>& paint)> printPreview;
+    /// The keyboard's lock lights for the status bar; nullopt when they cannot be known (the
+    /// indicators are then greyed). Default: the X display's keyboard while the window is shown on
+    /// X, else unknown.
+    std::function<std::optional<common::KeyLockState>()> keyLocks;
   };
 
   /// Fixed facts of this run.
@@ -212,9 +220,12 @@ class CMainFrame : public QMainWindow {
   QAction* Action(int command) const;
   /// Runs the command of an identifier as its menu item would.
   void RunCommand(int command);
+  /// Reads the keyboard's lock lights again and shows them in the status bar.
+  void UpdateKeyLockIndicators();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Private;
@@ -246,6 +257,14 @@ class CMainFrame : public QMainWindow {
   void RestartInDemoMode();
   void CopyExamplePresets();
   bool LoadDatabase(const std::string& path);
+  /// Long work on a worker with the progress dialog (see RunLongWork); the report and the status
+  /// line wait until it has ended.
+  bool RunWork(const LongWorkOptions& options,
+               const std::function<void(platform::Progress&, platform::UserInteraction&)>& work);
+  void CreateStatusBar();
+  bool CanAutoLoad() const;
+  void NewCommand();
+  void CopyCommand();
 
   common::SettingsStore& settings_;
   platform::UserInteraction& ui_;
@@ -260,6 +279,8 @@ class CMainFrame : public QMainWindow {
   QMenu* helpMenu_ = nullptr;
   QMenu* displayColumns_ = nullptr;
   QLabel* statusLine_ = nullptr;
+  QLabel* lockIndicators_[3] = {nullptr, nullptr, nullptr};  // Caps Lock, Num Lock, Scroll Lock
+  QTimer* keyLockTimer_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QTimer* timer1000_ = nullptr;
   QTimer* timer1001_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -19,7 +21,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/progress.h"
 
@@ -579,6 +583,188 @@ TEST_F(MainFrameTest, PrintPreviewOfTheList) {
   if (const char* shots = std::getenv("TENVORA_SHOT_DIR"))
     std::filesystem::copy_file(pdf, std::string(shots) + "/list-print.pdf",
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(MainFrameTest, AcceleratorsRunTheirCommands) {
+  std::string location;  // the filing location: Ctrl+O loads only when there is one
+  CMainFrame::Hooks hooks;
+  hooks.filingLocation = [&location] { return location; };
+  auto frame = MakeFrame({}, hooks);
+  const std::string path = WriteDb("k.hsr", {{1, "ann"}, {2, "bob"}, {3, "jdoe"}});
+  ASSERT_TRUE(frame->OpenDatabase(path));
+  std::vector<int> ran;
+  for (QAction* a : frame->findChildren<QAction*>())
+    if (a->data().isValid())
+      QObject::connect(a, &QAction::triggered, [&ran, a] { ran.push_back(a->data().toInt()); });
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  CHSRListView* list = frame->ListView();
+  list->setFocus();
+
+  // Each key runs exactly its command, with the list holding the focus.
+  const struct {
+    const char* keys;
+    int command;
+  } table[] = {
+      {"Ctrl+P", 32803},        // Print Report
+      {"Ctrl+F", 32778},        // Find Records
+      {"Ctrl+Shift+A", 32777},  // Find All Records
+      {"Ctrl+A", 32847},        // Select All Records
+      {"Ctrl+C", 57634},        // copy
+      {"Ctrl+Ins", 57634},      // copy, the other key set
+      {"Ctrl++", 32863},        // Zoom In
+      {"Ctrl+-", 32864},        // Zoom Out
+      {"F1", 32850},            // Flockview Help
+      {"Ctrl+Shift+O", 32799},  // Open a database file
+      {"Ctrl+S", 32797},        // Save
+      {"Ctrl+O", 32775},        // Automatic load (nothing to load yet)
+      {"Ctrl+N", 57600},        // new: close the database
+  };
+  for (const auto& row : table) {
+    ran.clear();
+    QTest::keySequence(list, QKeySequence(QString::fromLatin1(row.keys)));
+    Settle();
+    EXPECT_EQ(ran, std::vector<int>{row.command}) << row.keys;
+    const std::string key = row.keys;
+    if (key == "Ctrl+P") {
+      ASSERT_FALSE(ui_.messages.empty());
+      EXPECT_EQ(ui_.messages.back().text, "Print failed");
+    } else if (key == "Ctrl+A") {
+      EXPECT_EQ(list->SelectedRows().size(), 3u);
+    } else if (key == "Ctrl+C") {
+      // The selected rows under the column titles, tab-separated.
+      const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+      ASSERT_EQ(lines.size(), 4);
+      EXPECT_TRUE(lines[0].startsWith("Record#\tLogin\tName\t")) << lines[0].toStdString();
+      EXPECT_TRUE(lines[1].startsWith("00001\tann\tName of ann\t")) << lines[1].toStdString();
+    } else if (key == "Ctrl+Shift+O") {
+      ASSERT_EQ(requests_.size(), 1u);
+      EXPECT_FALSE(requests_[0].save);
+    } else if (key == "Ctrl+O") {
+      EXPECT_TRUE(frame->Database().Loaded());  // nothing to load: the command does nothing
+    } else if (key == "Ctrl+N") {
+      EXPECT_FALSE(frame->Database().Loaded());
+      EXPECT_EQ(frame->windowTitle(), "Flockview");
+      EXPECT_EQ(list->Model().rowCount(), 0);
+    }
+  }
+  // The progress window of a load takes the activation with it offscreen: give it back.
+  auto reopen = [&] {
+    ASSERT_TRUE(frame->OpenDatabase(path));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  };
+  // With a filing location Ctrl+O loads: the open database closes first.
+  reopen();
+  location = "*N:" + dir_;
+  settings_.WriteNumber(platform::Hive::CurrentUser, kKey, "ReportsEnabled", 0);
+  QTest::keySequence(list, QKeySequence("Ctrl+O"));
+  Settle();
+  EXPECT_FALSE(frame->Database().Loaded());
+
+  // F6 and Shift+F6 move between the list and the report pane.
+  reopen();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_F6);
+  EXPECT_TRUE(frame->Pane()->Widget()->hasFocus());
+  QTest::keyClick(frame->Pane()->Widget(), Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_TRUE(list->hasFocus());
+  // Menu items say what they do in the message pane.
+  EXPECT_EQ(frame->Action(32778)->statusTip(), "Search for records");
+}
+
+TEST_F(MainFrameTest, StatusBarLockIndicatorsFollowTheKeyboard) {
+  std::optional<common::KeyLockState> lights = common::KeyLockState{};
+  CMainFrame::Hooks hooks;
+  hooks.keyLocks = [&lights] { return lights; };
+  auto frame = MakeFrame({}, hooks);
+  auto pane = [&frame](const char* name) { return frame->findChild<QLabel*>(name); };
+  const char* const names[3] = {"capsLockIndicator", "numLockIndicator", "scrollLockIndicator"};
+  const char* const texts[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(pane(names[i]), nullptr) << names[i];
+    EXPECT_EQ(pane(names[i])->text(), texts[i]);
+    EXPECT_FALSE(pane(names[i])->isEnabled()) << names[i];
+  }
+  auto shown = [&] {
+    return std::vector<bool>{pane(names[0])->isEnabled(), pane(names[1])->isEnabled(),
+                             pane(names[2])->isEnabled()};
+  };
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+
+  // Pressing Caps Lock in the window shows at once.
+  lights->capsLock = true;
+  QTest::keyClick(frame->ListView(), Qt::Key_CapsLock);
+  Settle();
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+  // A lock changed in another program shows by the timer.
+  lights = common::KeyLockState{false, true, true};
+  WaitFor([&] { return shown() == std::vector<bool>{false, true, true}; });
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, true}));
+  // A menu prompt in the message pane leaves the indicators in place.
+  frame->statusBar()->showMessage("Search for records");
+  Settle();
+  EXPECT_TRUE(pane(names[1])->isVisible());
+  // Lights that cannot be read are shown off.
+  lights.reset();
+  frame->UpdateKeyLockIndicators();
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+
+  // Offscreen, without a reader: greyed, and no timer polls.
+  auto plain = MakeFrame();
+  EXPECT_FALSE(plain->findChild<QLabel*>("capsLockIndicator")->isEnabled());
+  EXPECT_FALSE(plain->findChild<QTimer*>("keyLockTimer")->isActive());
+}
+
+// Counts the reports it is asked for, and those asked for while the build runs on its worker.
+class CountingPane : public ReportPane {
+ public:
+  CountingPane(QWidget* parent, const std::atomic<bool>& building)
+      : widget_(new QWidget(parent)), building_(building) {}
+  QWidget* Widget() override { return widget_; }
+  void ShowRecords(const std::vector<const CHSRRecord*>&) override {
+    ++shown;
+    if (building_) ++shownWhileBuilding;
+  }
+  int shown = 0, shownWhileBuilding = 0;
+
+ private:
+  QWidget* widget_;
+  const std::atomic<bool>& building_;
+};
+
+TEST_F(MainFrameTest, TheReportWaitsUntilLongWorkHasEnded) {
+  // The report reads the user table that a build on the worker is filling: a refresh that comes
+  // due while the build runs is made once the build has ended.
+  const std::string period = WriteDb("w.hsr", {{1, "ann"}, {2, "bob"}});
+  std::atomic<bool> building{false};
+  CMainFrame* frame = nullptr;
+  CountingPane* pane = nullptr;
+  CMainFrame::Hooks hooks;
+  hooks.dataFilesMode = [] { return true; };
+  hooks.makeReportPane = [&](QWidget* parent, CMainFrame&) -> std::unique_ptr<ReportPane> {
+    auto made = std::make_unique<CountingPane>(parent, building);
+    pane = made.get();
+    return made;
+  };
+  hooks.buildGroupDatabase = [&](bool, platform::Progress&, platform::UserInteraction&) {
+    building = true;
+    // The window asks for a report refresh (200 ms) while the build still has 600 ms to go.
+    QMetaObject::invokeMethod(frame, [&] { frame->RestartReportRefresh(); }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    building = false;
+    return BuildOutcome{period, false};
+  };
+  auto owned = MakeFrame({}, hooks);
+  frame = owned.get();
+  ASSERT_NE(pane, nullptr);
+  Settle();
+  const int before = pane->shown;
+  frame->AutomaticLoad();
+  EXPECT_TRUE(frame->Database().Loaded());
+  EXPECT_EQ(pane->shownWhileBuilding, 0);
+  EXPECT_GT(pane->shown, before);  // the refresh that waited
 }
 
 }  // namespace
