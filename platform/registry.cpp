@@ -9,9 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/regtext.h"
 #include "platform/safewrite.h"
@@ -34,79 +39,263 @@ using regtext::Lower;
 struct NamedValue {
   std::string name;  // as created; "" is the key's default value (@)
   RegValue value;
+  bool gone = false;  // removed (dropped when its list is compacted)
+
+  bool Named() const { return true; }
+  std::string LowerName() const { return Lower(name); }
+  bool Matches(const std::string& lower) const { return regtext::IEquals(name, lower); }
 };
 
 struct RawLine {
   std::string text;       // verbatim, may span several physical lines
   std::string nameLower;  // value name when the line is a value of a type we do not handle
   bool named = false;
+  bool gone = false;
+
+  bool Named() const { return named; }
+  std::string LowerName() const { return nameLower; }
+  bool Matches(const std::string& lower) const { return named && nameLower == lower; }
 };
 
-struct Key {
-  std::string path;  // as created, without the hive root ("" = the root)
-  std::vector<NamedValue> values;
-  std::vector<RawLine> raw;
-};
-
-// Keys are stored under their lower-case path with '\x01' between segments, so that a key sorts
-// directly before its subkeys and a subtree is one contiguous range of the map.
-constexpr char kSep = '\x01';
-
-std::string MapKey(const std::vector<std::string>& segments) {
-  std::string out;
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i) out += kSep;
-    out += Lower(segments[i]);
+// Items in the order they were added, found by their lower-case name. A removed item is marked
+// gone and the list is compacted once more than half of it is gone; a long list keeps an index by
+// name. Adding, finding or removing one item of a key with many costs what it costs with few.
+template <typename Item>
+class ItemList {
+ public:
+  ItemList() = default;
+  ItemList(const ItemList& other)
+      : items_(other.items_),
+        index_(other.index_ ? std::make_unique<Index>(*other.index_) : nullptr),
+        live_(other.live_) {}
+  ItemList& operator=(const ItemList& other) {
+    if (this != &other) {
+      ItemList copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
   }
-  return out;
-}
+  ItemList(ItemList&&) = default;
+  ItemList& operator=(ItemList&&) = default;
 
-bool IsInSubtree(const std::string& mapKey, const std::string& root) {
-  if (root.empty()) return true;
-  if (mapKey.size() < root.size() || mapKey.compare(0, root.size(), root) != 0) return false;
-  return mapKey.size() == root.size() || mapKey[root.size()] == kSep;
+  template <typename Fn>
+  void ForEach(Fn&& fn) const {
+    for (const Item& item : items_)
+      if (!item.gone) fn(item);
+  }
+  bool Empty() const { return live_ == 0; }
+
+  Item* Find(const std::string& lower) {
+    return const_cast<Item*>(static_cast<const ItemList*>(this)->Find(lower));
+  }
+  const Item* Find(const std::string& lower) const {
+    if (index_) {
+      auto it = index_->find(lower);
+      if (it != index_->end())
+        for (uint32_t pos : it->second)
+          if (!items_[pos].gone) return &items_[pos];
+      return nullptr;
+    }
+    for (const Item& item : items_)
+      if (!item.gone && item.Matches(lower)) return &item;
+    return nullptr;
+  }
+
+  void Add(Item item) {
+    item.gone = false;
+    items_.push_back(std::move(item));
+    ++live_;
+    if (index_)
+      Enter(items_.size() - 1);
+    else if (items_.size() > kIndexFrom)
+      BuildIndex();
+  }
+
+  // Removes every item of that name; true when there was one.
+  bool RemoveAll(const std::string& lower) {
+    bool any = false;
+    auto drop = [&](Item& item) {
+      item.gone = true;
+      --live_;
+      any = true;
+    };
+    if (index_) {
+      auto it = index_->find(lower);
+      if (it == index_->end()) return false;
+      for (uint32_t pos : it->second)
+        if (!items_[pos].gone) drop(items_[pos]);
+      index_->erase(it);
+    } else {
+      for (Item& item : items_)
+        if (!item.gone && item.Matches(lower)) drop(item);
+    }
+    if (items_.size() - live_ > std::max(live_, kIndexFrom)) Compact();
+    return any;
+  }
+
+ private:
+  static constexpr size_t kIndexFrom = 16;
+
+  void Enter(size_t pos) {
+    if (items_[pos].Named()) (*index_)[items_[pos].LowerName()].push_back(static_cast<uint32_t>(pos));
+  }
+  void BuildIndex() {
+    index_ = std::make_unique<Index>();
+    for (size_t pos = 0; pos < items_.size(); ++pos)
+      if (!items_[pos].gone) Enter(pos);
+  }
+  void Compact() {
+    std::erase_if(items_, [](const Item& item) { return item.gone; });
+    if (items_.size() > kIndexFrom) {
+      BuildIndex();
+    } else {
+      index_.reset();
+    }
+  }
+
+  using Index = std::unordered_map<std::string, std::vector<uint32_t>>;
+  std::vector<Item> items_;
+  std::unique_ptr<Index> index_;  // lower-case name -> positions, for long lists only
+  size_t live_ = 0;
+};
+
+struct Key;
+
+// Orders keys by name as the registry compares names (ASCII case ignored), bytes unsigned; finds
+// a key by a name of any case.
+struct ByName {
+  using is_transparent = void;
+  static bool Less(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+  bool operator()(const std::unique_ptr<Key>& a, const std::unique_ptr<Key>& b) const;
+  bool operator()(const std::unique_ptr<Key>& a, const std::string& b) const;
+  bool operator()(const std::string& a, const std::unique_ptr<Key>& b) const;
+};
+
+// A key holds its own name only; its path is the names from the root down. Subkeys list in name
+// order (case ignored) and a key's subtree is the key's own. Values are held apart, so that the
+// many keys that only lead to others stay small.
+struct Key {
+  std::string name;  // as created ("" for the hive root)
+  std::set<std::unique_ptr<Key>, ByName> children;
+
+  Key() = default;
+  Key(const Key& other)
+      : name(other.name), contents_(other.contents_ ? std::make_unique<Contents>(*other.contents_) : nullptr) {
+    for (const auto& child : other.children) children.insert(children.end(), std::make_unique<Key>(*child));
+  }
+  Key& operator=(const Key& other) {
+    if (this != &other) {
+      Key copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Key(Key&&) = default;
+  Key& operator=(Key&&) = default;
+
+  const ItemList<NamedValue>& Values() const { return contents_ ? contents_->values : NoContents().values; }
+  const ItemList<RawLine>& Raw() const { return contents_ ? contents_->raw : NoContents().raw; }
+  ItemList<NamedValue>& Values() { return Filled().values; }
+  ItemList<RawLine>& Raw() { return Filled().raw; }
+  bool Bare() const { return Values().Empty() && Raw().Empty(); }
+
+  // The subkey of that name (any case), created with this spelling when missing.
+  Key& Child(const std::string& childName, bool* created) {
+    auto it = children.find(childName);
+    if (it == children.end()) {
+      auto key = std::make_unique<Key>();
+      key->name = childName;
+      it = children.insert(std::move(key)).first;
+      if (created) *created = true;
+    }
+    return **it;
+  }
+
+ private:
+  struct Contents {
+    ItemList<NamedValue> values;
+    ItemList<RawLine> raw;  // lines kept as they stand
+  };
+  static const Contents& NoContents() {
+    static const Contents none;
+    return none;
+  }
+  Contents& Filled() {
+    if (!contents_) contents_ = std::make_unique<Contents>();
+    return *contents_;
+  }
+  std::unique_ptr<Contents> contents_;
+};
+
+inline bool ByName::operator()(const std::unique_ptr<Key>& a, const std::unique_ptr<Key>& b) const {
+  return Less(a->name, b->name);
+}
+inline bool ByName::operator()(const std::unique_ptr<Key>& a, const std::string& b) const { return Less(a->name, b); }
+inline bool ByName::operator()(const std::string& a, const std::unique_ptr<Key>& b) const { return Less(a, b->name); }
+
+// Calls visit(key, path) for the key and every key below it, each key before its subkeys; path is
+// the key's path below the hive root as created (path holds the key's own path on entry).
+template <typename Visit>
+void Walk(const Key& key, std::string& path, Visit&& visit) {
+  visit(key, path);
+  for (const auto& child : key.children) {
+    const size_t length = path.size();
+    if (!path.empty()) path += '\\';
+    path += child->name;
+    Walk(*child, path, visit);
+    path.resize(length);
+  }
 }
 
 struct Tree {
-  std::map<std::string, Key> keys;
+  Key root;
   std::vector<std::string> orphans;  // lines outside any key of this hive, kept verbatim
 
-  Tree() { keys[""] = Key{}; }
-
-  Key* Find(const std::vector<std::string>& segments) {
-    auto it = keys.find(MapKey(segments));
-    return it == keys.end() ? nullptr : &it->second;
+  const Key* Find(const std::vector<std::string>& segments, std::string* path = nullptr) const {
+    const Key* key = &root;
+    if (path) path->clear();
+    for (const auto& segment : segments) {
+      auto it = key->children.find(segment);
+      if (it == key->children.end()) return nullptr;
+      key = it->get();
+      if (path) {
+        if (!path->empty()) *path += '\\';
+        *path += key->name;
+      }
+    }
+    return key;
   }
-  const Key* Find(const std::vector<std::string>& segments) const {
-    auto it = keys.find(MapKey(segments));
-    return it == keys.end() ? nullptr : &it->second;
+  Key* Find(const std::vector<std::string>& segments) {
+    return const_cast<Key*>(static_cast<const Tree*>(this)->Find(segments));
   }
 
   // Creates the key and its missing parents; existing keys keep their case.
   Key& Ensure(const std::vector<std::string>& segments, bool* created = nullptr) {
-    Key* cur = &keys[""];
-    std::string mk;
-    for (size_t i = 0; i < segments.size(); ++i) {
-      if (i) mk += kSep;
-      mk += Lower(segments[i]);
-      auto it = keys.find(mk);
-      if (it == keys.end()) {
-        Key k;
-        k.path = cur->path.empty() ? segments[i] : cur->path + "\\" + segments[i];
-        it = keys.emplace(mk, std::move(k)).first;
-        if (created) *created = true;
-      }
-      cur = &it->second;
-    }
-    return *cur;
+    Key* key = &root;
+    for (const auto& segment : segments) key = &key->Child(segment, created);
+    return *key;
+  }
+
+  // Erases a key and its subtree; false when it did not exist (or is the root).
+  bool Erase(const std::vector<std::string>& segments) {
+    if (segments.empty()) return false;
+    Key* parent = Find(std::vector<std::string>(segments.begin(), segments.end() - 1));
+    if (!parent) return false;
+    auto it = parent->children.find(segments.back());
+    if (it == parent->children.end()) return false;
+    parent->children.erase(it);
+    return true;
   }
 };
-
-NamedValue* FindValue(Key& key, const std::string& name) {
-  for (auto& v : key.values)
-    if (regtext::IEquals(v.name, name)) return &v;
-  return nullptr;
-}
 
 bool SameValue(const RegValue& a, const RegValue& b) {
   if (a.type != b.type) return false;
@@ -116,43 +305,25 @@ bool SameValue(const RegValue& a, const RegValue& b) {
 // Drops the kept-verbatim lines of a value (types the registry does not hold) so a new value or a
 // deletion replaces them; true when any went.
 bool DropRawLines(Key& key, const std::string& name) {
-  const std::string lower = Lower(name);
-  const auto before = key.raw.size();
-  std::erase_if(key.raw, [&](const auto& line) { return line.named && line.nameLower == lower; });
-  return key.raw.size() != before;
+  return !std::as_const(key).Raw().Empty() && key.Raw().RemoveAll(Lower(name));
 }
 
 // Stores a value; returns true when something changed.
 bool PutValue(Key& key, const std::string& name, const RegValue& value) {
   bool changed = DropRawLines(key, name);
-  if (NamedValue* v = FindValue(key, name)) {
+  if (NamedValue* v = key.Values().Find(Lower(name))) {
     if (SameValue(v->value, value)) return changed;
     v->value = value;
     return true;
   }
-  key.values.push_back({name, value});
+  key.Values().Add({name, value});
   return true;
 }
 
 bool RemoveValue(Key& key, const std::string& name) {
   bool changed = DropRawLines(key, name);
-  for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-    if (regtext::IEquals(it->name, name)) {
-      key.values.erase(it);
-      return true;
-    }
-  }
-  return changed;
-}
-
-// Erases a key and its subtree; returns false when it did not exist.
-bool EraseSubtree(Tree& tree, const std::string& mk) {
-  auto first = tree.keys.find(mk);
-  if (first == tree.keys.end()) return false;
-  auto last = std::next(first);
-  while (last != tree.keys.end() && IsInSubtree(last->first, mk)) ++last;
-  tree.keys.erase(first, last);
-  return true;
+  if (std::as_const(key).Values().Empty()) return changed;
+  return key.Values().RemoveAll(Lower(name)) || changed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,7 +357,7 @@ Tree ParseHive(const std::string& bytes, Hive hive) {
         break;
       case regtext::Entry::OtherValue:
         if (current)
-          current->raw.push_back({e.text, Lower(e.name), true});
+          current->Raw().Add({e.text, Lower(e.name), true});
         else
           tree.orphans.push_back(e.text);
         break;
@@ -196,7 +367,7 @@ Tree ParseHive(const std::string& bytes, Hive hive) {
         break;
       default:  // deletions do not belong in a hive file: keep them as they stand
         if (current)
-          current->raw.push_back({e.text, {}, false});
+          current->Raw().Add({e.text, {}, false});
         else
           tree.orphans.push_back(e.text);
         break;
@@ -205,28 +376,34 @@ Tree ParseHive(const std::string& bytes, Hive hive) {
   return tree;
 }
 
-void AppendSection(std::string& out, Hive hive, const Key& key, bool namedRawOnly) {
+void AppendSection(std::string& out, Hive hive, const std::string& path, const Key& key, bool namedRawOnly) {
   out += '[';
   out += HiveRootName(hive);
-  if (!key.path.empty()) {
+  if (!path.empty()) {
     out += '\\';
-    out += key.path;
+    out += path;
   }
   out += "]\n";
-  for (const auto& v : key.values) out += regtext::FormatValue(v.name, v.value) + "\n";
-  for (const auto& r : key.raw)
+  key.Values().ForEach([&](const NamedValue& v) { out += regtext::FormatValue(v.name, v.value) + "\n"; });
+  key.Raw().ForEach([&](const RawLine& r) {
     if (r.named || !namedRawOnly) out += r.text + "\n";
+  });
   out += '\n';
 }
 
+// The hive file lists each key that holds something and each key without subkeys; a key that only
+// leads to its subkeys is not written on its own, since reading a subkey's section creates it
+// again (its name as written in that section). So every key's path is written about once and a
+// deep key does not repeat its long path once per level above it.
 std::string SerializeHive(const Tree& tree, Hive hive) {
   std::string out = "REGEDIT4\n\n";
   for (const auto& line : tree.orphans) out += line + "\n";
   if (!tree.orphans.empty()) out += '\n';
-  for (const auto& [mk, key] : tree.keys) {
-    if (mk.empty() && key.values.empty() && key.raw.empty()) continue;
-    AppendSection(out, hive, key, false);
-  }
+  std::string path;
+  Walk(tree.root, path, [&](const Key& key, const std::string& keyPath) {
+    if (key.Bare() && (&key == &tree.root || !key.children.empty())) return;
+    AppendSection(out, hive, keyPath, key, false);
+  });
   return out;
 }
 
@@ -307,6 +484,39 @@ int WriteFailed(int error) {
   return kRegAccessDenied;
 }
 
+// Hive temporaries of earlier versions were named "<hive>.tmp-" + six letters or digits, with no
+// process id to tell whether their writer still runs. Such a file is removed once it is clearly
+// stale: untouched for an hour (a hive write takes seconds), and found under the hive's lock.
+constexpr const char* kLegacyTempMark = ".tmp-";
+constexpr time_t kLegacyTempAgeSeconds = 3600;
+
+bool IsLegacyTemporaryOf(const std::string& fileName, const std::string& hiveName) {
+  const std::string prefix = hiveName + kLegacyTempMark;
+  if (fileName.size() != prefix.size() + 6 || fileName.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < fileName.size(); ++i) {
+    const char c = fileName[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+void RemoveAgedLegacyTemporaries(const std::string& hivePath) {
+  const fs::path path(hivePath);
+  const std::string hiveName = path.filename().string();
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  const time_t now = ::time(nullptr);
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsLegacyTemporaryOf(name, hiveName)) continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime < kLegacyTempAgeSeconds) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
 // Replaces the file atomically: temporary file in the folder of the file the path names (links
 // followed), flush to disk, rename. Temporaries left by killed writers of the hive go first.
 int ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) {
@@ -321,6 +531,7 @@ int ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) 
     return error ? WriteFailed(error) : kRegOk;
   }
   RemoveStaleTemporaries(target.path);
+  RemoveAgedLegacyTemporaries(target.path);
   std::string temp;
   int fd = CreateTemporaryBeside(target.path, mode, &temp);
   if (fd < 0) return WriteFailed(errno);
@@ -532,7 +743,7 @@ int Registry::DeleteKey(Hive hive, const std::string& keyPath) {
   if (seg.empty()) return kRegAccessDenied;  // the hive root cannot be deleted
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->Transact(hive, [&](Tree& t, bool& changed) {
-    changed = EraseSubtree(t, MapKey(seg));
+    changed = t.Erase(seg);
     return changed ? kRegOk : kRegNotFound;
   });
 }
@@ -542,50 +753,50 @@ int Registry::CopyKey(Hive fromHive, const std::string& from, Hive toHive, const
   if (!regtext::SplitKeyPath(from, src) || !regtext::SplitKeyPath(to, dst)) return kRegInvalid;
   std::lock_guard<std::mutex> lock(impl_->mu);
 
-  // Snapshot of the source subtree as (relative segments, key) pairs.
-  auto snapshot = [&](const Tree& t, std::vector<std::pair<std::vector<std::string>, Key>>& out) {
-    std::string root = MapKey(src);
-    auto it = t.keys.find(root);
-    if (it == t.keys.end()) return false;
-    size_t depth = src.size();
-    for (; it != t.keys.end() && IsInSubtree(it->first, root); ++it) {
-      std::vector<std::string> full;
-      regtext::SplitKeyPath(it->second.path, full);
-      out.emplace_back(std::vector<std::string>(full.begin() + static_cast<long>(depth), full.end()),
-                       it->second);
-    }
+  // A copy of the source subtree is taken first (the destination may lie inside it), then merged:
+  // new keys take the source's names, existing ones keep theirs; values are overwritten.
+  auto snapshot = [&](const Tree& t, Key& out) {
+    const Key* key = t.Find(src);
+    if (!key) return false;
+    out = *key;
     return true;
   };
-  auto apply = [&](Tree& t, const std::vector<std::pair<std::vector<std::string>, Key>>& keys,
-                   bool& changed) {
-    for (const auto& [rel, key] : keys) {
-      std::vector<std::string> target = dst;
-      target.insert(target.end(), rel.begin(), rel.end());
-      Key& k = t.Ensure(target, &changed);
-      for (const auto& v : key.values) changed = PutValue(k, v.name, v.value) || changed;
-      for (const auto& r : key.raw) {
-        if (r.named) {
-          RemoveValue(k, r.nameLower);
-        }
-        k.raw.push_back(r);
-        changed = true;
-      }
-    }
+  // What the copy adds below the destination must fit in a key path.
+  auto fits = [&](const Key& copy) {
+    size_t destLength = 0;
+    for (const auto& segment : dst) destLength += segment.size() + 1;
+    bool ok = true;
+    std::string path;
+    Walk(copy, path, [&](const Key&, const std::string& rel) {
+      const size_t depth = rel.empty() ? 0 : static_cast<size_t>(std::count(rel.begin(), rel.end(), '\\')) + 1;
+      if (dst.size() + depth > kMaxKeyDepth || destLength + rel.size() > kMaxKeyPathLength + 1) ok = false;
+    });
+    return ok;
+  };
+  std::function<void(Key&, const Key&, bool&)> merge = [&](Key& into, const Key& from, bool& changed) {
+    from.Values().ForEach([&](const NamedValue& v) { changed = PutValue(into, v.name, v.value) || changed; });
+    from.Raw().ForEach([&](const RawLine& r) {
+      if (r.named) RemoveValue(into, r.nameLower);
+      into.Raw().Add(r);
+      changed = true;
+    });
+    for (const auto& child : from.children) merge(into.Child(child->name, &changed), *child, changed);
+  };
+  auto apply = [&](Tree& t, const Key& copy, bool& changed) {
+    if (!fits(copy)) return static_cast<int>(kRegKeyTooLong);
+    merge(t.Ensure(dst, &changed), copy, changed);
+    return static_cast<int>(kRegOk);
   };
 
-  std::vector<std::pair<std::vector<std::string>, Key>> keys;
+  Key copy;
   if (fromHive == toHive) {
     return impl_->Transact(toHive, [&](Tree& t, bool& changed) {
-      if (!snapshot(t, keys)) return static_cast<int>(kRegNotFound);
-      apply(t, keys, changed);
-      return static_cast<int>(kRegOk);
+      if (!snapshot(t, copy)) return static_cast<int>(kRegNotFound);
+      return apply(t, copy, changed);
     });
   }
-  if (!snapshot(impl_->Current(fromHive), keys)) return kRegNotFound;
-  return impl_->Transact(toHive, [&](Tree& t, bool& changed) {
-    apply(t, keys, changed);
-    return kRegOk;
-  });
+  if (!snapshot(impl_->Current(fromHive), copy)) return kRegNotFound;
+  return impl_->Transact(toHive, [&](Tree& t, bool& changed) { return apply(t, copy, changed); });
 }
 
 std::optional<RegValue> Registry::Query(Hive hive, const std::string& keyPath,
@@ -595,8 +806,7 @@ std::optional<RegValue> Registry::Query(Hive hive, const std::string& keyPath,
   std::lock_guard<std::mutex> lock(impl_->mu);
   const Key* k = impl_->Current(hive).Find(seg);
   if (!k) return std::nullopt;
-  for (const auto& v : k->values)
-    if (regtext::IEquals(v.name, name)) return v.value;
+  if (const NamedValue* v = k->Values().Find(Lower(name))) return v->value;
   return std::nullopt;
 }
 
@@ -632,17 +842,9 @@ std::vector<std::string> Registry::SubKeys(Hive hive, const std::string& keyPath
   std::vector<std::string> out, seg;
   if (!regtext::SplitKeyPath(keyPath, seg)) return out;
   std::lock_guard<std::mutex> lock(impl_->mu);
-  const Tree& t = impl_->Current(hive);
-  std::string root = MapKey(seg);
-  auto it = t.keys.find(root);
-  if (it == t.keys.end()) return out;
-  size_t start = root.empty() ? 0 : root.size() + 1;
-  for (++it; it != t.keys.end() && IsInSubtree(it->first, root); ++it) {
-    if (it->first.find(kSep, start) != std::string::npos) continue;  // deeper than one level
-    const std::string& p = it->second.path;
-    size_t slash = p.rfind('\\');
-    out.push_back(slash == std::string::npos ? p : p.substr(slash + 1));
-  }
+  const Key* key = impl_->Current(hive).Find(seg);
+  if (key)
+    for (const auto& child : key->children) out.push_back(child->name);
   return out;
 }
 
@@ -651,8 +853,7 @@ std::vector<std::string> Registry::ValueNames(Hive hive, const std::string& keyP
   if (!regtext::SplitKeyPath(keyPath, seg)) return out;
   std::lock_guard<std::mutex> lock(impl_->mu);
   const Key* k = impl_->Current(hive).Find(seg);
-  if (k)
-    for (const auto& v : k->values) out.push_back(v.name);
+  if (k) k->Values().ForEach([&](const NamedValue& v) { out.push_back(v.name); });
   return out;
 }
 
@@ -743,7 +944,7 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
             break;
           case regtext::Entry::DeleteSection:
             cachedKey = nullptr;
-            if (!op.segments->empty() && EraseSubtree(t, MapKey(*op.segments))) {
+            if (t.Erase(*op.segments)) {
               changed = true;
               ++counted.keysDeleted;
             }
@@ -779,17 +980,34 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
 }
 
 std::string Registry::Export(Hive hive, const std::string& keyPath) const {
-  std::string out = "REGEDIT4\n\n";
-  std::vector<std::string> seg;
-  if (!regtext::SplitKeyPath(keyPath, seg)) return out;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  const Tree& t = impl_->Current(hive);
-  std::string root = MapKey(seg);
-  for (auto it = t.keys.find(root); it != t.keys.end() && IsInSubtree(it->first, root); ++it) {
-    if (it->first.empty() && it->second.values.empty() && it->second.raw.empty()) continue;
-    AppendSection(out, hive, it->second, true);
-  }
+  std::string out;
+  Export(hive, keyPath, [&](const std::string& piece) {
+    out += piece;
+    return true;
+  });
   return out;
+}
+
+bool Registry::Export(Hive hive, const std::string& keyPath,
+                      const std::function<bool(const std::string&)>& sink) const {
+  if (!sink("REGEDIT4\n\n")) return false;
+  std::vector<std::string> seg;
+  if (!regtext::SplitKeyPath(keyPath, seg)) return true;
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  std::string path;
+  const Tree& t = impl_->Current(hive);
+  const Key* key = t.Find(seg, &path);
+  if (!key) return true;
+  // Every key of the subtree is listed with its full name, as registry exports are.
+  bool ok = true;
+  std::string section;
+  Walk(*key, path, [&](const Key& k, const std::string& keyPath) {
+    if (!ok || (&k == &t.root && k.Bare())) return;
+    section.clear();
+    AppendSection(section, hive, keyPath, k, true);
+    ok = sink(section);
+  });
+  return ok;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // complete file. Lines that cannot be parsed are kept verbatim and written back unchanged.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,11 @@ class Registry {
   int Import(const std::string& regText, RegImportStats* stats);
   /// Exports a key and its subkeys as REGEDIT4 text (full key names with the hive root).
   std::string Export(Hive hive, const std::string& keyPath) const;
+  /// The same text handed to sink a piece at a time (the header, then one key's section after
+  /// another), so that a large export is never held whole. Every key is listed with its full name,
+  /// so the text grows with the depth of the keys (at most kMaxKeyPathLength characters per key).
+  /// False as soon as sink returns false.
+  bool Export(Hive hive, const std::string& keyPath, const std::function<bool(const std::string&)>& sink) const;
 
   struct Impl;  // defined in registry.cpp
 

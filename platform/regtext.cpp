@@ -339,9 +339,13 @@ std::vector<Entry> Parse(const std::string& input) {
     while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
     while (!view.empty() && (view.back() == ' ' || view.back() == '\t')) view.remove_suffix(1);
     if (view.empty()) continue;
-    std::string trimmed(view);
     Entry e;
     e.text = std::string(lines[i]);
+    if (!first && view[0] != ';' && view[0] != '[' && view[0] != '"' && view[0] != '@') {
+      out.push_back(std::move(e));  // kept as it stands (Raw), without a second copy
+      continue;
+    }
+    std::string trimmed(view);
     if (first) {
       first = false;
       if (trimmed == "REGEDIT4") {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -171,9 +172,11 @@ int ImportMode(common::CmdIo& io) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     if (!regtext::StartsWithHeader(text)) return NotARegistryFile(io, file);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text += ss.str();
+    // The rest straight into the text (no second copy of a large file).
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+      text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (in.bad()) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
   }
   Registry& reg = Registry::Default();
   RegImportStats stats;
@@ -198,14 +201,30 @@ int ExportMode(common::CmdIo& io) {
   if (!t) return code;
   Registry& reg = Registry::Default();
   if (!reg.KeyExists(t->hive, t->key)) return io.Fail("key not found: " + FullKey(t->hive, t->key));
-  std::string text = reg.Export(t->hive, t->key);
+  // The text goes out a key at a time: an export of deep keys is many times the hive's size.
   if (io.args.size() == 2 || io.args[2] == "-") {
-    io.out << text;
-    return io.out.flush().good() ? 0 : io.Fail("cannot write the export");
+    const bool ok = reg.Export(t->hive, t->key, [&](const std::string& piece) {
+      return io.out.write(piece.data(), static_cast<std::streamsize>(piece.size())).good();
+    });
+    return ok && io.out.flush().good() ? 0 : io.Fail("cannot write the export");
   }
   // The replacing writer: a link's file is replaced, a device or FIFO written into, a folder refused.
-  if (int error = common::WriteFileReplacing(io.args[2], text))
-    return io.Fail("cannot write " + io.args[2] + ": " + platform::ErrnoWords(error));
+  const std::string& target = io.args[2];
+  std::string temp;
+  int error = 0;
+  FILE* file = common::OpenReplacement(target, &temp, &error);
+  if (!file) return io.Fail("cannot write " + target + ": " + platform::ErrnoWords(error));
+  const bool written = reg.Export(t->hive, t->key, [&](const std::string& piece) {
+    if (std::fwrite(piece.data(), 1, piece.size(), file) == piece.size()) return true;
+    error = errno ? errno : EIO;
+    return false;
+  });
+  if (!written) {
+    common::AbandonReplacement(file, temp);
+    return io.Fail("cannot write " + target + ": " + platform::ErrnoWords(error));
+  }
+  if ((error = common::CommitReplacement(file, temp, target)) != 0)
+    return io.Fail("cannot write " + target + ": " + platform::ErrnoWords(error));
   return 0;
 }
 

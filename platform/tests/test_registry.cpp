@@ -1,12 +1,15 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "testsupport/testenv.h"
 
@@ -53,15 +56,22 @@ TEST(Registry, ValuesRoundTripThroughTheFileCaseInsensitively) {
   EXPECT_EQ(std::vector<std::string>({"Tenvora"}), reg.SubKeys(Hive::CurrentUser, "software"));
   EXPECT_EQ(std::vector<std::string>({"ShowRawData", "DataFolder", ""}),
             reg.ValueNames(Hive::CurrentUser, "Software\\Tenvora\\Flockview"));
+  // Keys that only lead to their subkeys have no section of their own: reading the subkey's
+  // section creates them again.
   EXPECT_EQ(
       "REGEDIT4\n\n"
-      "[HKEY_CURRENT_USER\\Software]\n\n"
-      "[HKEY_CURRENT_USER\\Software\\Tenvora]\n\n"
       "[HKEY_CURRENT_USER\\Software\\Tenvora\\Flockview]\n"
       "\"ShowRawData\"=dword:00000007\n"
       "\"DataFolder\"=\"N:\\\\Data \\\"x\\\"\"\n"
       "@=\"default\"\n\n",
       testsupport::ReadFile(h.user));
+  Registry fresh(h.user, h.machine);
+  EXPECT_EQ(std::vector<std::string>({"Software"}), fresh.SubKeys(Hive::CurrentUser, ""));
+  EXPECT_EQ(std::vector<std::string>({"Tenvora"}), fresh.SubKeys(Hive::CurrentUser, "software"));
+  // An empty key without subkeys keeps its section.
+  ASSERT_EQ(kRegOk, fresh.CreateKey(Hive::CurrentUser, "Software\\Empty"));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(h.user).find("[HKEY_CURRENT_USER\\Software\\Empty]\n\n"));
+  EXPECT_TRUE(Registry(h.user, h.machine).KeyExists(Hive::CurrentUser, "Software\\Empty"));
 }
 
 TEST(Registry, StringsWithLineBreaksSurviveTheFile) {
@@ -408,3 +418,199 @@ TEST(Registry, HiveWritesFollowLinksAndClearStaleTemporaries) {
   EXPECT_EQ(EISDIR, LastHiveWriteError());
 }
 
+
+TEST(Registry, AHiveWriteRemovesOnlyTheStaleTemporariesOfThatHive) {
+  Hives h;
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string gone = std::to_string(dead);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Case {
+    std::string name;
+    bool aged;     // last written two hours ago
+    bool removed;  // by the next write of user.reg
+  } cases[] = {
+      {"user.reg.~tmp" + gone + "-3", false, true},      // its writer was killed
+      {"user.reg.~tmp1-0", true, false},                 // its writer is still running
+      {"machine.reg.~tmp" + gone + "-1", true, false},   // another hive's
+      {"user.reg.~tmp" + gone, true, false},             // not our name
+      {"user.reg.~tmpx-1", true, false},
+      {"user.reg.tmp-Ab3xYz", true, true},               // an older writer's name, clearly stale
+      {"user.reg.tmp-Qw12er", false, false},             // that name, but written just now
+      {"user.reg.tmp-notes.txt", true, false},
+      {"user.reg.tmp-ABCDEFG", true, false},
+      {"other.reg.tmp-Ab3xYz", true, false},
+  };
+  for (const Case& c : cases) {
+    testsupport::WriteFile(h.dir + "/" + c.name, "half a hive");
+    if (c.aged) fs::last_write_time(h.dir + "/" + c.name, old);
+  }
+  fs::create_directories(h.dir + "/user.reg.~tmp" + gone + "-4");  // a folder is never removed
+  Registry reg(h.user, h.machine);
+  ASSERT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "Software\\T", "V", 1));
+  for (const Case& c : cases) EXPECT_EQ(!c.removed, fs::exists(h.dir + "/" + c.name)) << c.name;
+  EXPECT_TRUE(fs::is_directory(h.dir + "/user.reg.~tmp" + gone + "-4"));
+  // The other hive's temporary goes with that hive's next write.
+  ASSERT_EQ(kRegOk, reg.SetNumber(Hive::LocalMachine, "Software\\T", "V", 1));
+  EXPECT_FALSE(fs::exists(h.dir + "/machine.reg.~tmp" + gone + "-1"));
+}
+
+// Key names of the given length that differ from each other.
+std::string NameOf(size_t n, size_t length) {
+  std::string text = "k" + std::to_string(n) + "_";
+  while (text.size() < length) text += static_cast<char>('a' + text.size() % 26);
+  return text.substr(0, length);
+}
+
+// A key path as deep and as long as a registry holds: 512 levels of 63 characters.
+std::string DeepestPath(size_t chain) {
+  std::string path;
+  for (size_t level = 0; level < kMaxKeyDepth; ++level)
+    path += (level ? "\\" : "") + NameOf(chain * 1000 + level, (kMaxKeyPathLength + 1) / kMaxKeyDepth - 1);
+  return path;
+}
+
+TEST(Registry, ImportedDeepKeysCostMemoryAndHiveSizeInProportionToTheFile) {
+  ASSERT_EQ(kMaxKeyPathLength, DeepestPath(0).size());
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {{"chains", "REGEDIT4\n\n"}, {"leaves", "REGEDIT4\n\n"}};
+  for (size_t chain = 0; chain < 6; ++chain) cases[0].text += "[HKEY_CURRENT_USER\\" + DeepestPath(chain) + "]\n";
+  const std::string prefix = DeepestPath(7).substr(0, DeepestPath(7).rfind('\\'));
+  for (size_t leaf = 0; leaf < 6; ++leaf)
+    cases[1].text += "[HKEY_CURRENT_USER\\" + prefix + "\\Leaf" + std::to_string(leaf) + "]\n\"V\"=\"x\"\n";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hives h;
+    const size_t heapBefore = mallinfo2().uordblks;
+    {
+      Registry reg(h.user, h.machine);
+      ASSERT_EQ(kRegOk, reg.Import(c.text));
+      // The key tree kept for the next read holds each name once, not each key's whole path.
+      const size_t heapAfter = mallinfo2().uordblks;
+      if (heapAfter != heapBefore) {  // no change when a sanitizer serves the allocations
+        EXPECT_LT(heapAfter - heapBefore, 24 * c.text.size());
+      }
+    }
+    // The hive does not spell out every key above the deepest ones: their sections would repeat
+    // the long path once per level.
+    const size_t hiveSize = fs::file_size(h.user);
+    EXPECT_LT(hiveSize, c.text.size() + c.text.size() / 8) << hiveSize;
+    Registry fresh(h.user, h.machine);
+    const bool chains = c.what == std::string("chains");
+    const std::string deep = chains ? DeepestPath(5) : prefix;
+    for (size_t cut = deep.find('\\'); cut != std::string::npos; cut = deep.find('\\', cut + 20000))
+      EXPECT_TRUE(fresh.KeyExists(Hive::CurrentUser, deep.substr(0, cut))) << "every key above is kept";
+    EXPECT_TRUE(fresh.KeyExists(Hive::CurrentUser, deep));
+    if (chains) {
+      EXPECT_EQ(6u, fresh.SubKeys(Hive::CurrentUser, "").size());
+    } else {
+      EXPECT_EQ("x", Str(fresh.Query(Hive::CurrentUser, prefix + "\\leaf5", "v")));
+      EXPECT_EQ(6u, fresh.SubKeys(Hive::CurrentUser, prefix).size());
+    }
+  }
+}
+
+TEST(Registry, ManyValuesOfOneKeyKeepTheirOrderThroughChanges) {
+  Hives h;
+  std::string hiveText = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Many]\n";
+  for (int i = 0; i < 200; ++i) {
+    hiveText += "\"V" + std::to_string(i) + "\"=\"n" + std::to_string(i) + "\"\n";
+    hiveText += "\"M" + std::to_string(i) + "\"=hex(7):41,00,00,00\n";  // kept as it stands
+  }
+  testsupport::WriteFile(h.user, hiveText);
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Many]\n";
+  for (int i = 0; i < 200; i += 2) text += "\"v" + std::to_string(i) + "\"=-\n";    // every even one goes
+  for (int i = 0; i < 200; i += 4) text += "\"V" + std::to_string(i) + "\"=\"back\"\n";  // a quarter returns, last
+  for (int i = 0; i < 200; i += 3) text += "\"m" + std::to_string(i) + "\"=\"text\"\n";  // replaces the kept line
+  Registry reg(h.user, h.machine);
+  ASSERT_EQ(kRegOk, reg.Import(text));
+  std::vector<std::string> expected;
+  for (int i = 1; i < 200; i += 2) expected.push_back("V" + std::to_string(i));
+  for (int i = 0; i < 200; i += 4) expected.push_back("V" + std::to_string(i));
+  for (int i = 0; i < 200; i += 3) expected.push_back("m" + std::to_string(i));
+  EXPECT_EQ(expected, reg.ValueNames(Hive::CurrentUser, "Software\\Many"));
+  Registry fresh(h.user, h.machine);
+  EXPECT_EQ(expected, fresh.ValueNames(Hive::CurrentUser, "software\\many"));
+  EXPECT_EQ("n199", Str(fresh.Query(Hive::CurrentUser, "Software\\Many", "v199")));
+  EXPECT_EQ("back", Str(fresh.Query(Hive::CurrentUser, "Software\\Many", "v196")));
+  EXPECT_EQ("<none>", Str(fresh.Query(Hive::CurrentUser, "Software\\Many", "v198")));
+  const std::string hive = testsupport::ReadFile(h.user);
+  EXPECT_EQ(std::string::npos, hive.find("\"M3\"=hex(7)"));
+  EXPECT_NE(std::string::npos, hive.find("\"M4\"=hex(7):41,00,00,00\n"));
+}
+
+TEST(Registry, ACopyThatWouldNestDeeperThanAllowedIsRefused) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += (i ? "\\" : "") + std::string("k");
+  ASSERT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "A\\" + deep, "V", 1));
+  ASSERT_EQ(kRegOk, reg.CreateKey(Hive::CurrentUser, "B\\" + deep));
+  const std::string before = testsupport::ReadFile(h.user);
+  EXPECT_EQ(kRegKeyTooLong, reg.CopyKey(Hive::CurrentUser, "A", Hive::CurrentUser, "B\\" + deep));
+  EXPECT_EQ(before, testsupport::ReadFile(h.user));
+  EXPECT_EQ(kRegOk, reg.CopyKey(Hive::CurrentUser, "A", Hive::CurrentUser, "B\\k\\k"));
+  EXPECT_EQ("#1", Str(reg.Query(Hive::CurrentUser, "B\\k\\k\\" + deep, "V")));
+}
+
+TEST(Registry, ExportsGoOutAKeyAtATime) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  std::string text = "REGEDIT4\n\n";
+  for (size_t chain = 0; chain < 3; ++chain) text += "[HKEY_CURRENT_USER\\" + DeepestPath(chain) + "]\n";
+  ASSERT_EQ(kRegOk, reg.Import(text));
+  std::string whole;
+  size_t pieces = 0, largest = 0;
+  ASSERT_TRUE(reg.Export(Hive::CurrentUser, "", [&](const std::string& piece) {
+    whole += piece;
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    return true;
+  }));
+  // Every key is listed with its full name: 3 x 512 sections, none longer than one key path.
+  EXPECT_EQ(1 + 3 * kMaxKeyDepth, pieces);
+  EXPECT_LE(largest, kMaxKeyPathLength + 40);
+  EXPECT_EQ(reg.Export(Hive::CurrentUser, ""), whole);
+  EXPECT_EQ(0u, whole.find("REGEDIT4\n\n[HKEY_CURRENT_USER\\k0_"));
+  pieces = 0;
+  EXPECT_FALSE(reg.Export(Hive::CurrentUser, "", [&](const std::string&) { return ++pieces < 5; }));
+  EXPECT_EQ(5u, pieces);
+}
+
+// Random files of keys in mixed case, values, deleted values and deleted keys: what a registry
+// holds after the import is what another one reads back from the hive file.
+TEST(Registry, WhatAnImportLeavesReadsBackTheSameFromTheHive) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* names[] = {"a", "A", "b", "Sub", "SUB", "x y", "k\xe9", "Deep"};
+  for (int round = 0; round < 40; ++round) {
+    Hives h;
+    std::string text = "REGEDIT4\n\n";
+    for (int line = 0; line < 60; ++line) {
+      std::string path;
+      for (int level = 0, depth = 1 + pick(6); level < depth; ++level) path += std::string(level ? "\\" : "") + names[pick(8)];
+      switch (pick(6)) {
+        case 0: text += "[-HKEY_CURRENT_USER\\" + path + "]\n"; break;
+        case 1: text += "[HKEY_CURRENT_USER\\" + path + "]\n\"" + names[pick(8)] + "\"=-\n"; break;
+        case 2: text += "[HKEY_CURRENT_USER\\" + path + "]\n"; break;
+        default:
+          text += "[HKEY_CURRENT_USER\\" + path + "]\n\"" + names[pick(8)] + "\"=\"" + std::to_string(line) + "\"\n";
+          if (pick(2)) text += "@=dword:0000000" + std::to_string(pick(10)) + "\n";
+          break;
+      }
+    }
+    Registry reg(h.user, h.machine);
+    ASSERT_EQ(kRegOk, reg.Import(text));
+    const std::string held = reg.Export(Hive::CurrentUser, "");
+    EXPECT_EQ(held, Registry(h.user, h.machine).Export(Hive::CurrentUser, "")) << text;
+    // And importing that export elsewhere gives it back.
+    Hives other;
+    Registry copy(other.user, other.machine);
+    ASSERT_EQ(kRegOk, copy.Import(held));
+    EXPECT_EQ(held, copy.Export(Hive::CurrentUser, ""));
+  }
+}

@@ -26,9 +26,11 @@
 #include "platform/progress.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/winpath.h"
 #include "widgets/qtuserinteraction.h"
 #ifdef FLOCKVIEW_HAVE_MAINFRAME
 #include "flockview/reports/ui/hsrlistview.h"
+#include "flockview/reports/ui/longwork.h"
 #include "flockview/reports/ui/mainframe.h"
 #include "flockview/reports/ui/recordlistmodel.h"
 #endif
@@ -254,9 +256,27 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   hooks.spawn = d.options.spawn;
   hooks.restartInDemoMode = [this] { RestartInDemoMode(); };
 #ifdef FLOCKVIEW_HAVE_FIND_UI
-  // Actions > Find: the dialog, then the find on the open database's found set. (A rebuild for the
-  // find's date window when data files are on is not made here: the open period is searched.)
-  hooks.runFind = [this](QWidget* parent, CMainFrame& frame) -> bool {
+  // Actions > Find: the dialog, then the find on the open database's found set. With data files on,
+  // the database is first rebuilt for the find's date window (off the window's thread) and opened
+  // when it is another file; its records are the ones tested.
+  // The rebuild for a find's date window: the period file of the window, built on a worker with
+  // progress and cancel, then opened when it is not the open database. False: no records to test.
+  auto openDatabaseForFind = [this](CMainFrame& frame, const find::DateWindow& window) {
+    Private& p = *d_;
+    std::string built;
+    const bool finished = RunLongWork(&frame, p.windowUi, {"Building Database", true},
+                                      [&](platform::Progress&, platform::UserInteraction& worker) {
+                                        p.buildUi.SetTarget(worker);
+                                        built = p.build.Build(window.start, window.end, false);
+                                        p.buildUi.SetTarget(p.windowUi);
+                                      });
+    if (!finished || built.empty() || built == kLoadFailed) return false;
+    const std::string path = platform::ToNativePath(built);
+    if (frame.Database().Loaded() && frame.Database().Path() == path) return true;
+    if (p.guard.AccessDenied(p.windowUi)) return false;
+    return frame.OpenDatabase(path, true);
+  };
+  hooks.runFind = [this, openDatabaseForFind](QWidget* parent, CMainFrame& frame) -> bool {
     common::SettingsStore& store = d_->config.Store();
     find::ui::FindDialogSetup setup;
     if (d_->build.Users().IsLoaded()) setup.pages.hrHeader = d_->build.Users().Header();
@@ -267,19 +287,20 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     setup.store = &store;
     find::ui::FindDialogResult chosen = find::ui::RunFindDialog(parent, setup);
     if (chosen.command == find::kCancelCommand || !chosen.criteria) return false;
-    CHSRDatabase& db = frame.Database();
-    std::vector<uint32_t> current;
-    for (size_t i = 0; i < db.Records().size(); ++i)
-      if (db.FoundSet().Contains(i)) current.push_back(static_cast<uint32_t>(i));
     find::FindRunOptions run;
     run.mode = chosen.mode;
     run.dataFilesEnabled = d_->config.DataFilesEnabled();
     run.hideResolved = frame.HideResolved();
     run.presetsFolder = find::PresetsFolder(store);
-    find::FindResult result = find::RunFind(*chosen.criteria, d_->findSession, run, db.Records(), current);
-    if (!result.start.description.Valid()) return false;
-    db.FoundSet().Reset(db.Records().size(), false);
-    for (uint32_t i : result.found) db.FoundSet().Set(i, true);
+    const find::FindSession before = d_->findSession;
+    const find::FindStart start = find::BeginFind(*chosen.criteria, d_->findSession, run);
+    if (!start.description.Valid()) return false;
+    if (run.dataFilesEnabled && !openDatabaseForFind(frame, start.window)) {
+      d_->findSession = before;  // no find ran: the found set and its description stay
+      return false;
+    }
+    CHSRDatabase& db = frame.Database();
+    find::EvaluateFindInto(*chosen.criteria, db.Records(), db.FoundSet(), run.mode, run.hideResolved);
     return true;
   };
   hooks.clearSearchDescription = [this] { d_->findSession.ClearDescription(); };
@@ -460,6 +481,7 @@ std::string CFlockviewApp::BuildDatabase(bool force, platform::UserInteraction& 
   Private& d = *d_;
   return RunBuildJob(d.build, d.config, d.buildUi, worker, force, std::time(nullptr));
 }
+
 
 }  // namespace flockview::ui
 

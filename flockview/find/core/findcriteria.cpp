@@ -1,5 +1,7 @@
 #include "flockview/find/core/findcriteria.h"
 
+#include <algorithm>
+
 #include "flockview/find/core/findpresets.h"
 #include "flockview/find/core/findvalues.h"
 
@@ -108,17 +110,29 @@ void CFindCriteria::ApplyPresetText(std::string_view text) {
 }
 
 void CFindCriteria::Prepare(const FindContext& context) {
-  active_.clear();
+  program_.clear();
   for (auto& p : pages_) {
     p->Prepare(context);
-    if (p->Tests()) active_.push_back(p.get());
+    program_.insert(program_.end(), p->Steps().begin(), p->Steps().end());
   }
-}
-
-bool CFindCriteria::Test(const CHSRRecord& record) const {
-  for (const CSearchPage* p : active_)
-    if (!p->Test(record)) return false;
-  return true;
+  // Every step must pass, so their order changes nothing but the time: fields of the record
+  // first, in the order they lie, then what lies elsewhere.
+  std::stable_sort(program_.begin(), program_.end(), [](const FindStep& a, const FindStep& b) {
+    return a.Cost() != b.Cost() ? a.Cost() < b.Cost() : a.offset < b.offset;
+  });
+  fieldOffsets_.clear();
+  textOffsets_.clear();
+  userColumn_ = -1;
+  std::vector<int32_t> offsets;
+  for (const FindStep& s : program_) {
+    if (s.offset >= 0) offsets.push_back(s.offset);
+    if (s.op == FindStep::Op::Prefix) textOffsets_.push_back(s.offset);
+    if (s.op == FindStep::Op::Equals) userColumn_ = s.column;
+  }
+  std::sort(offsets.begin(), offsets.end());
+  for (int32_t offset : offsets)
+    if (fieldOffsets_.empty() || offset / 32 != fieldOffsets_.back() / 32)
+      fieldOffsets_.push_back(offset);
 }
 
 }  // namespace flockview::find

@@ -72,22 +72,31 @@ class CFindCriteria {
   /// pieces), the line end cut, key before the first "=" and value after it.
   void ApplyPresetText(std::string_view text);
 
-  /// Reads every page's boxes for the tests that follow.
+  /// Reads every page's boxes and joins their compiled tests into one list, cheapest first.
   void Prepare(const FindContext& context);
   /// Fetches ahead what testing the record will read (after Prepare): first the record's fields,
-  /// then (a few records later, once those are in) what they point to.
+  /// then (a few records later, once those are in) the texts and user row they point to.
   void PrefetchFields(const CHSRRecord& record) const {
-    for (const CSearchPage* p : active_) p->PrefetchFields(record);
+    const char* base = reinterpret_cast<const char*>(&record);
+    for (int32_t offset : fieldOffsets_) __builtin_prefetch(base + offset);
   }
   void Prefetch(const CHSRRecord& record) const {
-    for (const CSearchPage* p : active_) p->Prefetch(record);
+    const char* base = reinterpret_cast<const char*>(&record);
+    for (int32_t offset : textOffsets_)
+      __builtin_prefetch(reinterpret_cast<const std::string*>(base + offset)->data());
+    if (userColumn_ >= 0 && record.userRow) __builtin_prefetch(&record.userRow->Column(userColumn_));
   }
   /// True when every page passes the record (after Prepare). Allocates nothing.
-  bool Test(const CHSRRecord& record) const;
+  bool Test(const CHSRRecord& record) const { return RunSteps(program_, record); }
+  /// The joined tests (after Prepare).
+  const std::vector<FindStep>& Program() const { return program_; }
 
  private:
   std::vector<std::unique_ptr<CSearchPage>> pages_;
-  std::vector<const CSearchPage*> active_;  // pages with something to test, after Prepare
+  std::vector<FindStep> program_;      // every page's steps, after Prepare
+  std::vector<int32_t> fieldOffsets_;  // record fields the steps read, one per 32 bytes
+  std::vector<int32_t> textOffsets_;   // texts the steps read
+  int userColumn_ = -1;                // a user-row column the steps read
   CSearchTime* time_ = nullptr;
 };
 

@@ -1,5 +1,8 @@
 #include "flockview/find/core/findvalues.h"
 
+#include <algorithm>
+#include "flockview/find/core/findstep.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -93,6 +96,51 @@ bool RiskPasses(int index, float v) {
     case 3: return v <= 0.3f;
     case 4: return v <= 0.59f;
     case 5: return v > 0.3f && v <= 0.59f;
+    default: return false;
+  }
+}
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// The float just above / below a float bound, as a double: for a float v, v > b exactly when
+// v >= Above(b), and v < b exactly when v <= Below(b).
+double Above(float b) { return std::nextafter(static_cast<double>(b), kInf); }
+double Below(float b) { return std::nextafter(static_cast<double>(b), -kInf); }
+}  // namespace
+
+bool ComplianceRange(int index, double& lo, double& hi) {
+  lo = -kInf;
+  hi = kInf;
+  switch (index) {
+    case 0: lo = hi = 0.0; return true;
+    case 1: lo = Above(0.0f); return true;
+    case 2: lo = 0.1f; return true;
+    case 3: lo = 0.25f; return true;
+    case 4: lo = 0.5f; return true;
+    case 5: lo = 0.75f; return true;
+    case 6: lo = 0.9f; return true;
+    case 7: hi = Below(0.1f); return true;
+    case 8: hi = Below(0.25f); return true;
+    case 9: hi = Below(0.5f); return true;
+    case 10: hi = Below(0.75f); return true;
+    case 11: hi = Below(1.0f); return true;
+    case 12: lo = 0.25f, hi = Below(0.5f); return true;
+    case 13: lo = 0.5f, hi = Below(0.75f); return true;
+    case 14: lo = hi = 1.0; return true;
+    default: return false;
+  }
+}
+
+bool RiskRange(int index, double& lo, double& hi) {
+  lo = -kInf;
+  hi = kInf;
+  switch (index) {
+    case 0: lo = Above(1.0f); return true;
+    case 1: lo = Above(0.79f); return true;
+    case 2: lo = Above(0.59f); return true;
+    case 3: hi = 0.3f; return true;
+    case 4: hi = 0.59f; return true;
+    case 5: lo = Above(0.3f), hi = 0.59f; return true;
     default: return false;
   }
 }

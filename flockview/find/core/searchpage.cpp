@@ -1,5 +1,8 @@
 #include "flockview/find/core/searchpage.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "flockview/find/core/findvalues.h"
@@ -92,6 +95,7 @@ void CSearchPage::AddNumber(CriterionKind kind, const std::string& letters,
   c.unit = unit;
   c.number = field.fn;
   c.offset = field.offset;
+  c.form = field.form;
   c.isFloat = isFloat;
   AddCriterion(std::move(c));
 }
@@ -105,6 +109,7 @@ void CSearchPage::AddFlag(const std::string& key, const std::string& caption,
   c.opening = opening;
   c.pred = test.fn;
   c.offset = test.offset;
+  c.form = test.form;
   AddCriterion(std::move(c));
 }
 
@@ -132,6 +137,7 @@ Criterion& CSearchPage::AddChoice(CriterionKind kind, const std::string& letters
   c.entries = entries;
   c.number = field.fn;
   c.offset = field.offset;
+  c.form = field.form;
   AddCriterion(std::move(c));
   return criteria_.back();
 }
@@ -148,6 +154,7 @@ void CSearchPage::AddPrefix(const std::string& letters, const std::string& capti
   c.opening = opening;
   c.text = field.fn;
   c.offset = field.offset;
+  c.form = field.form;
   AddCriterion(std::move(c));
 }
 
@@ -262,6 +269,21 @@ std::string CSearchPage::DescribeCriteria() const {
 
 std::string CSearchPage::Describe() const { return DescribeCriteria(); }
 
+FieldForm ParseFieldForm(FieldLoad load, std::string_view expr, std::string_view member) {
+  if (load == FieldLoad::Call || expr.substr(0, member.size()) != member) return {};
+  std::string_view rest = expr.substr(member.size());
+  if (rest.empty()) return {load, 0, 0};
+  int cmp = rest.substr(0, 4) == " == " ? 1 : rest.substr(0, 4) == " != " ? 2 : -1;
+  if (cmp < 0) return {};
+  std::string number(rest.substr(4));
+  if (!number.empty() && number.back() == 'f') number.pop_back();
+  char* end = nullptr;
+  const double c = std::strtod(number.c_str(), &end);
+  // Only a constant that the field's type holds exactly compares the same as a double.
+  if (number.empty() || *end != 0 || static_cast<double>(static_cast<float>(c)) != c) return {};
+  return {load, cmp, c};
+}
+
 void CSearchPage::Prepare(const FindContext&) {
   prepared_.clear();
   prepared_.reserve(criteria_.size());
@@ -294,77 +316,74 @@ void CSearchPage::Prepare(const FindContext&) {
       case CriterionKind::Prefix:
       case CriterionKind::Equals:
         p.pattern = Text(c.value);
+        for (char& ch : p.pattern) ch = static_cast<char>(detail::LowerAscii(static_cast<unsigned char>(ch)));
         break;
       case CriterionKind::Flag:
         break;
     }
     prepared_.push_back(std::move(p));
   }
-}
-
-bool CSearchPage::TestCriteria(const CHSRRecord& r) const {
+  // prepared_ no longer grows: the steps may point at its patterns.
+  steps_.clear();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   for (const Prepared& p : prepared_) {
     const Criterion& c = *p.c;
-    bool pass = true;
+    FindStep s;
+    s.offset = c.offset;
+    s.number = c.number;
+    const bool direct = c.form.load != FieldLoad::Call && c.form.cmp == 0 && c.offset >= 0;
+    s.load = direct ? c.form.load : FieldLoad::Call;
+    s.op = FindStep::Op::Range;
     switch (c.kind) {
       case CriterionKind::Over:
-        pass = c.number(r) > p.x;
+        s.lo = std::nextafter(p.x, kInf), s.hi = kInf;
         break;
       case CriterionKind::Under:
       case CriterionKind::UnderWhole:
-        pass = c.number(r) < p.x;
+        s.lo = -kInf, s.hi = std::nextafter(p.x, -kInf);
         break;
-      case CriterionKind::Flag:
-        pass = c.pred(r);
+      case CriterionKind::Choice:
+        s.lo = static_cast<double>(p.index);
+        s.hi = p.orChecked ? kInf : s.lo;
         break;
-      case CriterionKind::Choice: {
-        double v = c.number(r);
-        pass = p.orChecked ? v >= static_cast<double>(p.index) : v == static_cast<double>(p.index);
-        break;
-      }
       case CriterionKind::Compliance:
       case CriterionKind::ComplianceText:
-        pass = p.index >= 0 && p.index <= INT32_MAX &&
-               CompliancePasses(static_cast<int>(p.index), static_cast<float>(c.number(r)));
-        break;
-      case CriterionKind::Risk:
-        pass = p.index >= 0 && p.index <= INT32_MAX &&
-               RiskPasses(static_cast<int>(p.index), static_cast<float>(c.number(r)));
-        break;
-      case CriterionKind::Prefix:
-        pass = StartsWithNoCase(c.text(r), p.pattern);
-        break;
-      case CriterionKind::Equals: {
-        const std::string& v = r.userRow ? r.userRow->Column(c.column) : kEmpty;
-        pass = EqualsNoCase(v, p.pattern);
+      case CriterionKind::Risk: {
+        s.toFloat = true;
+        const bool known = p.index >= 0 && p.index <= INT32_MAX &&
+                           (c.kind == CriterionKind::Risk
+                                ? RiskRange(static_cast<int>(p.index), s.lo, s.hi)
+                                : ComplianceRange(static_cast<int>(p.index), s.lo, s.hi));
+        if (!known) s.op = FindStep::Op::Never;
         break;
       }
+      case CriterionKind::Flag:
+        if (c.form.load != FieldLoad::Call && c.form.cmp >= 0 && c.offset >= 0) {
+          // The field alone passes when not 0; "== k" passes on k; "!= k" on anything else.
+          s.load = c.form.load;
+          s.lo = s.hi = c.form.cmp == 0 ? 0.0 : c.form.constant;
+          s.negate = c.form.cmp != 1;
+        } else {
+          s.op = FindStep::Op::Pred;
+          s.pred = c.pred;
+        }
+        break;
+      case CriterionKind::Prefix:
+      case CriterionKind::Equals:
+        s.op = c.kind == CriterionKind::Prefix ? FindStep::Op::Prefix : FindStep::Op::Equals;
+        s.column = c.column;
+        s.needle = p.pattern.data();
+        s.needleSize = static_cast<uint32_t>(p.pattern.size());
+        break;
     }
-    if (!pass) return false;
+    steps_.push_back(s);
   }
-  return true;
 }
-
-bool CSearchPage::Test(const CHSRRecord& record) const { return TestCriteria(record); }
 
 int RecordOffset(const void* (*member)(const CHSRRecord&)) {
   static const CHSRRecord probe;
   return static_cast<int>(static_cast<const char*>(member(probe)) -
                           reinterpret_cast<const char*>(&probe));
-}
-
-void CSearchPage::PrefetchFields(const CHSRRecord& r) const {
-  const char* base = reinterpret_cast<const char*>(&r);
-  for (const Prepared& p : prepared_)
-    if (p.c->offset >= 0) __builtin_prefetch(base + p.c->offset);
-}
-
-void CSearchPage::Prefetch(const CHSRRecord& r) const {
-  for (const Prepared& p : prepared_) {
-    if (p.c->kind == CriterionKind::Prefix) __builtin_prefetch(p.c->text(r).data());
-    if (p.c->kind == CriterionKind::Equals && r.userRow)
-      __builtin_prefetch(&r.userRow->Column(p.c->column));
-  }
 }
 
 }  // namespace flockview::find

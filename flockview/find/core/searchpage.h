@@ -12,11 +12,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-namespace flockview {
-class CHSRRecord;
-}
+#include "flockview/find/core/findstep.h"
 
 namespace flockview::find {
 
@@ -63,17 +62,37 @@ enum class CriterionKind : uint8_t {
   Equals,      ///< user-row column equals the box text, case ignored
 };
 
-using NumberGetter = double (*)(const CHSRRecord&);
 using TextGetter = const std::string& (*)(const CHSRRecord&);
-using RecordPredicate = bool (*)(const CHSRRecord&);
+
+/// How a getter's expression reads its field: the field alone (cmp 0), the field compared with a
+/// constant (cmp 1: ==, cmp 2: !=), or something else (load Call: only the getter knows).
+struct FieldForm {
+  FieldLoad load = FieldLoad::Call;
+  int cmp = -1;
+  double constant = 0;
+};
+/// The form of a getter's expression text ("r.keypresses", "r.remindersEnabled == 0") for the
+/// member it reads ("r.remindersEnabled") stored as load.
+FieldForm ParseFieldForm(FieldLoad load, std::string_view expr, std::string_view member);
+/// How a member of a type is read straight from the record.
+template <typename T>
+constexpr FieldLoad LoadOf() {
+  if constexpr (std::is_same_v<T, int32_t>) return FieldLoad::I32;
+  else if constexpr (std::is_same_v<T, float>) return FieldLoad::F32;
+  else if constexpr (std::is_same_v<T, uint8_t>) return FieldLoad::U8;
+  else if constexpr (std::is_same_v<T, bool>) return FieldLoad::Bool;
+  else return FieldLoad::Call;
+}
 
 /// A getter with the place in the record of the field it reads (-1: unknown), so a list can be
-/// fetched ahead.
+/// fetched ahead, and the form of its expression, so a test can read the field without the call.
 template <typename F>
 struct FieldAt {
   F fn = nullptr;
   int offset = -1;
-  FieldAt(F f, int off = -1) : fn(f), offset(off) {}  // NOLINT: plain getters convert
+  FieldForm form;
+  FieldAt(F f, int off = -1, FieldForm fo = {})  // NOLINT: plain getters convert
+      : fn(f), offset(off), form(fo) {}
 };
 /// The offset of the member a function returns the address of.
 int RecordOffset(const void* (*member)(const CHSRRecord&));
@@ -94,6 +113,7 @@ struct Criterion {
   RecordPredicate pred = nullptr; ///< Flag
   int column = -1;                ///< Equals: the user-row column
   int offset = -1;                ///< where in the record the field lies (-1: unknown)
+  FieldForm form;                 ///< how the getter reads the field
 };
 
 class CSearchPage {
@@ -135,17 +155,14 @@ class CSearchPage {
 
   /// The sentences of the checked criteria joined by " & "; "" when none is checked.
   virtual std::string Describe() const;
-  /// Reads the boxes for the tests that follow.
+  /// Reads the boxes and compiles the checked criteria into steps for the tests that follow.
   virtual void Prepare(const FindContext& context);
   /// True when the record passes every checked criterion (after Prepare). Allocates nothing.
-  virtual bool Test(const CHSRRecord& record) const;
-  /// Asks the memory for what Test will read of the record beyond the record itself (texts kept
-  /// apart from it, the user row), so testing a list can fetch ahead.
-  void Prefetch(const CHSRRecord& record) const;
-  /// Asks the memory for the record's own fields that Test will read (one step before Prefetch).
-  virtual void PrefetchFields(const CHSRRecord& record) const;
+  bool Test(const CHSRRecord& record) const { return RunSteps(steps_, record); }
+  /// The compiled tests (after Prepare); they point into this page, valid until the next Prepare.
+  const std::vector<FindStep>& Steps() const { return steps_; }
   /// After Prepare: false when the page passes every record (nothing checked).
-  virtual bool Tests() const { return !prepared_.empty(); }
+  bool Tests() const { return !steps_.empty(); }
 
   // ---- Controls ----
 
@@ -192,9 +209,6 @@ class CSearchPage {
   std::string Sentence(const Criterion& c) const;
   /// Describe() of the criteria table alone.
   std::string DescribeCriteria() const;
-  /// The table criteria pass (after Prepare).
-  bool TestCriteria(const CHSRRecord& record) const;
-
   int Find(std::string_view key) const;
 
   struct Value {
@@ -203,6 +217,8 @@ class CSearchPage {
     int64_t number = 0;
   };
   std::vector<Value> values_;
+  /// The compiled tests; pages with their own rules add theirs in Prepare.
+  std::vector<FindStep> steps_;
 
  private:
   struct Prepared {
@@ -210,7 +226,7 @@ class CSearchPage {
     double x = 0;
     int64_t index = 0;
     bool orChecked = false;
-    std::string pattern;
+    std::string pattern;  ///< lower-cased
   };
 
   std::string title_;

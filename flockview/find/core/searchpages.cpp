@@ -1,6 +1,8 @@
 #include "flockview/find/core/searchpages.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 
 #include "common/localcalendar.h"
@@ -14,11 +16,15 @@ namespace flockview::find {
 
 // Getters with the offset of the member they read: NUM(member, expression), PRED(member, test).
 #define AT(m) RecordOffset(+[](const CHSRRecord& r) -> const void* { return &r.m; })
-#define NUM(m, expr) \
-  FieldAt<NumberGetter>(+[](const CHSRRecord& r) -> double { return static_cast<double>(expr); }, AT(m))
+#define FORM(m, expr) ParseFieldForm(LoadOf<decltype(CHSRRecord::m)>(), #expr, "r." #m)
+#define NUM(m, expr)                                                                             \
+  FieldAt<NumberGetter>(+[](const CHSRRecord& r) -> double { return static_cast<double>(expr); }, \
+                        AT(m), FORM(m, expr))
 #define TXT(m) \
   FieldAt<TextGetter>(+[](const CHSRRecord& r) -> const std::string& { return r.m; }, AT(m))
-#define PRED(m, expr) FieldAt<RecordPredicate>(+[](const CHSRRecord& r) -> bool { return (expr); }, AT(m))
+#define PRED(m, expr)                                                                      \
+  FieldAt<RecordPredicate>(+[](const CHSRRecord& r) -> bool { return (expr); }, AT(m), \
+                           FORM(m, expr))
 
 constexpr auto Over = CriterionKind::Over;
 constexpr auto Under = CriterionKind::Under;
@@ -256,30 +262,25 @@ std::string CSearchDisLocation::Describe() const {
   return "If one or more of [" + names + "] are marked";
 }
 
-void CSearchDisLocation::Prepare(const FindContext&) {
-  enabled_ = Checked("BCPDL");
-  match_ = Number("ICPLT");
-  marked_ = 0;
-  for (int area = 0; area < 29; ++area)
-    if (Checked(MarkerKey(area))) marked_ |= 1u << area;
-}
-
-void CSearchDisLocation::PrefetchFields(const CHSRRecord& r) const {
-  if (enabled_) __builtin_prefetch(r.bodyAreas.data());
-}
-
-bool CSearchDisLocation::Test(const CHSRRecord& r) const {
-  if (!enabled_) return true;
-  // The 29 one-byte flags gathered into bits eight at a time.
-  uint32_t flags = 0;
-  const bool* b = r.bodyAreas.data();
-  for (int area = 0; area < 29; ++area) flags |= static_cast<uint32_t>(b[area]) << area;
-  switch (match_) {
-    case kAll: return (flags & marked_) == marked_;
-    case kNone: return (flags & marked_) == 0;
-    case kAnyArea: return flags != 0;
-    default: return (flags & marked_) != 0;
-  }
+void CSearchDisLocation::Prepare(const FindContext& context) {
+  CSearchPage::Prepare(context);
+  if (!Checked("BCPDL")) return;
+  FindStep step;
+  step.op = FindStep::Op::Areas;
+  step.offset = AT(bodyAreas);
+  const int64_t match = Number("ICPLT");
+  step.match = match == kAll ? FindStep::kAll
+               : match == kNone ? FindStep::kNone
+               : match == kAnyArea ? FindStep::kAny
+                                   : FindStep::kSome;
+  // One byte per area, as the record keeps its flags, in the four words the step reads.
+  unsigned char marked[kBodyAreaCount] = {};
+  for (int area = 0; area < kBodyAreaCount; ++area) marked[area] = Checked(MarkerKey(area)) ? 1 : 0;
+  std::memcpy(&step.areas[0], marked, 24);
+  unsigned char last[8] = {};
+  for (int area = 24; area < kBodyAreaCount; ++area) last[area - (kBodyAreaCount - 8)] = marked[area];
+  std::memcpy(&step.areas[3], last, 8);
+  steps_.push_back(step);
 }
 
 // ---- Date and details ----
@@ -379,28 +380,32 @@ std::string CSearchTime::Describe() const {
 
 void CSearchTime::Prepare(const FindContext& context) {
   CSearchPage::Prepare(context);
-  datePasses_ = !Checked("BDT") || context.dataFilesEnabled;
-  mode_ = Number("IDTS");
-  now_ = context.now;
-  days_ = LeadingInteger(Text("TDTN"));
-  afterOn_ = Checked("BDTA");
-  beforeOn_ = Checked("BDTB");
-  after_ = Number("DDTA");
-  before_ = Number("DDTB");
-}
-
-void CSearchTime::PrefetchFields(const CHSRRecord& r) const {
-  CSearchPage::PrefetchFields(r);
-  if (!datePasses_) __builtin_prefetch(&r.endOfPeriod);
-}
-
-bool CSearchTime::Test(const CHSRRecord& r) const {
-  if (!TestCriteria(r)) return false;
-  if (datePasses_) return true;
-  const int64_t dt = r.endOfPeriod;
-  if (mode_ == kLastDays) return (now_ - dt) / 86400 <= days_;
-  if (mode_ == kBetween) return (!afterOn_ || dt >= after_) && (!beforeOn_ || dt <= before_);
-  return true;
+  if (!Checked("BDT") || context.dataFilesEnabled) return;
+  // The date test as a range of the record's end of period. Bounds beyond what a 32-bit date can
+  // hold are brought in to 2^40, which keeps every comparison and stays exact as a double.
+  static constexpr int64_t kFar = int64_t{1} << 40;
+  auto clamp = [](int64_t v) { return std::clamp<int64_t>(v, -kFar, kFar); };
+  int64_t lo = -kFar, hi = kFar;
+  const int64_t mode = Number("IDTS");
+  if (mode == kLastDays) {
+    // (now - dt) / 86400 <= days, the division cut toward zero: for days >= 0 that is
+    // now - dt < (days + 1) * 86400; for days < 0 it is now - dt <= days * 86400.
+    const int64_t days = std::clamp<int64_t>(LeadingInteger(Text("TDTN")), -1000000000, 1000000000);
+    const int64_t span = days >= 0 ? (days + 1) * 86400 - 1 : days * 86400;
+    lo = clamp(context.now - span);
+  } else if (mode == kBetween) {
+    if (Checked("BDTA")) lo = clamp(Number("DDTA"));
+    if (Checked("BDTB")) hi = clamp(Number("DDTB"));
+  } else {
+    return;
+  }
+  FindStep step;
+  step.op = FindStep::Op::Range;
+  step.load = FieldLoad::I32;
+  step.offset = AT(endOfPeriod);
+  step.lo = static_cast<double>(lo);
+  step.hi = static_cast<double>(hi);
+  steps_.push_back(step);
 }
 
 bool CSearchTime::IsEnabled(std::string_view key) const {

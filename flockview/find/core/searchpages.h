@@ -82,14 +82,6 @@ class CSearchDisLocation : public CSearchPage {
   static std::string MarkerKey(int area);
   std::string Describe() const override;
   void Prepare(const FindContext& context) override;
-  bool Test(const CHSRRecord& record) const override;
-  bool Tests() const override { return enabled_; }
-  void PrefetchFields(const CHSRRecord& record) const override;
-
- private:
-  uint32_t marked_ = 0;
-  int64_t match_ = kAtLeastOne;
-  bool enabled_ = false;
 };
 
 /// The date settings of a find, kept by the program between finds of one run.
@@ -136,17 +128,11 @@ class CSearchTime : public CSearchPage {
 
   std::string Describe() const override;
   void Prepare(const FindContext& context) override;
-  bool Test(const CHSRRecord& record) const override;
-  bool Tests() const override { return CSearchPage::Tests() || !datePasses_; }
-  void PrefetchFields(const CHSRRecord& record) const override;
   bool IsEnabled(std::string_view key) const override;
   void OnChanged(std::string_view key) override;
 
  private:
   bool dataFiles_ = false;
-  bool datePasses_ = true;
-  int64_t mode_ = kLastDays, now_ = 0, days_ = 0, after_ = 0, before_ = 0;
-  bool afterOn_ = false, beforeOn_ = false;
 };
 
 /// The monitoring product's question texts and medical-care answers, as the misc page shows them.

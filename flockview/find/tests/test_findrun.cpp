@@ -274,3 +274,39 @@ TEST(FindRunTest, IntoAFoundSetObject) {
   EvaluateFindInto(c, records, found, FindMode::New, false);
   EXPECT_EQ(found.in, (std::vector<bool>{false, false, false, false, false, true, true, true}));
 }
+
+TEST(FindRunTest, LargeListsTestedSideBySideGiveTheRecordByRecordResult) {
+  // Enough records for the list to be split into ranges tested on several threads; the joined
+  // result must be what testing each record in list order gives, in every mode.
+  constexpr int kCount = 60001;
+  HsrRecordList records = Records(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    records[i]->rightClicks = (i * 7919) % 1000;
+    records[i]->name = i % 3 ? "Lee" : "Ann";
+    records[i]->reportStatus = i % 11 == 0 ? kResolved : kNoActionYet;
+  }
+  CFindCriteria c;
+  ClicksOver(c, 400);
+  c.Page(CFindCriteria::kID).SetChecked("BNM", true);
+  c.Page(CFindCriteria::kID).SetText("TNM", "l");
+  FindSession session;
+  FindRunOptions o;
+  o.now = 1800000000;
+  ASSERT_TRUE(BeginFind(c, session, o).description.Valid());
+  std::vector<uint32_t> current;
+  for (uint32_t i = 0; i < kCount; i += 2) current.push_back(i);
+  for (FindMode mode : {FindMode::New, FindMode::And, FindMode::Or}) {
+    for (bool hide : {false, true}) {
+      std::vector<uint8_t> in(kCount, 0);
+      for (uint32_t i : current) in[i] = 1;
+      std::vector<uint32_t> expected;
+      for (uint32_t i = 0; i < kCount; ++i) {
+        const bool visible = in[i] && !(hide && records[i]->reportStatus == kResolved);
+        const bool tested = mode == FindMode::New || (mode == FindMode::And) == visible;
+        if (tested ? c.Test(*records[i]) : in[i] != 0) expected.push_back(i);
+      }
+      EXPECT_EQ(EvaluateFind(c, records, current, mode, hide), expected)
+          << static_cast<int>(mode) << (hide ? " hiding resolved" : "");
+    }
+  }
+}

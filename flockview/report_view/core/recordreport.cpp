@@ -434,8 +434,10 @@ class Builder {
     const std::string restriction =
         Mean("WD") == 24 ? std::string(single_ ? "No hourly limit set" : "No hourly limits set")
                          : Duration(S("WD") * 60 / n_) + "/day";
+    // WE is the percentage by which the limit was passed (a day's value less 5, averaged over the
+    // period's days), so compliance is 1 less that percentage as a fraction, never below 0.
     Stat("   Overall avg Work Restriction length: %s;   Restriction compliance: %s", nullptr, 23,
-         {restriction, Percentage(std::max(0.0, 1 - Mean("WE")))});
+         {restriction, Percentage(std::max(0.0, 1 - Mean("WE") / 100))});
 
     Line("Nudgelets usage statistics:", 0, LineStyle::Heading);
     Stat("   Overall Microbreak compliance: %s", "   Avg microbreak compliance: %s", 24, {Percentage(Mean("CI"))});

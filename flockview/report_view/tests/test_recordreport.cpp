@@ -131,6 +131,31 @@ TEST_F(RecordReportTest, SingleRecordWithoutDaysShowsSurveyAndTheNoDataLine) {
   EXPECT_TRUE(report.pies.empty());
 }
 
+TEST_F(RecordReportTest, RestrictionComplianceFromThePercentagePassed) {
+  // WE holds the percentage by which the work restriction was passed, averaged over the days.
+  struct Case {
+    std::vector<float> exceeded;  // one record each
+    const char* compliance;
+  } cases[] = {
+      {{0}, "100%"},        {{3}, "97%"},        {{2, 4}, "97%"},  // the demo company's range
+      {{50}, "50%"},        {{95}, "5.0%"},      {{100}, "0.0%"},
+      {{150}, "0.0%"},      {{0, 100}, "50%"},
+  };
+  for (const Case& c : cases) {
+    Set set;
+    for (size_t i = 0; i < c.exceeded.size(); ++i) {
+      CHSRRecord& r = set.Add(Rec(static_cast<int>(i) + 1));
+      r.workRestrictionLength = 8.5f;
+      r.workRestrictionExceeded = c.exceeded[i];
+    }
+    const RecordReport report = BuildReport(set.ptrs, ctx_);
+    const std::string prefix = c.exceeded.size() == 1 ? "   Avg" : "   Overall avg";
+    EXPECT_TRUE(HasLine(report, prefix + " Work Restriction length: 8h 30m/day;   Restriction compliance: " +
+                                    c.compliance, 23))
+        << c.exceeded[0] << " -> " << c.compliance;
+  }
+}
+
 TEST_F(RecordReportTest, SingleAndAveragedWording) {
   Set one;
   one.Add(Rec(1, 0.62));

@@ -233,6 +233,7 @@ void CHSRRecView::PrintPreview(QWidget* parent) {
   printer.setFullPage(true);
   printer.setPageSize(QPageSize(QPageSize::A4));
   QPrintPreviewDialog dialog(&printer, parent ? parent : this);
+  dialog.setObjectName("reportPreview");
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { Print(*p); });
   dialog.exec();
 }
