@@ -82,6 +82,11 @@ int CompareMode(HeadlessIo& io) {
     options.users = &build.Users();
     const HsrLoadResult loaded = CHSRDatabase::Load(path, periods[p], options, console);
     if (!loaded.error.empty()) return io.Fail(loaded.error);
+    // As in the window: a period without users leaves nothing to compare.
+    if (periods[p].empty())
+      return io.Fail("there are no users with data in the " + std::string(p == 0 ? "earlier" : "later") +
+                     " period (" + reportview::PeriodRangeText(ranges[p].from, ranges[p].to) + ") in '" +
+                     data + "'");
   }
 
   std::string column = a.Value("--by");
