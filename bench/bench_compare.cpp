@@ -1,8 +1,8 @@
 // bench-libs: tenvora_flockview_core tenvora_flockview_report_view
 //
 // Period comparison of the large demo company (3000 employees, a year of records each): two 30-day
-// periods built from the data files (forced, no period file reused), both read back with their user
-// rows and compared, against one 30-day period build. Target: the comparison costs at most twice one
+// periods built from the data files in one pass (forced, no period file reused), both read back with
+// their user rows and compared, against one 30-day period build. Target: the comparison costs at most twice one
 // period build. Also the comparison when both period files are reused from the cache.
 //
 // Usage: bench_compare [--users N] [--keep DIR] [benchmark flags]
@@ -46,6 +46,18 @@ Company g;
 double g_buildSeconds[2] = {}, g_compareSeconds[2] = {}, g_buildCpu[2] = {}, g_compareCpu[2] = {};
 int g_buildRuns[2] = {}, g_compareRuns[2] = {};
 
+void Load(const std::string& path, flockview::HsrRecordList& records) {
+  flockview::HsrLoadOptions options;
+  options.showProgress = false;
+  options.users = &g.build->Users();
+  platform::ScriptedUserInteraction quiet;
+  const flockview::HsrLoadResult loaded = flockview::CHSRDatabase::Load(path, records, options, quiet);
+  if (!loaded.error.empty()) {
+    std::fprintf(stderr, "%s\n", loaded.error.c_str());
+    std::exit(1);
+  }
+}
+
 void Build(const flockview::BuildPeriod& p, bool force, flockview::HsrRecordList* records) {
   platform::Progress progress;
   const flockview::BuildOutcome outcome = g.build->Run(p.from, p.to, force, progress);
@@ -53,22 +65,21 @@ void Build(const flockview::BuildPeriod& p, bool force, flockview::HsrRecordList
     std::fprintf(stderr, "build failed\n");
     std::exit(1);
   }
-  if (!records) return;
-  flockview::HsrLoadOptions options;
-  options.showProgress = false;
-  options.users = &g.build->Users();
-  platform::ScriptedUserInteraction quiet;
-  const flockview::HsrLoadResult loaded = flockview::CHSRDatabase::Load(outcome.path, *records, options, quiet);
-  if (!loaded.error.empty()) {
-    std::fprintf(stderr, "%s\n", loaded.error.c_str());
-    std::exit(1);
-  }
+  if (records) Load(outcome.path, *records);
 }
 
+// As the callers do it: both periods built in one pass over the data files, then read.
 size_t Compare(bool force) {
   flockview::HsrRecordList periods[2];
-  Build(g.earlier, force, &periods[0]);
-  Build(g.later, force, &periods[1]);
+  platform::Progress progress;
+  const std::vector<flockview::BuildOutcome> outcomes = g.build->RunPeriods({g.earlier, g.later}, force, progress);
+  for (int p = 0; p < 2; ++p) {
+    if (outcomes[p].path.empty() || outcomes[p].path == flockview::kLoadFailed) {
+      std::fprintf(stderr, "build failed\n");
+      std::exit(1);
+    }
+    Load(outcomes[p].path, periods[p]);
+  }
   std::vector<const flockview::CHSRRecord*> sets[2];
   for (int p = 0; p < 2; ++p)
     for (const auto& r : periods[p]) sets[p].push_back(r.get());

@@ -181,7 +181,8 @@ UserDataFile::UserDataFile(const UserDataFile& other)
       hasPreviousDay_(other.hasPreviousDay_),
       portable_(other.portable_),
       corrupt_(other.corrupt_),
-      repaired_(other.repaired_) {
+      repaired_(other.repaired_),
+      replaced_(other.replaced_) {
   Reserve(other.count_);
   if (other.count_) std::memcpy(records_, other.records_, other.count_ * kRecordSize);
   count_ = other.count_;
@@ -204,7 +205,8 @@ UserDataFile::UserDataFile(UserDataFile&& other) noexcept
       hasPreviousDay_(other.hasPreviousDay_),
       portable_(other.portable_),
       corrupt_(other.corrupt_),
-      repaired_(other.repaired_) {
+      repaired_(other.repaired_),
+      replaced_(other.replaced_) {
   other.records_ = nullptr;
   other.count_ = other.capacity_ = 0;
 }
@@ -221,6 +223,7 @@ UserDataFile& UserDataFile::operator=(UserDataFile&& other) noexcept {
     portable_ = other.portable_;
     corrupt_ = other.corrupt_;
     repaired_ = other.repaired_;
+    replaced_ = other.replaced_;
     other.records_ = nullptr;
     other.count_ = other.capacity_ = 0;
   }
@@ -290,6 +293,7 @@ void UserDataFile::ResetForLoad(bool singleDay) {
   portable_ = false;
   corrupt_ = false;
   repaired_ = false;
+  replaced_ = false;
   header_ = UserDataHeader{};
   if (singleDay) {
     previousDay_.Reset();
@@ -381,8 +385,12 @@ std::string UserDataFile::LoadImpl(FILE* f, bool direct, std::optional<uint32_t>
       if (to && r.Date > *to) continue;
       // A later record of the same day replaces the earlier one; one that goes back in time
       // removes the newer ones.
-      while (w > 0 && records_[w - 1].Date >= r.Date) --w;
+      if (w > 0 && records_[w - 1].Date >= r.Date) {
+        replaced_ = true;
+        do --w; while (w > 0 && records_[w - 1].Date >= r.Date);
+      }
       if (w == kMaxRecords) {
+        replaced_ = true;
         // Full: the oldest records go (the unread rest of the chunk moves down with the list).
         std::memmove(records_, records_ + kRecordsDroppedWhenFull,
                      (end - kRecordsDroppedWhenFull) * kRecordSize);

@@ -106,6 +106,10 @@ class UserDataFile {
   /// True when the last load met whole records of wrong magic; Repaired() when it rewrote the file.
   bool FoundCorruption() const { return corrupt_; }
   bool Repaired() const { return repaired_; }
+  /// True when the last load let a record take the place of records it had kept (the same day
+  /// written again, a clock set back) or dropped the oldest records when full: then the records kept
+  /// for a range of days depend on the records met outside it.
+  bool ReplacedRecords() const { return replaced_; }
 
   // ---- Header ----
   const UserDataHeader& Header() const { return header_; }
@@ -153,6 +157,7 @@ class UserDataFile {
   bool portable_ = false;
   bool corrupt_ = false;
   bool repaired_ = false;
+  bool replaced_ = false;
 };
 
 }  // namespace common

@@ -63,13 +63,15 @@ int CompareMode(HeadlessIo& io) {
   if (!listing.Ok()) return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
   if (!GrantDatabaseAccess(io, config)) return 1;
 
-  // The earlier period is the --vs one; each is built (or reused) and read with its user rows.
+  // The earlier period is the --vs one; both are built (or reused) in one pass over the user data
+  // files, then read with their user rows.
   CGroupBuild build(config, console);
   HsrRecordList periods[2];
-  const int64_t ranges[2][2] = {{dates[2], dates[3]}, {dates[0], dates[1]}};
+  const std::vector<BuildPeriod> ranges = {{dates[2], dates[3]}, {dates[0], dates[1]}};
+  const std::vector<std::string> paths = build.BuildPeriods(ranges, a.Has("--force"));
+  console.Line().End();
   for (int p = 0; p < 2; ++p) {
-    const std::string path = build.Build(ranges[p][0], ranges[p][1], a.Has("--force"));
-    console.Line().End();
+    const std::string& path = paths[p];
     if (path == kLoadFailed)
       return io.Fail(console.LastError(console.UnshownWarning("the HR data or the access rights could not be loaded")));
     if (path.empty())
@@ -80,6 +82,11 @@ int CompareMode(HeadlessIo& io) {
     options.users = &build.Users();
     const HsrLoadResult loaded = CHSRDatabase::Load(path, periods[p], options, console);
     if (!loaded.error.empty()) return io.Fail(loaded.error);
+    // As in the window: a period without users leaves nothing to compare.
+    if (periods[p].empty())
+      return io.Fail("there are no users with data in the " + std::string(p == 0 ? "earlier" : "later") +
+                     " period (" + reportview::PeriodRangeText(ranges[p].from, ranges[p].to) + ") in '" +
+                     data + "'");
   }
 
   std::string column = a.Value("--by");

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 
 #include "common/asciistring.h"
@@ -87,13 +88,28 @@ struct CGroupBuild::FileJob {
   std::string path;
   std::string login;
   std::shared_ptr<CUserRow> row;  // null when the user has no HR row
-  PeriodReadResult result;
+  std::vector<PeriodReadResult> results;  // one per period written
 };
 
 // What every record of one build shares: the HR columns that give the identity and the organisation.
 struct CGroupBuild::Identity {
   int email = -1, name = -1, id = -1, department = -1, location = -1;
   std::string organization;
+};
+
+// One period file being written: its period, its temporary file, the submitted reports of its days
+// and what went into it.
+struct CGroupBuild::PeriodFile {
+  BuildPeriod period;
+  std::string path;
+  BuildOutcome* outcome = nullptr;
+  FILE* file = nullptr;  // open while the file is being written
+  std::string tempPath;
+  HsrRecordList reports;
+  std::unordered_map<std::string, std::vector<size_t>> submitted;  // report indices by lower-case login
+  CRecordWriter writer;
+  int usersWritten = 0, usersOmitted = 0;
+  std::vector<BuildNotice> notices;  // of this file alone
 };
 
 CGroupBuild::CGroupBuild(CAppConfig& config, platform::UserInteraction& ui)
@@ -165,24 +181,26 @@ bool CGroupBuild::CanReuse(const std::string& periodFile) {
   return periodTime >= rightsTime;
 }
 
-void CGroupBuild::LoadReports(const BuildPeriod& period, platform::Progress& progress,
+void CGroupBuild::LoadReports(PeriodFile& file, bool synchronise, platform::Progress& progress,
                               platform::UserInteraction& talk) {
-  reports_.clear();
+  file.reports.clear();
   CReportSync sync(config_, talk);
   reportsMerged_ = !sync.FilingLocation(false).empty() && config_.ReportsEnabled();
   if (!reportsMerged_) return;
-  if (hooks_.synchronise) {
-    hooks_.synchronise();
-  } else {
-    sync.Synchronise(false);
+  if (synchronise) {
+    if (hooks_.synchronise) {
+      hooks_.synchronise();
+    } else {
+      sync.Synchronise(false);
+    }
   }
   const std::string master = config_.MasterDatabaseFile();
   if (!common::FileExists(master)) return;  // nothing was ever synchronised
   HsrLoadOptions options;
-  options.from = static_cast<int32_t>(period.from);
-  options.to = static_cast<int32_t>(common::AddLocalDays(period.to, 1));
+  options.from = static_cast<int32_t>(file.period.from);
+  options.to = static_cast<int32_t>(common::AddLocalDays(file.period.to, 1));
   options.progress = &progress;
-  (void)CHSRDatabase::Load(master, reports_, options, talk);
+  (void)CHSRDatabase::Load(master, file.reports, options, talk);
 }
 
 std::string CGroupBuild::BuildDefaultPeriod(int64_t now) {
@@ -192,16 +210,27 @@ std::string CGroupBuild::BuildDefaultPeriod(int64_t now) {
 }
 
 std::string CGroupBuild::Build(int64_t from, int64_t to, bool force) {
+  BuildPeriod period;
+  period.from = from;
+  period.to = to;
+  return BuildPeriods({period}, force).front();
+}
+
+std::vector<std::string> CGroupBuild::BuildPeriods(const std::vector<BuildPeriod>& periods, bool force) {
   platform::CancelToken cancel;
   platform::SeamProgressSink window(ui_, cancel);
-  BuildOutcome outcome;
+  std::vector<BuildOutcome> outcomes;
   {
     platform::Progress progress(&window, cancel);
     progress.Stage("Building Database", 0);
-    outcome = RunAsking(from, to, force, progress, &ui_);
+    outcomes = RunAsking(periods, force, progress, &ui_);
   }
-  Conclude(outcome);
-  return outcome.path;
+  std::vector<std::string> paths;
+  for (const BuildOutcome& outcome : outcomes) {
+    Conclude(outcome);
+    paths.push_back(outcome.path);
+  }
+  return paths;
 }
 
 void CGroupBuild::Conclude(const BuildOutcome& outcome) {
@@ -211,36 +240,82 @@ void CGroupBuild::Conclude(const BuildOutcome& outcome) {
 }
 
 BuildOutcome CGroupBuild::Run(int64_t from, int64_t to, bool force, platform::Progress& progress) {
-  return RunAsking(from, to, force, progress, nullptr);
+  BuildPeriod period;
+  period.from = from;
+  period.to = to;
+  return std::move(RunAsking({period}, force, progress, nullptr).front());
 }
 
-BuildOutcome CGroupBuild::RunAsking(int64_t from, int64_t to, bool force, platform::Progress& progress,
-                                    platform::UserInteraction* asker) {
-  BuildOutcome outcome;
+std::vector<BuildOutcome> CGroupBuild::RunPeriods(const std::vector<BuildPeriod>& periods, bool force,
+                                                  platform::Progress& progress) {
+  return RunAsking(periods, force, progress, nullptr);
+}
+
+std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>& asked, bool force,
+                                                 platform::Progress& progress, platform::UserInteraction* asker) {
+  std::vector<BuildOutcome> outcomes(asked.size());
+  if (asked.empty()) return outcomes;
   notices_.clear();
   filesRead_ = 0;
   NoticeCollector talk(notices_);
+  // Notices that came up so far go to the outcome they concern; once: not again when an earlier
+  // period had it (the warning about the rights file comes up for every period checked).
+  std::vector<BuildNotice> handed;
+  auto hand = [&handed](BuildOutcome& outcome, std::vector<BuildNotice>& from, bool once = false) {
+    for (BuildNotice& n : from) {
+      if (once && std::find(handed.begin(), handed.end(), n) != handed.end()) continue;
+      handed.push_back(n);
+      outcome.notices.push_back(std::move(n));
+    }
+    from.clear();
+  };
   if (!LoadUserTable(progress, talk, asker)) {
-    outcome.path = kLoadFailed;
-    outcome.notices = std::move(notices_);
-    return outcome;
+    for (BuildOutcome& outcome : outcomes) outcome.path = kLoadFailed;
+    hand(outcomes.front(), notices_);
+    return outcomes;
   }
   progress.Stage("Optimizing Database", 0);
-  BuildPeriod period;
-  period.from = common::LocalMidnight(from);
-  period.to = common::LocalMidnight(to);
-  const std::string path = PeriodFilePath(period);
-  if (!force && common::FileExists(path) && CanReuse(path)) {
-    outcome.path = path;
-    outcome.reused = true;
-  } else {
-    outcome.path = WritePeriodFile(period, path, progress, talk);
-    outcome.cancelled = progress.Cancelled() && outcome.path.empty();
-    if (!outcome.path.empty()) outcome.filesCounted = filesCounted_;
+  hand(outcomes.front(), notices_);
+  // The periods to write, once each; a period asked again takes the outcome of the first.
+  std::vector<PeriodFile> files(asked.size());
+  std::vector<PeriodFile*> toWrite;
+  std::vector<size_t> sameAs(asked.size());
+  for (size_t i = 0; i < asked.size(); ++i) {
+    PeriodFile& f = files[i];
+    f.period.from = common::LocalMidnight(asked[i].from);
+    f.period.to = common::LocalMidnight(asked[i].to);
+    f.path = PeriodFilePath(f.period);
+    f.outcome = &outcomes[i];
+    sameAs[i] = i;
+    for (size_t j = 0; j < i; ++j) {
+      if (files[j].path == f.path) {
+        sameAs[i] = j;
+        break;
+      }
+    }
+    if (sameAs[i] != i) continue;
+    if (!force && common::FileExists(f.path) && CanReuse(f.path)) {
+      f.outcome->path = f.path;
+      f.outcome->reused = true;
+    } else {
+      toWrite.push_back(&f);
+    }
+    hand(*f.outcome, notices_, true);
   }
-  outcome.notices = std::move(notices_);
-  notices_.clear();
-  return outcome;
+  if (!toWrite.empty()) {
+    WritePeriodFiles(toWrite, progress, talk);
+    hand(outcomes.front(), notices_);
+    for (PeriodFile* f : toWrite) {
+      hand(*f->outcome, f->notices);
+      f->outcome->cancelled = f->outcome->path.empty() && progress.Cancelled();
+    }
+  }
+  for (size_t i = 0; i < asked.size(); ++i) {
+    if (sameAs[i] == i) continue;
+    outcomes[i] = outcomes[sameAs[i]];
+    outcomes[i].notices.clear();  // they come once, with the first
+  }
+  return outcomes;
 }
 
 // Step 1: the user data files that qualify, in folder order: not inactive, named like a login, and
@@ -276,12 +351,12 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
   return jobs;
 }
 
-// Step 2: the files begin..end read on every core (one reader per thread).
+// Step 2: the files begin..end read on every core (one reader per thread), each once for every period.
 void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
                             std::vector<std::unique_ptr<CPeriodReader>>& readers) {
   std::atomic<size_t> next{begin};
   auto work = [&](CPeriodReader* reader) {
-    for (size_t i = next++; i < end; i = next++) jobs[i].result = reader->Read(jobs[i].path);
+    for (size_t i = next++; i < end; i = next++) reader->ReadAll(jobs[i].path, jobs[i].results);
   };
   std::vector<std::thread> helpers;
   for (size_t t = 1; t < readers.size() && t < end - begin; ++t) helpers.emplace_back(work, readers[t].get());
@@ -291,9 +366,9 @@ void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end
 }
 
 // Step 3: relative inactivity: too few days with data, or too little work on them, omits the user.
-bool CGroupBuild::KeepsUser(const FileJob& job, int daysInPeriod) const {
+bool CGroupBuild::KeepsUser(const PeriodReadResult& result, int daysInPeriod) const {
   if (config_.ReadNumber("IgnoreRelInactive", 1) == 0) return true;
-  const PeriodSummary& s = job.result.summary;
+  const PeriodSummary& s = result.summary;
   const int n = s.daysWithData;
   const int relDays = config_.ReadNumber("IgnoreRelInactiveDays", 5);
   const int relMins = config_.ReadNumber("IgnoreRelInactiveMins", 5);
@@ -302,15 +377,15 @@ bool CGroupBuild::KeepsUser(const FileJob& job, int daysInPeriod) const {
 }
 
 // Step 4: one user's period record, identity from the data file and the HR row.
-void CGroupBuild::WriteUserRecord(CRecordWriter& writer, const FileJob& job, const Identity& identity,
-                                  const BuildPeriod& period) {
+void CGroupBuild::WriteUserRecord(CRecordWriter& writer, const FileJob& job, const PeriodReadResult& result,
+                                  const Identity& identity, const BuildPeriod& period) {
   PeriodIdentity id;
   id.login = job.login;
-  id.name = job.result.identity.name;
-  id.employeeId = job.result.identity.employeeId;
-  id.department = job.result.identity.department;
-  id.location = job.result.identity.location;
-  id.version = job.result.identity.version;
+  id.name = result.identity.name;
+  id.employeeId = result.identity.employeeId;
+  id.department = result.identity.department;
+  id.location = result.identity.location;
+  id.version = result.identity.version;
   id.organization = identity.organization;
   auto fromHR = [&job](int index, std::string& value) {
     if (index < 0 || !job.row) return;
@@ -322,17 +397,19 @@ void CGroupBuild::WriteUserRecord(CRecordWriter& writer, const FileJob& job, con
   fromHR(identity.id, id.employeeId);
   fromHR(identity.department, id.department);
   fromHR(identity.location, id.location);
-  WritePeriodRecord(writer, job.result.summary, id, period.Days(), period.to);
+  WritePeriodRecord(writer, result.summary, id, period.Days(), period.to);
 }
 
-// Step 5: the user's submitted reports leave the list; the first one gives the record its survey.
-void CGroupBuild::MergeSubmittedReport(CRecordWriter& writer, const std::string& login) {
-  auto found = submitted_.find(common::AsciiLower(login));
-  if (found == submitted_.end()) return;
+// Step 5: the user's submitted reports of the period leave its list; the first one gives the record
+// its survey.
+void CGroupBuild::MergeSubmittedReport(PeriodFile& f, const std::string& login) {
+  auto found = f.submitted.find(common::AsciiLower(login));
+  if (found == f.submitted.end()) return;
+  CRecordWriter& writer = f.writer;
   bool first = true;
   for (size_t index : found->second) {
     if (first) {
-      const CHSRRecord& r = *reports_[index];
+      const CHSRRecord& r = *f.reports[index];
       writer.WriteField(FieldCode("MX"), std::to_string(r.surveyIncluded));
       writer.WriteField(FieldCode("RE"), std::to_string(r.reason));
       writer.WriteInt(FieldCode("CP"), r.currentDiscomfort);
@@ -348,34 +425,40 @@ void CGroupBuild::MergeSubmittedReport(CRecordWriter& writer, const std::string&
       writer.WriteText(FieldCode("CO"), r.comments);
       first = false;
     }
-    reports_[index].reset();
+    f.reports[index].reset();
   }
-  submitted_.erase(found);
+  f.submitted.erase(found);
 }
 
 // Step 6: reports of users without a period record stay as they are; the list is consumed.
-void CGroupBuild::WriteRemainingReports(CRecordWriter& writer) {
-  for (const std::unique_ptr<CHSRRecord>& report : reports_) {
-    if (report) report->Write(writer);
+void CGroupBuild::WriteRemainingReports(PeriodFile& f) {
+  for (const std::unique_ptr<CHSRRecord>& report : f.reports) {
+    if (report) report->Write(f.writer);
   }
-  reports_.clear();
-  submitted_.clear();
+  f.reports.clear();
+  f.submitted.clear();
 }
 
-std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::string& path,
-                                         platform::Progress& progress, platform::UserInteraction& talk) {
-  std::string tempPath;
-  int error = 0;
-  FILE* file = common::OpenReplacement(path, &tempPath, &error);
-  // The notice names the file and the reason ("no space left on device").
-  auto cannotCreate = [&](int why) {
-    notices_.push_back({std::string(kCannotCreate) + "\n\n" + path + ": " + platform::ErrnoWords(why), "Error",
-                        platform::Icon::Error});
-  };
-  if (!file) {
-    cannotCreate(error);
-    return {};
+// The notice names the file and the reason ("no space left on device").
+void CGroupBuild::CannotCreate(PeriodFile& f, int why) {
+  f.notices.push_back({std::string(kCannotCreate) + "\n\n" + f.path + ": " + platform::ErrnoWords(why),
+                                "Error", platform::Icon::Error});
+}
+
+void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Progress& progress,
+                                   platform::UserInteraction& talk) {
+  // Each file is written to a temporary file beside it; one that cannot be created is left out.
+  std::vector<PeriodFile*> files;
+  for (PeriodFile* f : all) {
+    int error = 0;
+    f->file = common::OpenReplacement(f->path, &f->tempPath, &error);
+    if (f->file) {
+      files.push_back(f);
+    } else {
+      CannotCreate(*f, error);
+    }
   }
+  if (files.empty()) return;
   Identity identity;
   auto column = [this](const char* name, const char* alternative) {
     int index = users_->ColumnIndex(name);
@@ -389,11 +472,16 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
   identity.location = column("location", nullptr);
   identity.organization = config_.OrganizationName();
 
-  LoadReports(period, progress, talk);
-  submitted_.clear();
-  for (size_t i = 0; i < reports_.size(); ++i) {
-    if (reports_[i]->surveyIncluded == 0)
-      submitted_[common::AsciiLower(reports_[i]->networkLogin)].push_back(i);
+  // The filing location is synchronised once; each period takes the reports of its days.
+  reports_.clear();
+  std::vector<BuildPeriod> periods;
+  for (PeriodFile* f : files) {
+    LoadReports(*f, f == files.front(), progress, talk);
+    for (size_t i = 0; i < f->reports.size(); ++i) {
+      if (f->reports[i]->surveyIncluded == 0)
+        f->submitted[common::AsciiLower(f->reports[i]->networkLogin)].push_back(i);
+    }
+    periods.push_back(f->period);
   }
 
   inactiveSkipped_ = usersOmitted_ = filesCounted_ = usersWritten_ = 0;
@@ -403,10 +491,8 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
   int threadCount = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   threadCount = std::max(1, std::min(threadCount, 16));
   std::vector<std::unique_ptr<CPeriodReader>> readers;
-  for (int i = 0; i < threadCount; ++i) readers.push_back(std::make_unique<CPeriodReader>(period));
-  CRecordWriter writer;
-  writer.AttachFile(file);
-  const int daysInPeriod = period.Days();
+  for (int i = 0; i < threadCount; ++i) readers.push_back(std::make_unique<CPeriodReader>(periods));
+  for (PeriodFile* f : files) f->writer.AttachFile(f->file);
   int usersCounted = 0;
   bool cancelled = progress.Cancelled();
   // Files are read chunk by chunk, then their records written in folder order; a cancel request
@@ -419,36 +505,47 @@ std::string CGroupBuild::WritePeriodFile(const BuildPeriod& period, const std::s
       if (++usersCounted % 100 == 0)
         progress.Text("Building Database: " + std::to_string(usersCounted) + " users processed");
       progress.Set(static_cast<int64_t>(i + 1));
-      if (!KeepsUser(job, daysInPeriod)) {
-        ++usersOmitted_;
-      } else {
-        WriteUserRecord(writer, job, identity, period);
-        MergeSubmittedReport(writer, job.login);
-        writer.EndRecord();
-        ++usersWritten_;
+      for (size_t p = 0; p < files.size(); ++p) {
+        PeriodFile& f = *files[p];
+        const PeriodReadResult& result = job.results[p];
+        if (!KeepsUser(result, f.period.Days())) {
+          ++f.usersOmitted;
+        } else {
+          WriteUserRecord(f.writer, job, result, identity, f.period);
+          MergeSubmittedReport(f, job.login);
+          f.writer.EndRecord();
+          ++f.usersWritten;
+        }
       }
-      job.result = PeriodReadResult();  // free the summary early
+      job.results = std::vector<PeriodReadResult>();  // free the summaries early
     }
     cancelled = progress.Cancelled();
   }
-  WriteRemainingReports(writer);
-  writer.Detach();
 
-  if (cancelled) {
-    common::AbandonReplacement(file, tempPath);
-    return {};
+  for (PeriodFile* f : files) {
+    WriteRemainingReports(*f);
+    f->writer.Detach();
+    FILE* file = std::exchange(f->file, nullptr);
+    if (cancelled) {
+      common::AbandonReplacement(file, f->tempPath);
+      continue;
+    }
+    int error = 0;
+    if (f->writer.Failed() || std::ferror(file)) {
+      error = errno ? errno : EIO;
+      common::AbandonReplacement(file, f->tempPath);
+      CannotCreate(*f, error);
+      continue;
+    }
+    if ((error = common::CommitReplacement(file, f->tempPath, f->path)) != 0) {
+      CannotCreate(*f, error);
+      continue;
+    }
+    f->outcome->path = f->path;
+    f->outcome->filesCounted = filesCounted_;
+    f->outcome->usersWritten = usersWritten_ = f->usersWritten;
+    f->outcome->usersOmitted = usersOmitted_ = f->usersOmitted;
   }
-  if (writer.Failed() || std::ferror(file)) {
-    error = errno ? errno : EIO;
-    common::AbandonReplacement(file, tempPath);
-    cannotCreate(error);
-    return {};
-  }
-  if ((error = common::CommitReplacement(file, tempPath, path)) != 0) {
-    cannotCreate(error);
-    return {};
-  }
-  return path;
 }
 
 void CGroupBuild::CleanCache(bool refresh) {

@@ -48,6 +48,8 @@ struct [[nodiscard]] BuildOutcome {
   bool cancelled = false;  ///< stopped on a cancel request; nothing was written
   std::vector<BuildNotice> notices;  ///< in the order they came up
   int filesCounted = -1;   ///< user data files counted by a written build (LastTIDFileCount), else -1
+  int usersWritten = -1;   ///< period records written by a written build, else -1
+  int usersOmitted = -1;   ///< users left out for too little activity by a written build, else -1
 };
 
 class CGroupBuild {
@@ -79,6 +81,14 @@ class CGroupBuild {
   /// writes no setting: the outcome carries the notices and the count to store (see Conclude). May
   /// run on a worker thread while nothing else uses this build, its configuration or the settings.
   BuildOutcome Run(int64_t from, int64_t to, bool force, platform::Progress& progress);
+  /// Builds (or reuses) the period files of several periods (times inside their first and last
+  /// days) in one pass: each user data file is read once for all periods to be written, and each
+  /// file comes out as Run of that period alone writes it. A period whose file is reused is not
+  /// read; a period asked twice is built once. One outcome per period, in the order asked; notices
+  /// come in the outcome of the period they concern, those of the whole pass (HR data, rights,
+  /// reports) in the first. The progress has one stage for the files of all periods.
+  std::vector<BuildOutcome> RunPeriods(const std::vector<BuildPeriod>& periods, bool force,
+                                       platform::Progress& progress);
   /// Shows the outcome's notices through the interaction and stores LastTIDFileCount; call on the
   /// thread that owns the settings. The path becomes the database path.
   void Conclude(const BuildOutcome& outcome);
@@ -87,6 +97,9 @@ class CGroupBuild {
   /// "loadfailed" when the HR data or rights could not be loaded, or "" when the period file could
   /// not be written (the operator was told).
   std::string Build(int64_t from, int64_t to, bool force);
+  /// RunPeriods with the interaction's progress window, then Conclude of every outcome in order
+  /// (the last period's file becomes the database path). The paths, one per period, as Build gives.
+  std::vector<std::string> BuildPeriods(const std::vector<BuildPeriod>& periods, bool force);
   /// Builds the default period (see DefaultPeriod) without force; the result becomes the database
   /// path.
   std::string BuildDefaultPeriod(int64_t now = std::time(nullptr));
@@ -111,12 +124,15 @@ class CGroupBuild {
   /// The application's report list, consumed by the build.
   HsrRecordList& Reports() { return reports_; }
 
+  // Counts of the last build; with several periods written, UsersWritten and UsersOmitted are
+  // those of the last one (each outcome carries its own).
   bool ReportsMerged() const { return reportsMerged_; }
   int InactiveUsersSkipped() const { return inactiveSkipped_; }
   int UsersOmitted() const { return usersOmitted_; }
   int FilesCounted() const { return filesCounted_; }
   int UsersWritten() const { return usersWritten_; }
-  /// User data files read by the last build (0 when the period file was reused).
+  /// User data files read by the last build, each once whatever the number of periods (0 when
+  /// every period file was reused).
   int FilesRead() const { return filesRead_; }
 
   /// Threads that read user data files (0: one per core).
@@ -127,29 +143,31 @@ class CGroupBuild {
  private:
   struct FileJob;
   struct Identity;
-  // Run; questions go to asker (null: they take their defaults).
-  BuildOutcome RunAsking(int64_t from, int64_t to, bool force, platform::Progress& progress,
-                         platform::UserInteraction* asker);
+  struct PeriodFile;
+  // RunPeriods; questions go to asker (null: they take their defaults).
+  std::vector<BuildOutcome> RunAsking(const std::vector<BuildPeriod>& periods, bool force,
+                                      platform::Progress& progress, platform::UserInteraction* asker);
   bool LoadUserTable(platform::Progress& progress, platform::UserInteraction& talk,
                      platform::UserInteraction* asker);
   bool CanReuse(const std::string& periodFile);
-  void LoadReports(const BuildPeriod& period, platform::Progress& progress, platform::UserInteraction& talk);
-  // The steps of writing a period file.
-  std::string WritePeriodFile(const BuildPeriod& period, const std::string& path,
-                              platform::Progress& progress, platform::UserInteraction& talk);
+  void LoadReports(PeriodFile& file, bool synchronise, platform::Progress& progress,
+                   platform::UserInteraction& talk);
+  // The steps of writing period files: the ones written are those left open.
+  void WritePeriodFiles(std::vector<PeriodFile*>& files, platform::Progress& progress,
+                        platform::UserInteraction& talk);
   std::vector<FileJob> QualifyingFiles();
   void ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
                  std::vector<std::unique_ptr<CPeriodReader>>& readers);
-  bool KeepsUser(const FileJob& job, int daysInPeriod) const;
-  void WriteUserRecord(CRecordWriter& writer, const FileJob& job, const Identity& identity,
-                       const BuildPeriod& period);
-  void MergeSubmittedReport(CRecordWriter& writer, const std::string& login);
-  void WriteRemainingReports(CRecordWriter& writer);
+  bool KeepsUser(const PeriodReadResult& result, int daysInPeriod) const;
+  void WriteUserRecord(CRecordWriter& writer, const FileJob& job, const PeriodReadResult& result,
+                       const Identity& identity, const BuildPeriod& period);
+  void MergeSubmittedReport(PeriodFile& file, const std::string& login);
+  void WriteRemainingReports(PeriodFile& file);
+  void CannotCreate(PeriodFile& file, int why);
 
   CAppConfig& config_;
   platform::UserInteraction& ui_;
-  std::vector<BuildNotice> notices_;  // of the running build
-  std::unordered_map<std::string, std::vector<size_t>> submitted_;  // report indices by lower-case login
+  std::vector<BuildNotice> notices_;  // of the running build, not of one period
   Hooks hooks_;
   std::unique_ptr<CUserTable> users_;
   HsrRecordList reports_;

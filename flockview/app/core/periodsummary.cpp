@@ -1,5 +1,6 @@
 #include "flockview/app/core/periodsummary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -167,22 +168,69 @@ void PeriodSummary::AddDay(const common::DailyRecord& d, const CLocalDayTable& d
   endMinutes += dayTable.MinuteOfDay(d.EndOfDay);
 }
 
-CPeriodReader::CPeriodReader(const BuildPeriod& period)
-    : period_(period), days_(period.from, period.to) {}
+CPeriodReader::CPeriodReader(const BuildPeriod& period) : CPeriodReader(std::vector<BuildPeriod>{period}) {}
 
-PeriodReadResult CPeriodReader::Read(const std::string& path) {
+CPeriodReader::CPeriodReader(const std::vector<BuildPeriod>& periods) {
+  for (const BuildPeriod& p : periods) {
+    CLocalDayTable days(p.from, p.to);
+    const auto first = static_cast<uint32_t>(days.Begin());
+    const auto last = static_cast<uint32_t>(days.Midnight(days.DayCount() - 1));
+    periods_.push_back({p, std::move(days), first, last});
+    first_ = periods_.size() == 1 ? first : std::min(first_, first);
+    last_ = periods_.size() == 1 ? last : std::max(last_, last);
+  }
+}
+
+size_t CPeriodReader::Sum(size_t i, PeriodSummary& summary) const {
+  const Span& span = periods_[i];
+  const int64_t middle = span.period.Middle();
+  size_t records = 0;
+  for (const common::DailyRecord& day : file_.Records()) {
+    if (day.Date < span.first || day.Date > span.last) continue;
+    ++records;
+    if (day.WorkSecs != 0) summary.AddDay(day, span.days, middle);
+  }
+  return records;
+}
+
+PeriodReadResult CPeriodReader::ReadOne(size_t i, const std::string& path) {
   PeriodReadResult result;
   // Only the days of the period are kept; the file object keeps its storage for the next file.
-  result.error = file_.Load(path, false, static_cast<uint32_t>(days_.Begin()),
-                            static_cast<uint32_t>(days_.Midnight(days_.DayCount() - 1)));
+  result.error = file_.Load(path, false, periods_[i].first, periods_[i].last);
   // The header names the user even when damaged records left no day (empty after a bad header).
   result.identity = IdentityOf(file_.Header());
-  if (!result.error.empty()) return result;
-  const int64_t middle = period_.Middle();
-  for (const common::DailyRecord& day : file_.Records()) {
-    if (day.WorkSecs != 0) result.summary.AddDay(day, days_, middle);
-  }
+  if (result.error.empty()) Sum(i, result.summary);
   return result;
+}
+
+PeriodReadResult CPeriodReader::Read(const std::string& path) { return ReadOne(0, path); }
+
+void CPeriodReader::ReadAll(const std::string& path, std::vector<PeriodReadResult>& results) {
+  results.assign(periods_.size(), PeriodReadResult());
+  if (periods_.size() == 1) {
+    results[0] = ReadOne(0, path);
+    return;
+  }
+  // One load keeps the days from the first period's start to the last one's end. When no record
+  // took the place of another, each period's records are those a load of that period alone keeps;
+  // otherwise (a day written twice, a clock set back) records outside a period could have removed
+  // some of its own, so each period is loaded alone, as its own build would.
+  const std::string error = file_.Load(path, false, first_, last_);
+  if (file_.ReplacedRecords()) {
+    for (size_t i = 0; i < periods_.size(); ++i) results[i] = ReadOne(i, path);
+    return;
+  }
+  const UserDataIdentity identity = IdentityOf(file_.Header());
+  for (size_t i = 0; i < periods_.size(); ++i) {
+    PeriodReadResult& result = results[i];
+    result.identity = identity;
+    if (!error.empty()) {
+      result.error = error;
+      continue;
+    }
+    // A damaged file that keeps no record of the period fails for it, as its own load would.
+    if (Sum(i, result.summary) == 0 && file_.FoundCorruption()) result.error = common::UserDataFile::kErrCorrupt;
+  }
 }
 
 void WritePeriodRecord(CRecordWriter& w, const PeriodSummary& s, const PeriodIdentity& id,

@@ -7,6 +7,7 @@
 // share nothing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/dailyrecord.h"
 #include "common/userdatafile.h"
@@ -91,16 +92,32 @@ struct BuildPeriod {
 class CPeriodReader {
  public:
   explicit CPeriodReader(const BuildPeriod& period);
+  /// A reader of several periods at once (at least one; they may overlap or lie apart).
+  explicit CPeriodReader(const std::vector<BuildPeriod>& periods);
 
-  /// Reads one user data file and sums its days with data in the period.
+  /// Reads one user data file and sums its days with data in the (first) period.
   PeriodReadResult Read(const std::string& path);
+  /// Reads one user data file once and sums its days with data in every period: results[i] is what
+  /// a reader of period i alone gives for that file.
+  void ReadAll(const std::string& path, std::vector<PeriodReadResult>& results);
 
-  const BuildPeriod& Period() const { return period_; }
-  const CLocalDayTable& DayTable() const { return days_; }
+  size_t PeriodCount() const { return periods_.size(); }
+  const BuildPeriod& Period(size_t i = 0) const { return periods_[i].period; }
+  const CLocalDayTable& DayTable(size_t i = 0) const { return periods_[i].days; }
 
  private:
-  BuildPeriod period_;
-  CLocalDayTable days_;  // the period's days
+  struct Span {
+    BuildPeriod period;
+    CLocalDayTable days;  // the period's days
+    uint32_t first = 0, last = 0;  // midnights of its first and last day
+  };
+  // Reads the file for period i alone.
+  PeriodReadResult ReadOne(size_t i, const std::string& path);
+  // Sums the loaded records that lie in period i; gives how many lie in it.
+  size_t Sum(size_t i, PeriodSummary& summary) const;
+
+  std::vector<Span> periods_;
+  uint32_t first_ = 0, last_ = 0;  // the days of all periods, first to last
   common::UserDataFile file_;
 };
 

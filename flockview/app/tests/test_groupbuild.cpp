@@ -359,6 +359,121 @@ TEST_F(GroupBuildTest, ReusesThePeriodFileUntilForcedOrTheRightsChange) {
   EXPECT_EQ(testsupport::ReadFile(path), first);
 }
 
+// Two periods built in one pass: the files are those two separate builds write, byte for byte (HR
+// identity, the submitted reports of each period merged into it, users omitted for too little
+// activity in one period and kept in the other, a data file whose clock went back across the
+// periods); a period whose file can be reused is taken as it is and only the other one is built.
+TEST_F(GroupBuildTest, TwoPeriodsInOnePassWriteWhatTwoSeparateBuildsWrite) {
+  MakeCompany();
+  // The later period's reports: ann's (merged into her record) and dan's (no record then: kept as is).
+  auto report = [](const std::string& login, int day, const std::string& text) {
+    CHSRRecord r;
+    r.networkLogin = login;
+    r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
+    r.reason = 3;
+    r.currentDiscomfort = 2;
+    r.comments = text;
+    return r.Encode() + "\n";
+  };
+  std::ofstream(root_ + "/filing/SubmittedHSRs.hsr", std::ios::app)
+      << report("ann", 12, "Later") + report("dan", 13, "Dan later");
+  // cal: 12 March, then back to 6 March, then 14 March.
+  DataFile cal{"Cal", "C1", "Ops", "Leeds", {Day(12), Day(6), Day(14)}};
+  for (common::DailyRecord& r : cal.days) r.WorkSecs = 3600;
+  WriteDataFile(Data("cal.tid"), cal);
+
+  const std::vector<BuildPeriod> periods = {{common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10)},
+                                            {common::LocalDate(2024, 3, 11), common::LocalDate(2024, 3, 17)}};
+  std::string want[2];
+  {
+    CGroupBuild separate(*config_, ui_);
+    for (int p = 0; p < 2; ++p) {
+      const std::string path = separate.Build(periods[p].from, periods[p].to, true);
+      ASSERT_EQ(path, separate.PeriodFilePath(periods[p]));
+      want[p] = testsupport::ReadFile(path);
+      fs::remove(path);
+    }
+  }
+  ASSERT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
+  // What the files hold: ann with her reports of each period, dan only in the earlier one.
+  const std::vector<std::string> earlier = Lines(want[0]), later = Lines(want[1]);
+  ASSERT_EQ(earlier.size(), 4u);  // ann, cal, dan, and zed's report
+  ASSERT_EQ(later.size(), 3u);    // ann, cal, and dan's report
+  EXPECT_EQ(Fields(earlier[0])["CO"], "Sore%20wrist");
+  EXPECT_EQ(Fields(later[0])["RU"], "ann");
+  EXPECT_EQ(Fields(later[0])["CO"], "Later");
+  EXPECT_EQ(Fields(later[1])["RU"], "cal");
+  EXPECT_EQ(Fields(later[1])["DA"], "2");  // 12 and 14 March: the day back in time is not the later period's
+  EXPECT_EQ(Fields(earlier[1])["DA"], "1");
+  EXPECT_EQ(Fields(later[2])["CO"], "Dan%20later");
+
+  CGroupBuild build(*config_, ui_);
+  build.threads = 3;
+  platform::RecordingProgressSink sink;
+  platform::CancelToken cancel;
+  {
+    platform::Progress progress(&sink, cancel, platform::Progress::Options{std::chrono::milliseconds(0)});
+    const std::vector<BuildOutcome> out = build.RunPeriods(periods, true, progress);
+    ASSERT_EQ(out.size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(out[p].path, build.PeriodFilePath(periods[p])) << p;
+      EXPECT_FALSE(out[p].reused) << p;
+      EXPECT_FALSE(out[p].cancelled) << p;
+      EXPECT_TRUE(out[p].notices.empty()) << p;
+      EXPECT_EQ(out[p].filesCounted, 8) << p;
+      EXPECT_EQ(testsupport::ReadFile(out[p].path), want[p]) << p;
+    }
+    EXPECT_EQ(out[0].usersWritten, 3);  // ann, cal, dan
+    EXPECT_EQ(out[0].usersOmitted, 2);  // eve, the broken file
+    EXPECT_EQ(out[1].usersWritten, 2);  // ann, cal
+    EXPECT_EQ(out[1].usersOmitted, 3);  // dan, eve, the broken file
+  }
+  EXPECT_EQ(build.FilesRead(), 5);  // each qualifying file once: ann, broken, cal, dan, eve
+  int stages = 0;
+  for (const platform::ProgressReport& r : sink.Reports()) {
+    if (r.title != "Processing User Data Files") continue;
+    EXPECT_EQ(r.total, 5);
+    ++stages;
+  }
+  EXPECT_GT(stages, 0);
+
+  // The earlier file is reusable: only the later one is built (from every file, once).
+  const std::string kept = build.PeriodFilePath(periods[0]);
+  struct utimbuf stamp {}, rights {};
+  stamp.actime = stamp.modtime = std::time(nullptr) - 3600;  // to see that it is not rewritten
+  rights.actime = rights.modtime = stamp.modtime - 3600;      // the rights are older still
+  utime(kept.c_str(), &stamp);
+  utime((root_ + "/hr/UMAccess.txt").c_str(), &rights);
+  fs::remove(build.PeriodFilePath(periods[1]));
+  platform::Progress quiet;
+  const std::vector<BuildOutcome> again = build.RunPeriods(periods, false, quiet);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_TRUE(again[0].reused);
+  EXPECT_EQ(again[0].path, kept);
+  EXPECT_EQ(again[0].filesCounted, -1);
+  EXPECT_FALSE(again[1].reused);
+  EXPECT_EQ(again[1].filesCounted, 8);
+  EXPECT_EQ(build.FilesRead(), 5);
+  struct stat st {};
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, stamp.modtime);  // not rewritten
+  EXPECT_EQ(testsupport::ReadFile(again[1].path), want[1]);
+  // Both reusable: nothing is read. A period asked twice is one file.
+  const std::vector<BuildOutcome> cached = build.RunPeriods({periods[1], periods[0], periods[1]}, false, quiet);
+  ASSERT_EQ(cached.size(), 3u);
+  EXPECT_EQ(build.FilesRead(), 0);
+  EXPECT_EQ(cached[0].path, again[1].path);
+  EXPECT_EQ(cached[1].path, kept);
+  EXPECT_EQ(cached[2].path, again[1].path);
+  EXPECT_TRUE(cached[2].reused);
+  // Both forced with one period asked twice: the file is written once and is the same.
+  const std::vector<BuildOutcome> twice = build.RunPeriods({periods[1], periods[1]}, true, quiet);
+  EXPECT_EQ(twice[0].path, twice[1].path);
+  EXPECT_FALSE(twice[1].reused);
+  EXPECT_EQ(testsupport::ReadFile(twice[1].path), want[1]);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 TEST_F(GroupBuildTest, MissingHRFileFailsTheLoadAndWritesNothing) {
   MakeCompany();
   fs::remove(root_ + "/hr/people.csv");
@@ -576,6 +691,36 @@ TEST_F(GroupBuildTest, ThreeThousandUsersThroughTheJobRunner) {
   EXPECT_FALSE(fs::exists(built.path));
   for (const auto& e : fs::directory_iterator(root_ + "/work"))
     EXPECT_EQ(e.path().filename().string().find(".~tmp"), std::string::npos) << e.path();
+
+  // Two periods in one pass: one stage over the files; a cancel stops both and writes neither.
+  const std::vector<BuildPeriod> periods = {{from, to}, {common::LocalDate(2024, 3, 5), common::LocalDate(2024, 3, 6)}};
+  std::vector<std::vector<BuildOutcome>> pairs;
+  seen.clear();
+  cancelledAt = -1;
+  ASSERT_TRUE(runner.Start([&](platform::Progress& p) { return build.RunPeriods(periods, true, p); },
+                           [&](platform::JobOutcome<std::vector<BuildOutcome>> o) {
+                             ASSERT_TRUE(o.value) << o.error;
+                             pairs.push_back(std::move(*o.value));
+                           },
+                           [&](const platform::ProgressReport& r) {
+                             seen.push_back(r);
+                             if (cancelledAt < 0 && r.title == "Processing User Data Files" && r.done >= 100) {
+                               cancelledAt = r.done;
+                               runner.Cancel();
+                             }
+                           }));
+  ASSERT_TRUE(window.RunUntil([&] { return !pairs.empty(); }));
+  ASSERT_EQ(pairs[0].size(), 2u);
+  for (const BuildOutcome& o : pairs[0]) {
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_EQ(o.path, "");
+  }
+  for (const auto& r : seen) {
+    if (r.title != "Processing User Data Files") continue;
+    EXPECT_EQ(r.total, kUsers);
+  }
+  EXPECT_LE(seen.back().done, (cancelledAt + kChunkOfFiles - 1) / kChunkOfFiles * kChunkOfFiles);
+  EXPECT_TRUE(fs::is_empty(root_ + "/work"));
 }
 
 }  // namespace flockview

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/userdatafile.h"
+#include "flockview/reports/core/recordwriter.h"
 #include "testsupport/testenv.h"
 #include "testsupport/tzscope.h"
 
@@ -115,6 +116,71 @@ TEST(PeriodReader, FailuresGiveTheLoadersTexts) {
     EXPECT_EQ(r.summary.daysWithData, 0) << c.name;
   }
   EXPECT_EQ(reader.Read(dir + "/missing.tid").error, "No file found");
+}
+
+// The period record a read gives, as text: every summed field that the record shows.
+std::string RecordText(const PeriodReadResult& r, const BuildPeriod& period) {
+  std::string text;
+  CRecordWriter writer;
+  writer.AttachText(&text);
+  PeriodIdentity id;
+  id.name = r.identity.name;
+  id.version = r.identity.version;
+  WritePeriodRecord(writer, r.summary, id, period.Days(), period.to);
+  return text + " halves " + std::to_string(r.summary.halfDays[0]) + "/" + std::to_string(r.summary.halfDays[1]) +
+         " " + std::to_string(r.summary.halfKbdErrors[0]) + "/" + std::to_string(r.summary.halfKbdErrors[1]);
+}
+
+// One read for several periods gives for each what a reader of that period alone gives, also when
+// records outside a period change what a load keeps (a clock set back across the periods).
+TEST(PeriodReader, ReadingSeveralPeriodsAtOnceGivesWhatEachAloneGives) {
+  const std::vector<BuildPeriod> periods = {
+      {common::LocalDate(2024, 4, 20), common::LocalDate(2024, 5, 10)},
+      {common::LocalDate(2024, 5, 5), common::LocalDate(2024, 5, 31)},  // overlaps the first
+      {common::LocalDate(2024, 7, 1), common::LocalDate(2024, 7, 7)},   // a month apart
+  };
+  common::DailyRecord bad = Day(5, 9, 999);
+  bad.RecMagic = 0x12345678;
+  common::DailyRecord errors = Day(5, 25, 3000);
+  errors.KbdErrors = 40;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int days[3];  // days with data per period
+  } cases[] = {
+      {"inorder.tid", FileBytes({Day(4, 19, 100), Day(4, 22, 3600), Day(5, 6, 1800), errors, Day(6, 15, 7200),
+                                 Day(7, 2, 900), Day(7, 8, 600)}),
+       {2, 2, 1}},
+      // Back to April after 20 May: a load of the later period alone keeps 20 and 22 May; a load of
+      // all the days would have lost 20 May.
+      {"clockback.tid", FileBytes({Day(5, 20, 3600), Day(4, 25, 1200), Day(5, 22, 2400), Day(7, 3, 500)}), {1, 2, 1}},
+      {"sameday.tid", FileBytes({Day(5, 7, 2400), Day(5, 7, 4800), Day(7, 1, 0)}), {1, 1, 0}},
+      {"damaged.tid", FileBytes({Day(4, 21, 3600), bad}), {1, 0, 0}},  // "Corrupt data" for the others
+      {"allbad.tid", FileBytes({bad}), {0, 0, 0}},
+      {"empty.tid", "", {0, 0, 0}},
+  };
+  const std::string dir = testsupport::MakeTempDir("ps");
+  CPeriodReader all(periods);
+  ASSERT_EQ(all.PeriodCount(), 3u);
+  std::vector<PeriodReadResult> results;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testsupport::WriteFile(dir + "/" + c.name, c.bytes));
+    all.ReadAll(dir + "/" + c.name, results);
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t p = 0; p < periods.size(); ++p) {
+      CPeriodReader alone(periods[p]);
+      const PeriodReadResult want = alone.Read(dir + "/" + c.name);
+      EXPECT_EQ(results[p].error, want.error) << c.name << " period " << p;
+      EXPECT_EQ(results[p].identity.name, want.identity.name) << c.name << " period " << p;
+      EXPECT_EQ(results[p].summary.daysWithData, c.days[p]) << c.name << " period " << p;
+      EXPECT_EQ(RecordText(results[p], periods[p]), RecordText(want, periods[p])) << c.name << " period " << p;
+    }
+  }
+  all.ReadAll(dir + "/damaged.tid", results);
+  EXPECT_EQ(results[0].error, "");
+  EXPECT_EQ(results[1].error, "Corrupt data");
+  all.ReadAll(dir + "/missing.tid", results);
+  for (const PeriodReadResult& r : results) EXPECT_EQ(r.error, "No file found");
 }
 
 TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {

@@ -30,8 +30,9 @@ std::optional<ComparisonToShow> RunComparePeriods(QWidget* parent, platform::Use
     return std::nullopt;
   }
 
-  // The earlier period first; each is built (or reused) and read with its user rows.
-  const int64_t ranges[2][2] = {{choice->vsFrom, choice->vsTo}, {choice->from, choice->to}};
+  // The earlier period first; both are built (or reused) in one pass over the user data files,
+  // then read with their user rows.
+  const std::vector<BuildPeriod> ranges = {{choice->vsFrom, choice->vsTo}, {choice->from, choice->to}};
   const char* const names[2] = {"earlier", "later"};
   HsrRecordList periods[2];
   std::vector<BuildNotice> notices;
@@ -41,12 +42,17 @@ std::optional<ComparisonToShow> RunComparePeriods(QWidget* parent, platform::Use
   const bool finished = RunLongWork(
       parent, ui, {kComparePeriodsCaption, true},
       [&](platform::Progress& progress, platform::UserInteraction& worker) {
-        for (int p = 0; p < 2 && error.empty(); ++p) {
-          const std::string period = reportview::PeriodRangeText(ranges[p][0], ranges[p][1]);
-          progress.Stage("Building the " + std::string(names[p]) + " period (" + period + ")", 0);
-          const flockview::BuildOutcome outcome = hooks.build(ranges[p][0], ranges[p][1], progress, worker);
+        progress.Stage("Building the periods (" + reportview::PeriodRangeText(ranges[0].from, ranges[0].to) +
+                           " and " + reportview::PeriodRangeText(ranges[1].from, ranges[1].to) + ")",
+                       0);
+        const std::vector<flockview::BuildOutcome> outcomes = hooks.build(ranges, progress, worker);
+        for (const flockview::BuildOutcome& outcome : outcomes)
           notices.insert(notices.end(), outcome.notices.begin(), outcome.notices.end());
-          if (outcome.cancelled || progress.Cancelled()) return;
+        if (progress.Cancelled() || outcomes.size() != ranges.size()) return;
+        for (int p = 0; p < 2 && error.empty(); ++p) {
+          const std::string period = reportview::PeriodRangeText(ranges[p].from, ranges[p].to);
+          const flockview::BuildOutcome& outcome = outcomes[p];
+          if (outcome.cancelled) return;
           if (outcome.path == kLoadFailed) {
             error = "The HR data or the access rights could not be loaded, so the periods cannot be compared.";
             return;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/app/ui/comparedialog.h"
@@ -28,9 +29,11 @@ struct ComparePeriodsHooks {
   std::function<std::optional<ComparePeriodsChoice>(QWidget*, const ComparePeriodsSetup&)> dialog;
   /// The folder of the user data files ("" when none is configured).
   std::function<std::string()> dataFolder;
-  /// Builds (or reuses) the period from..to on a worker thread; worker is that thread's seam.
-  std::function<flockview::BuildOutcome(int64_t from, int64_t to, platform::Progress& progress,
-                                        platform::UserInteraction& worker)> build;
+  /// Builds (or reuses) the periods, earlier then later, in one pass on a worker thread
+  /// (CGroupBuild::RunPeriods); one outcome per period; worker is that thread's seam.
+  std::function<std::vector<flockview::BuildOutcome>(const std::vector<flockview::BuildPeriod>& periods,
+                                                     platform::Progress& progress,
+                                                     platform::UserInteraction& worker)> build;
   /// The build's user table once a build ran (records are linked to its rows); null: none.
   std::function<CUserTable*()> users;
 };

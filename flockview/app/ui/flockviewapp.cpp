@@ -464,11 +464,12 @@ void CFlockviewApp::Private::ComparePeriods() {
   ComparePeriodsHooks hooks;
   hooks.dialog = dialogs.comparePeriods;
   hooks.dataFolder = [this] { return config.DataFolder(); };
-  hooks.build = [this](int64_t from, int64_t to, platform::Progress& progress, platform::UserInteraction& worker) {
+  hooks.build = [this](const std::vector<BuildPeriod>& periods, platform::Progress& progress,
+                       platform::UserInteraction& worker) {
     buildUi.SetTarget(worker);
-    flockview::BuildOutcome outcome = build.Run(from, to, false, progress);
+    std::vector<flockview::BuildOutcome> outcomes = build.RunPeriods(periods, false, progress);
     buildUi.SetTarget(windowUi);
-    return outcome;
+    return outcomes;
   };
   hooks.users = [this]() -> CUserTable* { return &build.Users(); };
   if (auto shown = RunComparePeriods(frame, windowUi, setup, hooks))

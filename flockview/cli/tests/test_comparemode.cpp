@@ -191,6 +191,23 @@ TEST(CompareMode, PdfPageHasTheGroupRowsAndAFailedWriteFails) {
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
 }
 
+TEST(CompareMode, APeriodWithoutUsersLeavesNothingToCompare) {
+  const std::string root = MakeCompany();
+  const std::string out = root + "/empty.csv";
+  std::vector<std::string> args = CompareArgs(root, out);
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "--vs-from") args[i + 1] = "2023-03-01";
+    if (args[i] == "--vs-to") args[i + 1] = "2023-03-14";
+  }
+  Outcome r = Headless(args);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("there are no users with data in the earlier period (03-01-2023 to 03-14-2023) in '" +
+                       root + "/data'"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST(CompareMode, CommandLineMistakes) {
   EXPECT_EQ(Headless({"--compare", "x.csv", "--from", "2024-03-15", "--to", "2024-03-28"}).code, 2);
   EXPECT_EQ(Headless({"--compare", "x.txt", "--from", "2024-03-15", "--to", "2024-03-28", "--vs-from",
