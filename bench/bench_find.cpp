@@ -2,20 +2,15 @@
 // A find with one criterion on every page over 100 000 records, against loading the same database
 // from its file, measured in one run. Every criterion passes most records, so nearly every record
 // is tested by every page. Prints both times and the ratio find / load (target: at most 0.1, and
-// the find at most 20 ms).
-#include <algorithm>
-#include <chrono>
-#include <ctime>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
+// the find at most 20 ms) for two databases: period records as the group build writes them, and
+// sparse records that hold only what the criteria read (a cheaper load, the same find).
 
 #include "flockview/app/core/usertable.h"
 #include "flockview/find/core/findrun.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/userinteraction.h"
+#include "bench/benchrecords.h"
+#include "common/fileutils.h"
 #include "testsupport/testenv.h"
 
 namespace {
@@ -94,20 +89,26 @@ double Median(int runs, F&& f, double* cpu) {
   return times[runs / 2];
 }
 
-}  // namespace
-
-int main() {
-  testsupport::SetUpPrivateEnvironment();
-  setenv("TZ", "UTC0", 1);
-  tzset();
+// Measures the find against the load of one database and prints the figures; true when both targets
+// are met. full: every summary field set, as the group build writes period records (the databases
+// operators open); otherwise only the fields the criteria read.
+bool Measure(const char* title, bool full) {
   const std::string path = testsupport::MakeTempDir("bench") + "/find.hsr";
   {
     HsrRecordList records;
-    for (int i = 0; i < kRecords; ++i) records.push_back(Record(i));
+    for (int i = 0; i < kRecords; ++i) {
+      records.push_back(Record(i));
+      if (full) {
+        benchtools::FillPeriodFields(*records.back(), i);
+        // The criteria look for users with breaks and reminders switched off.
+        records.back()->timedBreaksEnabled = 0;
+        records.back()->remindersEnabled = 0;
+      }
+    }
     const std::string error = CHSRDatabase::WriteFile(path, records);
     if (!error.empty()) {
       std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
+      std::exit(1);
     }
   }
   HsrLoadOptions options;
@@ -146,14 +147,28 @@ int main() {
     found = r.found.size();
     return found;
   }, &findCpu);
-  std::printf("records              %d\n", kRecords);
-  std::printf("found                %zu\n", found);
-  std::printf("load database        %.1f ms\n", load * 1e3);
-  std::printf("find, every page     %.2f ms   (target <= 20 ms)\n", findTime * 1e3);
-  std::printf("find / load          %.3f     (target <= 0.1)\n", findTime / load);
-  std::printf("processor time       load %.1f ms, find %.1f ms (all threads), ratio %.3f\n",
+  std::printf("%s\n", title);
+  std::printf("  records              %d (file %.1f MB)\n", kRecords,
+              static_cast<double>(common::FileSize(path)) / 1e6);
+  std::printf("  found                %zu\n", found);
+  std::printf("  load database        %.1f ms\n", load * 1e3);
+  std::printf("  find, every page     %.2f ms   (target <= 20 ms)\n", findTime * 1e3);
+  std::printf("  find / load          %.3f     (target <= 0.1)\n", findTime / load);
+  std::printf("  processor time       load %.1f ms, find %.1f ms (all threads), ratio %.3f\n",
               loadCpu * 1e3, findCpu * 1e3, findCpu / loadCpu);
   const bool met = findTime <= 0.020 && findTime / load <= 0.1;
-  std::printf("targets              %s\n", met ? "met" : "MISSED (on this machine, in this run)");
+  std::printf("  targets              %s\n", met ? "met" : "MISSED (on this machine, in this run)");
+  return met;
+}
+
+}  // namespace
+
+int main() {
+  testsupport::SetUpPrivateEnvironment();
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  // The find reads the same records either way; only the load's work differs.
+  Measure("period records as the group build writes them (every summary field set)", true);
+  Measure("sparse records (only the fields the criteria read)", false);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/userrow.h"
 #include "platform/userinteraction.h"
+#include "bench/benchrecords.h"
 #include "testsupport/testenv.h"
 
 namespace {
@@ -35,18 +36,7 @@ std::unique_ptr<flockview::CHSRRecord> PeriodRecord(int i) {
   r->emailAddress = r->networkLogin + "@example.org";
   r->name = "Given Family " + std::to_string(i);
   r->employeeId = "E" + std::to_string(100000 + i);
-  r->department = i % 3 ? "Sales & Support" : "Engineering";
-  r->location = i % 2 ? "Boston" : "Denver";
-  r->version = "v5.0.17";
-  r->organization = "Example Corp";
-  int n = 0;
-  for (const flockview::HsrFieldInfo& f : flockview::HsrFields()) {
-    ++n;
-    if (f.kind == flockview::FieldKind::Int && !r->NumberField(f.code).value_or(1))
-      r->SetNumberField(f.code, (i * 7 + n * 13) % 5000 + 1);
-    else if (f.kind == flockview::FieldKind::Real && !r->NumberField(f.code).value_or(1))
-      r->SetNumberField(f.code, ((i + n) % 1000) / 100.0 + 0.25);
-  }
+  benchtools::FillPeriodFields(*r, i);
   r->basicBreakCompliance = 0.75f;
   r->overallBreakCompliance = 0.6543f;
   r->microBreakCompliance = 0.5f;
