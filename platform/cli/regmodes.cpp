@@ -158,24 +158,49 @@ int NotARegistryFile(common::CmdIo& io, const std::string& file) {
                  "\"Windows Registry Editor Version 5.00\")");
 }
 
+// Longest line an import file may hold: far more than any key or value line (a key path holds at
+// most 32 767 characters; long binary values continue over short lines). A longer line means the
+// file is no registry file, and it is refused before the rest is read.
+constexpr size_t kMaxImportLine = 16u << 20;
+
+// Appends bytes to text, keeping track of the length of the line in hand; false when a line passes
+// kMaxImportLine.
+bool AppendChecked(std::string& text, const char* bytes, size_t n, size_t& lineLength) {
+  for (size_t i = 0; i < n;) {
+    const void* nl = std::memchr(bytes + i, '\n', n - i);
+    const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes) : n;
+    lineLength += end - i;
+    if (lineLength > kMaxImportLine) return false;
+    if (nl) lineLength = 0;
+    i = nl ? end + 1 : n;
+  }
+  text.append(bytes, n);
+  return true;
+}
+
 int ImportMode(common::CmdIo& io) {
   const std::string& file = io.args[0];
   std::string text;
+  size_t lineLength = 0;
+  auto tooLong = [&] {
+    return io.Fail("cannot import " + file + ": a line is longer than " +
+                   std::to_string(kMaxImportLine >> 20) + " MiB (not a registry file)");
+  };
+  char buffer[65536];
   if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+    while (io.in.read(buffer, sizeof buffer) || io.in.gcount() > 0)
+      if (!AppendChecked(text, buffer, static_cast<size_t>(io.in.gcount()), lineLength)) return tooLong();
   } else {
     std::ifstream in(file, std::ios::binary);
     if (!in) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
     if (std::filesystem::is_directory(file)) return io.Fail("cannot read " + file + ": is a folder");
     // The start decides whether this can be a registry file before the rest is read.
-    text.resize(4096);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    in.read(buffer, 4096);
+    if (!AppendChecked(text, buffer, static_cast<size_t>(in.gcount()), lineLength)) return tooLong();
     if (!regtext::StartsWithHeader(text)) return NotARegistryFile(io, file);
     // The rest straight into the text (no second copy of a large file).
-    char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-      text.append(buffer, static_cast<size_t>(in.gcount()));
+      if (!AppendChecked(text, buffer, static_cast<size_t>(in.gcount()), lineLength)) return tooLong();
     if (in.bad()) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
   }
   Registry& reg = Registry::Default();

@@ -113,6 +113,8 @@ TEST(RegTool, ClearErrorsAndExitCodes) {
   };
   std::string dir = testsupport::MakeTempDir("bad");
   testsupport::WriteFile(dir + "/plain.txt", "not a registry file\n");
+  // A header, then one line longer than any registry file holds.
+  testsupport::WriteFile(dir + "/longline.reg", "REGEDIT4\n\n" + std::string((16u << 20) + 1, 'x'));
   const Case cases[] = {
       {{}, 2, "no command given"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
@@ -131,6 +133,7 @@ TEST(RegTool, ClearErrorsAndExitCodes) {
       {{"delete", "HKCU", "\\"}, 1, "root of a hive cannot be deleted"},
       {{"import", dir + "/missing.reg"}, 1, "cannot read"},
       {{"import", dir + "/plain.txt"}, 1, "is not a registry file"},
+      {{"import", dir + "/longline.reg"}, 1, "a line is longer than 16 MiB (not a registry file)"},
   };
   for (const auto& c : cases) {
     ToolRun r = Tool(c.args);
