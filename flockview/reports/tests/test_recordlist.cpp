@@ -22,8 +22,8 @@ struct Rec {
   int32_t end = 0;
   float risk = 0;
   float hours = 0;
-  std::string location;   // user row column 3 (HR column 2); "-" = no user row
-  std::string lastUsage;  // user row column 1
+  std::string location{};  // user row column 3 (HR column 2); "-" = no user row
+  std::string lastUsage{};  // user row column 1
 };
 
 std::unique_ptr<CHSRRecord> Make(const Rec& r) {
