@@ -34,7 +34,7 @@ struct EmailRequest {
   std::string bodyPath;  ///< the file holding the message text
   std::string also;      ///< further addresses, separated by blanks
   bool dryRun = false;   ///< list the recipients, send nothing
-  std::string findPreset;  ///< a find preset (.hfp): only the users of the records it finds
+  std::string findPreset{};  ///< a find preset (.hfp): only the users of the records it finds
 };
 
 int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream& err,
