@@ -4,7 +4,7 @@
 #include <cstdint>
 
 namespace common {
-class DailyRecord;
+struct DailyRecord;
 }
 
 namespace soloview {
