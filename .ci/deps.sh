@@ -3,7 +3,7 @@
 # Works as root or through sudo. Quiet when everything is there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang lld
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
