@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang lld
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libmicrohttpd-dev
   libx11-dev xvfb xauth x11-utils
   fonts-liberation fonts-dejavu-core
   poppler-utils

@@ -66,6 +66,7 @@ HeadVerdict CheckRequestHead(std::string_view head, uint64_t maxBody) {
 
   int lengths = 0;
   bool chunked = false;
+  bool otherCoding = false;
   std::string_view lengthValue;
   size_t pos = lineEnd == std::string_view::npos ? head.size() : lineEnd + 1;
   while (pos < head.size()) {
@@ -84,9 +85,12 @@ HeadVerdict CheckRequestHead(std::string_view head, uint64_t maxBody) {
       lengthValue = Trim(line.substr(colon + 1));
     } else if (name.size() == 17 && StartsWithNoCase(name, "transfer-encoding")) {
       chunked = true;
+      std::string_view coding = Trim(line.substr(colon + 1));
+      if (coding.size() != 7 || !StartsWithNoCase(coding, "chunked")) otherCoding = true;
     }
   }
   if (lengths > 1) return Refuse(400, "more than one Content-Length");
+  if (otherCoding) return Refuse(501, "a transfer coding other than chunked");
   if (lengths == 1) {
     if (chunked) return Refuse(400, "Content-Length beside Transfer-Encoding");
     if (lengthValue.empty() ||
@@ -129,56 +133,123 @@ int ConnectionGate::Active() const {
   return active_;
 }
 
-int64_t PasswordThrottle::Wait(const std::map<std::string, Entry>& map, const std::string& key,
-                               Clock::time_point now) const {
-  auto it = map.find(key);
-  if (it == map.end() || it->second.until <= now) return 0;
+int64_t PasswordThrottle::AddressWaitLocked(const std::string& address, Clock::time_point now) const {
+  auto it = byAddress_.find(address);
+  if (it == byAddress_.end() || it->second.until <= now) return 0;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->second.until - now).count();
   return (left + 999) / 1000;
 }
 
-int64_t PasswordThrottle::WaitSeconds(const std::string& organisation, const std::string& address,
-                                      Clock::time_point now) const {
+int64_t PasswordThrottle::AddressWait(const std::string& address, Clock::time_point now) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::max(Wait(byOrganisation_, organisation, now), Wait(byAddress_, address, now));
+  return AddressWaitLocked(address, now);
 }
 
-int64_t PasswordThrottle::Failure(Entry& entry, Clock::time_point now, std::chrono::seconds maxDelay) {
-  if (entry.failures > 0 && now - entry.last > settings_.forgetAfter) entry = Entry{};
+PasswordThrottle::Turn PasswordThrottle::Ask(const std::string& key, const std::string& address,
+                                             uint64_t& ticket, Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (keys_.size() + byAddress_.size() > 4096) Forget(now);
+  KeyState& state = keys_[key];
+  state.last = now;
+  // Requests whose clients stopped asking are forgotten after the longest wait.
+  for (auto it = state.waiting.begin(); it != state.waiting.end();) {
+    if (now - it->second.since > settings_.longestWait + std::chrono::seconds(1)) {
+      it = state.waiting.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto refuse = [&](int64_t seconds) {
+    if (ticket != 0) state.waiting.erase(ticket);
+    ticket = 0;
+    Turn turn;
+    turn.kind = Turn::kRefused;
+    turn.retryAfter = std::max<int64_t>(1, seconds);
+    return turn;
+  };
+  if (int64_t wait = AddressWaitLocked(address, now); wait > 0) return refuse(wait);
+  auto known = ticket != 0 ? state.waiting.find(ticket) : state.waiting.end();
+  if (known == state.waiting.end()) {
+    if (ticket != 0) return refuse(1);  // waited too long already
+    auto trust = state.trusted.find(address);
+    bool trusted = trust != state.trusted.end() && now - trust->second < settings_.trustFor;
+    size_t untrusted = static_cast<size_t>(std::count_if(state.waiting.begin(), state.waiting.end(),
+                                                         [](const auto& w) { return !w.second.trusted; }));
+    if (!trusted && untrusted >= settings_.maxWaiting) return refuse(settings_.longestWait.count() / 1000 + 1);
+    ticket = ++nextTicket_;
+    known = state.waiting.emplace(ticket, Waiter{address, trusted, now}).first;
+  }
+  const Waiter& me = known->second;
+  bool trustedWaiting = std::any_of(state.waiting.begin(), state.waiting.end(),
+                                    [](const auto& w) { return w.second.trusted; });
+  if (!state.checking && now >= state.nextTurn && (me.trusted || !trustedWaiting)) {
+    state.checking = true;
+    state.waiting.erase(known);
+    ticket = 0;
+    Turn turn;
+    turn.kind = Turn::kCheck;
+    return turn;
+  }
+  if (now - me.since >= settings_.longestWait) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(state.nextTurn - now).count();
+    return refuse((std::max<int64_t>(left, 0) + 999) / 1000);
+  }
+  Turn turn;
+  turn.kind = Turn::kWait;
+  // A check under way takes a moment; else the next turn is due when the interval has passed.
+  turn.askAgainAt = state.checking ? now + std::chrono::milliseconds(50) : std::max(state.nextTurn, now + std::chrono::milliseconds(5));
+  if (!me.trusted && trustedWaiting) turn.askAgainAt = std::max(turn.askAgainAt, now + std::chrono::milliseconds(100));
+  turn.askAgainAt = std::min(turn.askAgainAt, me.since + settings_.longestWait);
+  return turn;
+}
+
+int64_t PasswordThrottle::Failure(const std::string& key, const std::string& address, Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  KeyState& state = keys_[key];
+  state.checking = false;
+  state.nextTurn = now + settings_.checkInterval;
+  state.last = now;
+  AddressEntry& entry = byAddress_[address];
+  if (entry.failures > 0 && now - entry.last > settings_.forgetAfter) entry = AddressEntry{};
   entry.last = now;
   ++entry.failures;
   if (entry.failures < settings_.freeAttempts) return 0;
   int doublings = std::min(entry.failures - settings_.freeAttempts, 20);
   auto delay = settings_.firstDelay * (int64_t{1} << doublings);
-  if (delay > maxDelay) delay = maxDelay;
+  if (delay > settings_.maxDelay) delay = settings_.maxDelay;
   entry.until = now + delay;
   return delay.count();
 }
 
-int64_t PasswordThrottle::Failure(const std::string& organisation, const std::string& address,
-                                  Clock::time_point now) {
+void PasswordThrottle::Success(const std::string& key, const std::string& address, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (byOrganisation_.size() + byAddress_.size() > 4096) Forget(now);
-  int64_t a = Failure(byOrganisation_[organisation], now, settings_.organisationMaxDelay);
-  int64_t b = Failure(byAddress_[address], now, settings_.maxDelay);
-  return std::max(a, b);
-}
-
-void PasswordThrottle::Success(const std::string& organisation, const std::string& address) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  byOrganisation_.erase(organisation);
+  KeyState& state = keys_[key];
+  state.checking = false;  // the turn comes back; the interval after a wrong secret stays as it was
+  state.last = now;
+  if (state.trusted.size() >= 1024 && !state.trusted.count(address)) {
+    auto oldest = std::min_element(state.trusted.begin(), state.trusted.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+    state.trusted.erase(oldest);
+  }
+  state.trusted[address] = now;
   byAddress_.erase(address);
 }
 
 void PasswordThrottle::Forget(Clock::time_point now) {
-  // Keeps the maps bounded: keys quiet for longer than forgetAfter and not locked go.
-  for (auto* map : {&byOrganisation_, &byAddress_}) {
-    for (auto it = map->begin(); it != map->end();) {
-      if (now - it->second.last > settings_.forgetAfter && it->second.until <= now) {
-        it = map->erase(it);
-      } else {
-        ++it;
-      }
+  // Keeps the maps bounded: entries quiet for longer than forgetAfter and not locked go.
+  for (auto it = byAddress_.begin(); it != byAddress_.end();) {
+    if (now - it->second.last > settings_.forgetAfter && it->second.until <= now) {
+      it = byAddress_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = keys_.begin(); it != keys_.end();) {
+    if (now - it->second.last > settings_.forgetAfter && !it->second.checking && it->second.waiting.empty() &&
+        it->second.trusted.empty()) {
+      it = keys_.erase(it);
+    } else {
+      ++it;
     }
   }
 }

@@ -13,8 +13,8 @@ namespace service {
 
 /// Limits of one connection.
 struct ConnectionLimits {
-  int maxPerAddress = 4;                ///< connections one client address may hold at once
-  int maxConnections = 15;              ///< connections served at once (one worker stays free)
+  int maxPerAddress = 32;               ///< connections one client address may hold at once
+  int maxConnections = 2048;            ///< connections held at once (slow ones cost no thread)
   int headSeconds = 10;                 ///< the whole request head must arrive within this
   int bodySeconds = 120;                ///< the whole body must arrive within this
   size_t headMaxBytes = 16 * 1024;      ///< longest request head
@@ -32,7 +32,8 @@ size_t FindHeadEnd(std::string_view data);
 
 /// Checks a complete request head (request line and header lines, up to the empty line): no NUL
 /// byte, also none decoded from the path; one Content-Length at most, digits only and not above
-/// maxBody; no Content-Length beside Transfer-Encoding; no folded header lines.
+/// maxBody; no Content-Length beside Transfer-Encoding; no folded header lines. A transfer coding
+/// other than chunked gets 501 (it cannot be read).
 HeadVerdict CheckRequestHead(std::string_view head, uint64_t maxBody);
 
 /// Counts the connections served at once, in all and per client address.
@@ -52,9 +53,14 @@ class ConnectionGate {
   int active_ = 0;
 };
 
-/// Slows down repeated wrong passwords, per organisation and per client address: after
-/// freeAttempts failures in a row, each further attempt must wait a delay that doubles with every
-/// failure (from firstDelay up to maxDelay). A right password clears the counts of both.
+/// Limits password guessing. Per organisation (and kind of secret) at most one wrong password is
+/// checked per checkInterval, however many addresses the guesses come from: a check may start only
+/// when the previous one is over and the interval after the last wrong one has passed. A right
+/// password gives its turn back at once and makes its address trusted for the organisation; a
+/// waiting request from a trusted address goes before the others, so a guessing attack cannot keep
+/// the organisation's own users out. A request waits at most longestWait for its turn. Per client
+/// address, after freeAttempts wrong ones in a row each further attempt must wait a delay that
+/// doubles with every failure (firstDelay up to maxDelay); meanwhile that address gets no turn.
 class PasswordThrottle {
  public:
   using Clock = std::chrono::steady_clock;
@@ -62,35 +68,60 @@ class PasswordThrottle {
     int freeAttempts = 5;
     std::chrono::seconds firstDelay{2};
     std::chrono::seconds maxDelay{15 * 60};        ///< longest lockout of a client address
-    std::chrono::seconds organisationMaxDelay{60};  ///< longest lockout of an organisation, so that
-                                                    ///< nobody can keep its real users out for long
-    std::chrono::seconds forgetAfter{60 * 60};  ///< a quiet key starts afresh
+    std::chrono::seconds forgetAfter{60 * 60};     ///< a quiet address starts afresh
+    std::chrono::milliseconds checkInterval{1000};  ///< one wrong password per organisation per this
+    std::chrono::milliseconds longestWait{4000};    ///< longest wait for a turn
+    std::chrono::hours trustFor{24 * 30};           ///< an address stays trusted this long
+    size_t maxWaiting = 64;  ///< untrusted requests waiting per organisation; more are refused
   };
+  /// The answer to Ask.
+  struct Turn {
+    enum Kind { kCheck, kWait, kRefused } kind = kRefused;
+    Clock::time_point askAgainAt{};  ///< kWait: when to ask again
+    int64_t retryAfter = 0;          ///< kRefused: seconds after which a new attempt may succeed
+  };
+
   PasswordThrottle() = default;
   explicit PasswordThrottle(Settings settings) : settings_(settings) {}
 
-  /// Seconds the caller must still wait before the password may be checked (0: check it now).
-  int64_t WaitSeconds(const std::string& organisation, const std::string& address,
-                      Clock::time_point now) const;
-  /// Records a wrong password; returns the new lockout in seconds when one starts (else 0).
-  int64_t Failure(const std::string& organisation, const std::string& address, Clock::time_point now);
-  void Success(const std::string& organisation, const std::string& address);
+  /// Asks for a turn to check a secret of key (the organisation and the kind of secret) from
+  /// address. ticket is 0 on the first ask of a request; the throttle sets it, and the caller passes
+  /// it back when it asks again. After kCheck the caller checks and reports Success or Failure.
+  Turn Ask(const std::string& key, const std::string& address, uint64_t& ticket, Clock::time_point now);
+  /// The check of a turn found a wrong secret; returns the address's new lockout in seconds when one
+  /// starts (else 0).
+  int64_t Failure(const std::string& key, const std::string& address, Clock::time_point now);
+  /// The check of a turn found the right secret.
+  void Success(const std::string& key, const std::string& address, Clock::time_point now);
+  /// Seconds the address must still wait before it gets a turn (0: none).
+  int64_t AddressWait(const std::string& address, Clock::time_point now) const;
 
  private:
-  struct Entry {
+  struct AddressEntry {
     int failures = 0;
     Clock::time_point until{};
     Clock::time_point last{};
   };
-  int64_t Failure(Entry& entry, Clock::time_point now, std::chrono::seconds maxDelay);
-  int64_t Wait(const std::map<std::string, Entry>& map, const std::string& key,
-               Clock::time_point now) const;
+  struct Waiter {
+    std::string address;
+    bool trusted = false;
+    Clock::time_point since{};
+  };
+  struct KeyState {
+    bool checking = false;           ///< a turn is out
+    Clock::time_point nextTurn{};    ///< no turn before this (checkInterval after a wrong secret)
+    std::map<uint64_t, Waiter> waiting;
+    std::map<std::string, Clock::time_point> trusted;  ///< address -> last right secret
+    Clock::time_point last{};
+  };
+  int64_t AddressWaitLocked(const std::string& address, Clock::time_point now) const;
   void Forget(Clock::time_point now);
 
   Settings settings_;
   mutable std::mutex mutex_;
-  std::map<std::string, Entry> byOrganisation_;
-  std::map<std::string, Entry> byAddress_;
+  std::map<std::string, KeyState> keys_;
+  std::map<std::string, AddressEntry> byAddress_;
+  uint64_t nextTicket_ = 0;
 };
 
 }  // namespace service

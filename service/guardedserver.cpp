@@ -1,17 +1,25 @@
 #include "service/guardedserver.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/ssl.h>
-
-#include <cerrno>
-#include <chrono>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
 
 namespace service {
 
@@ -19,178 +27,51 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket is ready for events or the deadline passes; true when ready.
-bool WaitFor(int sock, short events, Clock::time_point deadline) {
-  for (;;) {
-    // Rounded up: a deadline less than a millisecond away is not yet passed.
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd pfd{sock, events, 0};
-    int r = ::poll(&pfd, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
-    if (r > 0) return true;
-    if (r < 0 && errno != EINTR) return false;
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
   }
+  return true;
 }
 
-std::string AddressText(const sockaddr_storage& addr, int& port) {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes %XX escapes (and "+" as a blank when plus is set); false for a broken escape.
+bool Decode(std::string_view text, bool plus, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%') {
+      if (i + 2 >= text.size() || HexValue(text[i + 1]) < 0 || HexValue(text[i + 2]) < 0) return false;
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else if (plus && text[i] == '+') {
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return true;
+}
+
+std::string AddressText(const sockaddr* addr) {
   char text[INET6_ADDRSTRLEN] = "";
-  port = 0;
-  if (addr.ss_family == AF_INET) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
-    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    port = ntohs(in->sin_port);
-  } else if (addr.ss_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
-    ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-    port = ntohs(in6->sin6_port);
+  if (!addr) return {};
+  if (addr->sa_family == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+  } else if (addr->sa_family == AF_INET6) {
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
   }
   return text;
 }
-
-std::string PeerAddress(int sock, int& port) {
-  sockaddr_storage addr{};
-  socklen_t len = sizeof addr;
-  if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return {};
-  return AddressText(addr, port);
-}
-
-// One connection's bytes, plain or through TLS, on a non-blocking socket: every read bounded by
-// the deadline it is given, every write by the write time-out.
-class Transport {
- public:
-  Transport(int sock, SSL* ssl) : sock_(sock), ssl_(ssl) {}
-  ~Transport() {
-    if (ssl_) {
-      SSL_shutdown(ssl_);
-      SSL_free(ssl_);
-    }
-  }
-  Transport(const Transport&) = delete;
-  Transport& operator=(const Transport&) = delete;
-  int Socket() const { return sock_; }
-  const SSL* Ssl() const { return ssl_; }
-
-  /// Finishes the TLS handshake by the deadline (nothing to do for plain HTTP).
-  bool Handshake(Clock::time_point deadline) {
-    if (!ssl_) return true;
-    for (;;) {
-      int r = SSL_accept(ssl_);
-      if (r == 1) return true;
-      if (!Wait(SSL_get_error(ssl_, r), deadline)) return false;
-    }
-  }
-
-  /// Reads what is there by the deadline: bytes read, 0 at the end, -1 on failure or time-out.
-  ssize_t Read(char* ptr, size_t size, Clock::time_point deadline) {
-    for (;;) {
-      if (ssl_) {
-        int r = SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, 1 << 30)));
-        if (r > 0) return r;
-        int error = SSL_get_error(ssl_, r);
-        if (error == SSL_ERROR_ZERO_RETURN) return 0;
-        if (!Wait(error, deadline)) return -1;
-      } else {
-        ssize_t n = ::recv(sock_, ptr, size, 0);
-        if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-        if (!WaitFor(sock_, POLLIN, deadline)) return -1;
-      }
-    }
-  }
-
-  /// Writes all of it by the deadline; false when it could not.
-  bool WriteAll(const char* ptr, size_t size, Clock::time_point deadline) {
-    while (size > 0) {
-      if (ssl_) {
-        int r = SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, 1 << 30)));
-        if (r > 0) {
-          ptr += r;
-          size -= static_cast<size_t>(r);
-          continue;
-        }
-        if (!Wait(SSL_get_error(ssl_, r), deadline)) return false;
-      } else {
-        ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        if (n > 0) {
-          ptr += n;
-          size -= static_cast<size_t>(n);
-          continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (!WaitFor(sock_, POLLOUT, deadline)) return false;
-      }
-    }
-    return true;
-  }
-
-  bool Readable(Clock::time_point deadline) const {
-    return (ssl_ && SSL_pending(ssl_) > 0) || WaitFor(sock_, POLLIN, deadline);
-  }
-
- private:
-  bool Wait(int sslError, Clock::time_point deadline) {
-    if (sslError == SSL_ERROR_WANT_READ) return WaitFor(sock_, POLLIN, deadline);
-    if (sslError == SSL_ERROR_WANT_WRITE) return WaitFor(sock_, POLLOUT, deadline);
-    return false;
-  }
-
-  int sock_;
-  SSL* ssl_;
-};
-
-// The connection as the HTTP library reads it: first the bytes the guard has already read (the
-// request head and perhaps the start of the body), then the connection, every read bounded by one
-// overall deadline and every write by the write time-out.
-class GuardedStream : public httplib::Stream {
- public:
-  GuardedStream(Transport& transport, std::string prefix, Clock::time_point readDeadline,
-                std::chrono::seconds writeTimeout)
-      : transport_(transport), prefix_(std::move(prefix)), readDeadline_(readDeadline),
-        writeTimeout_(writeTimeout) {}
-
-  bool is_readable() const override {
-    return offset_ < prefix_.size() || transport_.Readable(readDeadline_);
-  }
-  bool is_writable() const override {
-    return WaitFor(transport_.Socket(), POLLOUT, Clock::now() + writeTimeout_);
-  }
-
-  ssize_t read(char* ptr, size_t size) override {
-    if (offset_ < prefix_.size()) {
-      size_t n = std::min(size, prefix_.size() - offset_);
-      std::memcpy(ptr, prefix_.data() + offset_, n);
-      offset_ += n;
-      return static_cast<ssize_t>(n);
-    }
-    return transport_.Read(ptr, size, readDeadline_);
-  }
-
-  ssize_t write(const char* ptr, size_t size) override {
-    if (!transport_.WriteAll(ptr, size, Clock::now() + writeTimeout_)) return -1;
-    return static_cast<ssize_t>(size);
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = PeerAddress(transport_.Socket(), port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    if (::getsockname(transport_.Socket(), reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-      ip = AddressText(addr, port);
-    }
-  }
-  socket_t socket() const override { return transport_.Socket(); }
-
- private:
-  Transport& transport_;
-  std::string prefix_;
-  size_t offset_ = 0;
-  Clock::time_point readDeadline_;
-  std::chrono::seconds writeTimeout_;
-};
 
 const char* StatusText(int status) {
   switch (status) {
@@ -198,141 +79,577 @@ const char* StatusText(int status) {
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
+    case 501: return "Not Implemented";
     default: return "Service Unavailable";
   }
 }
 
-// Closes after the answer went out: stop sending, read what the client still sends for a moment
-// (closing with unread input would reset the connection and could lose the answer), then close.
-void CloseGently(int sock) {
-  ::shutdown(sock, SHUT_WR);
-  char buffer[4096];
-  auto until = Clock::now() + std::chrono::milliseconds(200);
-  size_t drained = 0;
-  while (drained < 64 * 1024 && WaitFor(sock, POLLIN, until)) {
-    ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    drained += static_cast<size_t>(n);
-  }
-  ::close(sock);
+std::string RefusalPage(int status, const std::string& reason) {
+  return "<html><head><title>" + std::string(StatusText(status)) + "</title></head>\n<body><h1>" +
+         StatusText(status) + "</h1>\n<p>The request was refused: " + reason + ".</p></body></html>\n";
 }
 
-
-// Answers a refused request with a short page and closes the connection.
-void Refuse(Transport& transport, int status, const std::string& reason) {
-  std::string body = "<html><head><title>" + std::string(StatusText(status)) + "</title></head>\n<body><h1>" +
-                     StatusText(status) + "</h1>\n<p>The request was refused: " + reason + ".</p></body></html>\n";
-  std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
-                       "\r\nContent-Type: text/html; charset=iso-8859-1\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  transport.WriteAll(answer.data(), answer.size(), Clock::now() + std::chrono::seconds(5));
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return static_cast<bool>(in) || in.eof();
 }
 
-bool ServeConnection(Transport& transport, const std::string& address, ConnectionGate& gate_,
-                     const ConnectionLimits& limits_, uint64_t maxBody_, const GuardNote& note_,
-                     const std::function<bool(httplib::Stream&, const SSL*)>& serve) {
-  if (!gate_.Enter(address)) {
-    note_(address, "connection refused: too many connections at once");
-    if (transport.Handshake(Clock::now() + std::chrono::seconds(2))) {
-      Refuse(transport, 503, "too many connections at once; please try again shortly");
-    }
-    return false;
+// Tasks run by a few threads, each at its time; Drain runs what is left at once and ends them.
+class TaskPool {
+ public:
+  explicit TaskPool(int threads) {
+    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Loop(); });
   }
-  struct Leave {
-    ConnectionGate& gate;
-    const std::string& address;
-    ~Leave() { gate.Leave(address); }
-  } leave{gate_, address};
+  ~TaskPool() { Drain(); }
 
-  // The handshake and the whole head within the deadline, however slowly the bytes come.
-  auto headDeadline = Clock::now() + std::chrono::seconds(limits_.headSeconds);
-  if (!transport.Handshake(headDeadline)) return false;
-  std::string head;
-  size_t headEnd = std::string::npos;
-  char buffer[4096];
-  while (headEnd == std::string::npos) {
-    if (head.size() >= limits_.headMaxBytes) {
-      note_(address, "request refused: the request head is too long");
-      Refuse(transport, 431, "the request head is too long");
-      return false;
+  void Schedule(Clock::time_point at, std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.emplace(at, std::move(task));
     }
-    ssize_t n = transport.Read(buffer, std::min(sizeof buffer, limits_.headMaxBytes - head.size()), headDeadline);
-    if (n < 0 && Clock::now() >= headDeadline) {
-      if (!head.empty()) {
-        note_(address, "request refused: the request head did not arrive in time");
-        Refuse(transport, 408, "the request head did not arrive in time");
+    wake_.notify_one();
+  }
+
+  void Drain() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (draining_ && threads_.empty()) return;
+      draining_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.clear();
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (tasks_.empty()) {
+        if (draining_) return;
+        wake_.wait(lock);
+        continue;
       }
-      return false;
+      auto first = tasks_.begin();
+      if (!draining_ && first->first > Clock::now()) {
+        wake_.wait_until(lock, first->first);
+        continue;
+      }
+      std::function<void()> task = std::move(first->second);
+      tasks_.erase(first);
+      lock.unlock();
+      task();
+      lock.lock();
     }
-    if (n <= 0) return false;
-    head.append(buffer, static_cast<size_t>(n));
-    headEnd = FindHeadEnd(head);
   }
-  HeadVerdict verdict = CheckRequestHead(std::string_view(head).substr(0, headEnd), maxBody_);
-  if (verdict.status != 0) {
-    note_(address, "request refused (" + std::to_string(verdict.status) + "): " + verdict.reason);
-    Refuse(transport, verdict.status, verdict.reason);
-    return false;
-  }
-  GuardedStream stream(transport, std::move(head), headDeadline + std::chrono::seconds(limits_.bodySeconds),
-                       std::chrono::seconds(30));
-  return serve(stream, transport.Ssl());
-}
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::multimap<Clock::time_point, std::function<void()>> tasks_;
+  bool draining_ = false;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
-bool ConnectionGuard::Guard(socket_t sock, SSL_CTX* sslContext,
-                            const std::function<bool(httplib::Stream&, const SSL*)>& serve) {
-  int port = 0;
-  std::string address = PeerAddress(sock, port);
-  int flags = ::fcntl(sock, F_GETFL, 0);
-  ::fcntl(sock, F_SETFL, flags | O_NONBLOCK);
-  SSL* ssl = nullptr;
-  if (sslContext) {
-    ssl = SSL_new(sslContext);
-    if (!ssl) {
-      ::close(sock);
-      return false;
+std::string HttpRequest::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (EqualNoCase(key, name)) return value;
+  }
+  return {};
+}
+
+bool HttpRequest::HasParam(const std::string& key) const {
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t end = query.find('&', pos);
+    if (end == std::string::npos) end = query.size();
+    std::string_view pair = std::string_view(query).substr(pos, end - pos);
+    std::string name;
+    if (Decode(pair.substr(0, pair.find('=')), true, name) && name == key) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+std::string HttpRequest::Param(const std::string& key) const {
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t end = query.find('&', pos);
+    if (end == std::string::npos) end = query.size();
+    std::string_view pair = std::string_view(query).substr(pos, end - pos);
+    size_t eq = pair.find('=');
+    std::string name, value;
+    if (Decode(pair.substr(0, eq), true, name) && name == key) {
+      if (eq == std::string_view::npos) return {};
+      if (Decode(pair.substr(eq + 1), true, value)) return value;
+      return {};
     }
-    SSL_set_fd(ssl, sock);
+    pos = end + 1;
   }
-  bool ok = false;
+  return {};
+}
+
+uint64_t RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(limit.rlim_cur);
+}
+
+struct GuardedServer::Impl {
+  // One request: made when its target arrives, freed when the connection is done with it.
+  struct Exchange {
+    enum class State { kHead, kBody, kWorking, kReady, kAnswered };
+    State state = State::kHead;  // the connection thread's; kReady is set by a worker (mutex)
+    MHD_Connection* connection = nullptr;
+    HttpRequest request;
+    HttpResponse response;
+    bool tooLarge = false;
+    bool overBudget = false;
+    uint64_t reserved = 0;       // bytes of the body budget this request holds
+    bool queued = false;         // an answer went to the connection
+    int status = 0;
+    uint64_t bytes = 0;
+    std::mutex mutex;
+  };
+  // A connection whose head or body is still due.
+  struct Watch {
+    int fd = -1;
+    Clock::time_point start;
+    Clock::time_point deadline;
+    bool head = true;
+    std::string address;
+  };
+
+  ServerSettings settings;
+  RequestHandler handler;
+  RequestLogger log;
+  GuardNote note;
+  std::string certificate, key;  // PEM text, alive as long as the daemon
+  MHD_Daemon* daemon = nullptr;
+  int port = 0;
+  std::unique_ptr<TaskPool> pool;
+  std::atomic<bool> stopping{false};
+  std::atomic<uint64_t> bodyBytes{0};
+  uint64_t bodyBudget = 0;
+
+  std::mutex watchMutex;
+  std::unordered_map<MHD_Connection*, Watch> watched;
+  std::thread watchdog;
+
+  std::mutex stopCall;  // one Stop at a time
+  std::mutex stopMutex;
+  std::condition_variable stopped;
+  bool stopDone = false;
+
+  // ---- callbacks of the library ----
+
+  static void* OnTarget(void* cls, const char* uri, MHD_Connection* connection) {
+    auto* ex = new Exchange;
+    ex->connection = connection;
+    ex->request.target = uri ? uri : "";
+    (void)cls;
+    return ex;
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
+                           MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    (void)socketContext;
+    std::lock_guard<std::mutex> lock(self->watchMutex);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      Watch watch;
+      watch.fd = info ? info->connect_fd : -1;
+      watch.start = Clock::now();
+      watch.deadline = watch.start + std::chrono::seconds(self->settings.limits.headSeconds);
+      watch.address = AddressText(peer ? peer->client_addr : nullptr);
+      self->watched[connection] = std::move(watch);
+    } else {
+      // Called before the library closes the socket, so the watchdog never touches a reused one.
+      self->watched.erase(connection);
+    }
+  }
+
+  static void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls,
+                          MHD_RequestTerminationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    (void)connection;
+    auto* ex = static_cast<Exchange*>(*reqCls);
+    if (!ex) return;
+    *reqCls = nullptr;
+    if (ex->queued && ex->status != 0 && self->log) self->log(ex->request, ex->status, ex->bytes);
+    if (ex->response.done) ex->response.done(ex->queued && code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
+    self->bodyBytes -= ex->reserved;
+    delete ex;
+  }
+
+  static ssize_t ReadBodyBuffer(void* cls, uint64_t pos, char* buf, size_t max) {
+    auto* ex = static_cast<Exchange*>(cls);
+    const std::string& body = ex->response.body;
+    if (pos >= body.size()) return MHD_CONTENT_READER_END_OF_STREAM;
+    size_t n = std::min<uint64_t>(max, body.size() - pos);
+    std::memcpy(buf, body.data() + pos, n);
+    return static_cast<ssize_t>(n);
+  }
+
+  MHD_Result Queue(Exchange& ex, MHD_Response* response, int status, uint64_t bytes,
+                   const std::vector<std::pair<std::string, std::string>>& headers, const std::string& type) {
+    if (!response) return MHD_NO;
+    if (!type.empty()) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
+    for (const auto& [name, value] : headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    // One request per connection, as before: nothing of a next request is read behind a refusal.
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    MHD_Result result = MHD_queue_response(ex.connection, static_cast<unsigned>(status), response);
+    MHD_destroy_response(response);
+    ex.queued = result == MHD_YES;
+    ex.status = status;
+    ex.bytes = bytes;
+    ex.state = Exchange::State::kAnswered;
+    return result;
+  }
+
+  MHD_Result Refuse(Exchange& ex, int status, const std::string& reason) {
+    Unwatch(ex.connection);
+    if (note) note(ex.request.remoteAddr, "request refused (" + std::to_string(status) + "): " + reason);
+    ex.response.body = RefusalPage(status, reason);
+    MHD_Response* response = MHD_create_response_from_buffer(ex.response.body.size(), ex.response.body.data(),
+                                                             MHD_RESPMEM_PERSISTENT);
+    MHD_Result result = Queue(ex, response, status, ex.response.body.size(), {}, "text/html; charset=iso-8859-1");
+    ex.status = 0;  // the note is its log line
+    return result;
+  }
+
+  MHD_Result Answer(Exchange& ex) {
+    HttpResponse& res = ex.response;
+    if (!res.file.empty()) {
+      int fd = ::open(res.file.c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat st {};
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        MHD_Response* response = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size), fd);
+        if (!response) ::close(fd);
+        return Queue(ex, response, res.status, static_cast<uint64_t>(st.st_size), res.headers, res.contentType);
+      }
+      if (fd >= 0) ::close(fd);
+      res.file.clear();
+      res.status = 404;
+      res.SetContent("<html><head><title>Not Found</title></head>\n<body><h1>Not Found</h1>\n"
+                     "<p>Status 404.</p></body></html>\n",
+                     "text/html; charset=iso-8859-1");
+    }
+    // Read from the request's own copy while it goes out; the copy lives until the connection is done.
+    MHD_Response* response = MHD_create_response_from_callback(res.body.size(), 64 * 1024, ReadBodyBuffer, &ex,
+                                                               nullptr);
+    return Queue(ex, response, res.status, res.body.size(), res.headers, res.contentType);
+  }
+
+  void Unwatch(MHD_Connection* connection) {
+    std::lock_guard<std::mutex> lock(watchMutex);
+    watched.erase(connection);
+  }
+
+  // Runs the handler on a worker; the connection waits, suspended, until the answer is ready.
+  void Work(Exchange* ex) {
+    ex->response = HttpResponse{};
+    try {
+      handler(ex->request, ex->response);
+    } catch (...) {
+      ex->response = HttpResponse{};
+      ex->response.status = 500;
+    }
+    if (ex->response.runAgainAt) {
+      if (!stopping) {
+        Clock::time_point at = *ex->response.runAgainAt;
+        pool->Schedule(at, [this, ex] { Work(ex); });
+        return;
+      }
+      ex->response = HttpResponse{};
+      ex->response.status = 503;
+      ex->response.SetContent(RefusalPage(503, "the service is stopping"), "text/html; charset=iso-8859-1");
+    }
+    {
+      std::lock_guard<std::mutex> lock(ex->mutex);
+      ex->state = Exchange::State::kReady;
+    }
+    MHD_resume_connection(ex->connection);
+  }
+
+  static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                              const char* version, const char* data, size_t* size, void** reqCls) {
+    auto* self = static_cast<Impl*>(cls);
+    auto* ex = static_cast<Exchange*>(*reqCls);
+    if (!ex) {
+      ex = static_cast<Exchange*>(OnTarget(cls, url, connection));
+      *reqCls = ex;
+    }
+    Exchange::State state;
+    {
+      std::lock_guard<std::mutex> lock(ex->mutex);
+      state = ex->state;
+    }
+    switch (state) {
+      case Exchange::State::kHead:
+        return self->Head(*ex, method, version);
+      case Exchange::State::kBody:
+        return self->Body(*ex, data, size);
+      case Exchange::State::kWorking:
+        *size = 0;
+        return MHD_YES;
+      case Exchange::State::kReady:
+        return self->Answer(*ex);
+      case Exchange::State::kAnswered:
+        *size = 0;
+        return MHD_YES;
+    }
+    return MHD_NO;
+  }
+
+  MHD_Result Head(Exchange& ex, const char* method, const char* version) {
+    HttpRequest& req = ex.request;
+    req.method = method ? method : "";
+    const MHD_ConnectionInfo* peer = MHD_get_connection_info(ex.connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    req.remoteAddr = AddressText(peer ? peer->client_addr : nullptr);
+    MHD_get_connection_values_n(
+        ex.connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, size_t keySize, const char* value, size_t valueSize) {
+          static_cast<HttpRequest*>(cls)->headers.emplace_back(std::string(key, keySize),
+                                                               value ? std::string(value, valueSize) : std::string());
+          return MHD_YES;
+        },
+        &req);
+    // The head as the library read it, checked by the same rules as ever.
+    std::string head = req.method + " " + req.target + " " + (version ? version : "HTTP/1.1") + "\r\n";
+    for (const auto& [name, value] : req.headers) head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    HeadVerdict verdict = CheckRequestHead(head, settings.maxBody);
+    if (verdict.status != 0) return Refuse(ex, verdict.status, verdict.reason);
+    size_t question = req.target.find('?');
+    if (!Decode(std::string_view(req.target).substr(0, question), false, req.path) || req.path.empty() ||
+        req.path.front() != '/') {
+      return Refuse(ex, 400, "a malformed request path");
+    }
+    if (question != std::string::npos) req.query = req.target.substr(question + 1);
+
+    if (req.method == "GET" || req.method == "HEAD") {
+      Unwatch(ex.connection);
+      try {
+        handler(req, ex.response);
+      } catch (...) {
+        ex.response = HttpResponse{};
+        ex.response.status = 500;
+      }
+      return Answer(ex);
+    }
+    // The body is due by the head's deadline plus the body time.
+    {
+      std::lock_guard<std::mutex> lock(watchMutex);
+      auto it = watched.find(ex.connection);
+      if (it != watched.end()) {
+        it->second.head = false;
+        it->second.deadline = it->second.start + std::chrono::seconds(settings.limits.headSeconds) +
+                              std::chrono::seconds(settings.limits.bodySeconds);
+      }
+    }
+    ex.state = Exchange::State::kBody;
+    return MHD_YES;
+  }
+
+  MHD_Result Body(Exchange& ex, const char* data, size_t* size) {
+    if (*size > 0) {
+      size_t n = *size;
+      *size = 0;
+      if (ex.tooLarge || ex.overBudget) return MHD_YES;  // read and dropped until the end
+      if (ex.request.body.size() + n > settings.maxBody) {
+        ex.tooLarge = true;
+        ex.request.body.clear();
+        ex.request.body.shrink_to_fit();
+        return MHD_YES;
+      }
+      // All bodies held at once stay within a budget, however many connections send them.
+      if (bodyBytes.fetch_add(n) + n > bodyBudget) {
+        bodyBytes -= n;
+        ex.overBudget = true;
+        ex.request.body.clear();
+        ex.request.body.shrink_to_fit();
+        return MHD_YES;
+      }
+      ex.reserved += n;
+      ex.request.body.append(data, n);
+      return MHD_YES;
+    }
+    Unwatch(ex.connection);
+    if (ex.tooLarge) return Refuse(ex, 413, "a body larger than allowed");
+    if (ex.overBudget) return Refuse(ex, 503, "too many requests at once; please try again shortly");
+    {
+      std::lock_guard<std::mutex> lock(ex.mutex);
+      ex.state = Exchange::State::kWorking;
+    }
+    MHD_suspend_connection(ex.connection);
+    Exchange* pointer = &ex;
+    pool->Schedule(Clock::now(), [this, pointer] { Work(pointer); });
+    return MHD_YES;
+  }
+
+  // Ends connections whose head or body is overdue, however steadily their bytes trickle in.
+  void WatchDeadlines() {
+    std::unique_lock<std::mutex> lock(stopMutex);
+    while (!stopDone && !stopping) {
+      stopped.wait_for(lock, std::chrono::milliseconds(100));
+      std::vector<std::pair<std::string, bool>> ended;
+      {
+        std::lock_guard<std::mutex> watchLock(watchMutex);
+        auto now = Clock::now();
+        for (auto it = watched.begin(); it != watched.end();) {
+          if (it->second.deadline > now || it->second.fd < 0) {
+            ++it;
+            continue;
+          }
+          if (certificate.empty()) {
+            // Nothing of an answer has gone out yet, so a short one of our own can.
+            std::string page = RefusalPage(408, it->second.head ? "the request head did not arrive in time"
+                                                                : "the request body did not arrive in time");
+            std::string answer = "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/html; charset=iso-8859-1"
+                                 "\r\nContent-Length: " + std::to_string(page.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + page;
+            (void)::send(it->second.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+          }
+          ::shutdown(it->second.fd, SHUT_RDWR);
+          ended.emplace_back(it->second.address, it->second.head);
+          it = watched.erase(it);
+        }
+      }
+      if (note && !ended.empty()) {
+        lock.unlock();
+        for (const auto& [address, head] : ended) {
+          note(address, head ? "request refused: the request head did not arrive in time"
+                             : "request refused: the request body did not arrive in time");
+        }
+        lock.lock();
+      }
+    }
+  }
+};
+
+GuardedServer::GuardedServer(ServerSettings settings, RequestHandler handler, RequestLogger log,
+                             GuardNote note)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->settings = std::move(settings);
+  impl_->handler = std::move(handler);
+  impl_->log = std::move(log);
+  impl_->note = std::move(note);
+}
+
+GuardedServer::~GuardedServer() { Stop(); }
+
+std::string GuardedServer::Start() {
+  Impl& s = *impl_;
+  const ServerSettings& set = s.settings;
+  bool secure = !set.certificate.empty() || !set.privateKey.empty();
+  if (secure) {
+    if (!MHD_is_feature_supported(MHD_FEATURE_TLS)) return "this build of libmicrohttpd cannot serve HTTPS";
+    if (!ReadWholeFile(set.certificate, s.certificate) || !ReadWholeFile(set.privateKey, s.key) ||
+        s.certificate.empty() || s.key.empty()) {
+      return "cannot load the certificate " + set.certificate + " and its key";
+    }
+  }
+  uint64_t files = RaiseOpenFileLimit();
+  // Every connection takes a file; a few more are kept for the log, pages and the data folder.
+  uint64_t room = files > 64 ? files - 64 : 1;
+  unsigned connections = static_cast<unsigned>(std::min<uint64_t>(room, static_cast<uint64_t>(set.limits.maxConnections)));
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  std::string portText = std::to_string(set.port);
+  if (::getaddrinfo(set.listen.empty() ? nullptr : set.listen.c_str(), portText.c_str(), &hints, &found) != 0 ||
+      !found) {
+    return "cannot listen on " + set.listen + ": not an address of this machine";
+  }
+  sockaddr_storage address{};
+  std::memcpy(&address, found->ai_addr, std::min<size_t>(found->ai_addrlen, sizeof address));
+  bool ipv6 = found->ai_family == AF_INET6;
+  ::freeaddrinfo(found);
+
+  s.bodyBudget = std::max<uint64_t>(64ull << 20, 4 * set.maxBody);
+  s.pool = std::make_unique<TaskPool>(set.workers);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  if (ipv6) flags |= MHD_USE_IPv6;
+  if (secure) flags |= MHD_USE_TLS;
+  // Room for the head and the library's buffers; a longer head is refused by the library (431).
+  size_t memory = std::max<size_t>(32 * 1024, set.limits.headMaxBytes + 16 * 1024);
+  std::vector<MHD_OptionItem> options = {
+      {MHD_OPTION_SOCK_ADDR, 0, &address},
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connections), nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(std::max(1, set.limits.maxPerAddress)), nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, 30, nullptr},  // no byte either way for this long: closed
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(memory), nullptr},
+      {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::OnTarget), &s},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::OnConnection), &s},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnCompleted), &s},
+  };
+  if (secure) {
+    options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, s.certificate.data()});
+    options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, s.key.data()});
+  }
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+  s.daemon = MHD_start_daemon(flags, static_cast<uint16_t>(set.port), nullptr, nullptr, &Impl::OnRequest, &s,
+                              MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+  if (!s.daemon) {
+    s.pool->Drain();
+    if (secure) return "cannot load the certificate " + set.certificate + " and its key, or listen on " + set.listen;
+    return "cannot listen on " + set.listen + ":" + portText;
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(s.daemon, MHD_DAEMON_INFO_BIND_PORT);
+  s.port = info ? info->port : set.port;
+  s.watchdog = std::thread([&s] { s.WatchDeadlines(); });
+  return {};
+}
+
+int GuardedServer::Port() const { return impl_->port; }
+
+void GuardedServer::Wait() {
+  std::unique_lock<std::mutex> lock(impl_->stopMutex);
+  impl_->stopped.wait(lock, [this] { return impl_->stopDone; });
+}
+
+void GuardedServer::Stop() {
+  Impl& s = *impl_;
+  std::lock_guard<std::mutex> call(s.stopCall);
   {
-    Transport transport(sock, ssl);
-    ok = ServeConnection(transport, address, gate_, limits_, maxBody_, note_, serve);
+    std::lock_guard<std::mutex> lock(s.stopMutex);
+    if (s.stopDone) return;
+    s.stopping = true;
   }
-  CloseGently(sock);
-  return ok;
-}
-
-GuardedServer::GuardedServer(ConnectionLimits limits, uint64_t maxBody, GuardNote note)
-    : ConnectionGuard(limits, maxBody, std::move(note)) {
-  // One worker more than connections are admitted, so a new client always finds one to refuse or
-  // serve it.
-  size_t workers = Workers();
-  new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-}
-
-bool GuardedServer::process_and_close_socket(socket_t sock) {
-  return Guard(sock, nullptr, [this](httplib::Stream& stream, const SSL*) {
-    bool closed = false;
-    return process_request(stream, true, closed, nullptr);
-  });
-}
-
-GuardedSslServer::GuardedSslServer(const std::string& certificate, const std::string& privateKey,
-                                   ConnectionLimits limits, uint64_t maxBody, GuardNote note)
-    : httplib::SSLServer(certificate.c_str(), privateKey.c_str()),
-      ConnectionGuard(limits, maxBody, std::move(note)) {
-  size_t workers = Workers();
-  new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-}
-
-bool GuardedSslServer::process_and_close_socket(socket_t sock) {
-  return Guard(sock, ssl_context(), [this](httplib::Stream& stream, const SSL* ssl) {
-    bool closed = false;
-    return process_request(stream, true, closed, [ssl](httplib::Request& req) { req.ssl = ssl; });
-  });
+  s.stopped.notify_all();
+  if (s.watchdog.joinable()) s.watchdog.join();
+  // Every request waiting for a worker is answered (and its connection resumed) before the library
+  // stops: it must not find a connection still suspended.
+  if (s.pool) s.pool->Drain();
+  if (s.daemon) {
+    MHD_stop_daemon(s.daemon);
+    s.daemon = nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.stopMutex);
+    s.stopDone = true;
+  }
+  s.stopped.notify_all();
 }
 
 }  // namespace service

@@ -148,10 +148,10 @@ bool ParseServiceConfig(const std::string& text, const std::string& folder, Serv
         }
         config.maxUploadsBytes = static_cast<uint64_t>(number);
       } else if (key == "max_connections_per_client") {
-        if (!ParseNumber(value, 1, 1000, number)) return fail("max_connections_per_client must be 1 to 1000");
+        if (!ParseNumber(value, 1, 100000, number)) return fail("max_connections_per_client must be 1 to 100000");
         config.limits.maxPerAddress = static_cast<int>(number);
       } else if (key == "max_connections") {
-        if (!ParseNumber(value, 1, 1000, number)) return fail("max_connections must be 1 to 1000");
+        if (!ParseNumber(value, 1, 100000, number)) return fail("max_connections must be 1 to 100000");
         config.limits.maxConnections = static_cast<int>(number);
       } else if (key == "head_timeout") {
         if (!ParseNumber(value, 1, 3600, number)) return fail("head_timeout must be 1 to 3600 seconds");

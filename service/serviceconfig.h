@@ -13,8 +13,8 @@
 //   max_uploads_bytes = 1073741824   most space the crash uploads (<data>/uploads) may take;
 //                               an upload that would pass it is refused with 507;
 //                               0 refuses every upload
-//   max_connections = 15        connections served at once (one more worker stays free)
-//   max_connections_per_client = 4   connections one client address may hold at once
+//   max_connections = 2048      connections held at once
+//   max_connections_per_client = 32  connections one client address may hold at once
 //   head_timeout = 10           seconds the whole request head may take to arrive
 //   body_timeout = 120          seconds the whole request body may take after the head
 //   log = <data>/service.log    one line per request; "-" for standard error only

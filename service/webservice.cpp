@@ -1,6 +1,6 @@
 #include "service/webservice.h"
 
-#include <httplib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <ctime>
@@ -27,8 +27,8 @@ std::string ErrorPage(const std::string& title, const std::string& text) {
          "</p></body></html>\n";
 }
 
-bool IsFormRequest(const httplib::Request& req) {
-  return common::StartsWithNoCase(req.get_header_value("Content-Type"), "application/x-www-form-urlencoded");
+bool IsFormRequest(const HttpRequest& req) {
+  return common::StartsWithNoCase(req.Header("Content-Type"), "application/x-www-form-urlencoded");
 }
 
 std::string Timestamp() {
@@ -38,19 +38,6 @@ std::string Timestamp() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return text;
-}
-
-// Reads the request body, at most limit bytes. False when it was longer or broke off.
-bool ReadBody(const httplib::ContentReader& reader, size_t limit, std::string& body, bool& tooLarge) {
-  tooLarge = false;
-  return reader([&](const char* data, size_t size) {
-    if (body.size() + size > limit) {
-      tooLarge = true;
-      return false;
-    }
-    body.append(data, size);
-    return true;
-  });
 }
 
 // A request's path as the log shows it: the server has decoded its escapes, so blanks, "%", control
@@ -71,6 +58,30 @@ std::string LoggedPath(const std::string& path) {
   return out;
 }
 
+std::string ContentType(const std::string& path) {
+  std::string extension = common::AsciiLower(fs::path(path).extension().string());
+  static const std::pair<const char*, const char*> types[] = {
+      {".htm", "text/html"},       {".html", "text/html"},       {".php", "text/html"},
+      {".css", "text/css"},        {".js", "text/javascript"},   {".txt", "text/plain"},
+      {".png", "image/png"},       {".gif", "image/gif"},        {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},     {".svg", "image/svg+xml"},    {".ico", "image/x-icon"},
+      {".pdf", "application/pdf"}, {".xml", "application/xml"},  {".json", "application/json"},
+  };
+  for (const auto& [ext, type] : types) {
+    if (extension == ext) return type;
+  }
+  return "application/octet-stream";
+}
+
+std::string Escaped(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '.') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 WebService::WebService(ServiceConfig config)
@@ -85,21 +96,41 @@ WebService::~WebService() {
   if (log_) std::fclose(log_);
 }
 
-bool WebService::CheckOrganisation(const std::string& org, const std::string& secret, bool submitKey,
-                                   const std::string& address, int64_t& waitSeconds) {
+WebService::Check WebService::CheckOrganisation(HttpRequest& req, HttpResponse& res, const std::string& org,
+                                                const std::string& secret, bool submitKey,
+                                                int64_t& waitSeconds) {
+  waitSeconds = 0;
+  // Every unknown organisation shares one turn, so made-up names neither pass the limit nor fill memory.
+  bool known = IsValidOrganisationId(org) && config_.organisations.count(org) > 0;
+  std::string key = std::string(submitKey ? "key " : "password ") + (known ? org : std::string());
   auto now = PasswordThrottle::Clock::now();
-  waitSeconds = throttle_.WaitSeconds(org, address, now);
-  if (waitSeconds > 0) return false;
-  if (CheckSecret(org, secret, submitKey)) {
-    throttle_.Success(org, address);
-    return true;
+  PasswordThrottle::Turn turn = throttle_.Ask(key, req.remoteAddr, req.ticket, now);
+  if (turn.kind == PasswordThrottle::Turn::kWait) {
+    res.runAgainAt = turn.askAgainAt;
+    return Check::kWait;
   }
-  int64_t lockout = throttle_.Failure(org, address, now);
+  if (turn.kind == PasswordThrottle::Turn::kRefused) {
+    waitSeconds = turn.retryAfter;
+    return Check::kRefused;
+  }
+  bool right = false;
+  try {
+    right = CheckSecret(org, secret, submitKey);
+  } catch (...) {
+    throttle_.Failure(key, req.remoteAddr, PasswordThrottle::Clock::now());
+    throw;
+  }
+  now = PasswordThrottle::Clock::now();
+  if (right) {
+    throttle_.Success(key, req.remoteAddr, now);
+    return Check::kRight;
+  }
+  int64_t lockout = throttle_.Failure(key, req.remoteAddr, now);
   if (lockout > 0) {
-    Note(address, "password lockout: organisation " + LoggedPath(org) + " for " + std::to_string(lockout) +
-                      " s after repeated wrong " + (submitKey ? "submit keys" : "passwords"));
+    Note(req.remoteAddr, "password lockout: organisation " + LoggedPath(org) + " for " + std::to_string(lockout) +
+                             " s after repeated wrong " + (submitKey ? "submit keys" : "passwords"));
   }
-  return false;
+  return Check::kWrong;
 }
 
 bool WebService::CheckSecret(const std::string& org, const std::string& secret, bool submitKey) const {
@@ -129,28 +160,25 @@ std::string WebService::Start() {
     log_ = std::fopen(config_.LogPath().c_str(), "a");
     if (!log_) return "cannot open the log " + config_.LogPath();
   }
-  if (!config_.certificate.empty()) {
-    auto ssl = std::make_unique<GuardedSslServer>(
-        config_.certificate, config_.privateKey, config_.limits, config_.maxBody,
-        [this](const std::string& address, const std::string& text) { Note(address, text); });
-    if (!ssl->is_valid()) return "cannot load the certificate " + config_.certificate + " and its key";
-    server_ = std::move(ssl);
-    secure_ = true;
-  } else {
-    server_ = std::make_unique<GuardedServer>(
-        config_.limits, config_.maxBody,
-        [this](const std::string& address, const std::string& text) { Note(address, text); });
-  }
+  ServerSettings settings;
+  settings.listen = config_.listen;
+  settings.port = config_.port;
+  settings.certificate = config_.certificate;
+  settings.privateKey = config_.privateKey;
+  settings.limits = config_.limits;
+  settings.maxBody = config_.maxBody;
   Routes();
-  if (config_.port == 0) {
-    port_ = server_->bind_to_any_port(config_.listen);
-    if (port_ <= 0) return "cannot listen on " + config_.listen;
-  } else {
-    if (!server_->bind_to_port(config_.listen, config_.port)) {
-      return "cannot listen on " + config_.listen + ":" + std::to_string(config_.port);
-    }
-    port_ = config_.port;
+  server_ = std::make_unique<GuardedServer>(
+      settings, [this](HttpRequest& req, HttpResponse& res) { Handle(req, res); },
+      [this](const HttpRequest& req, int status, uint64_t bytes) { Log(req, status, bytes); },
+      [this](const std::string& address, const std::string& text) { Note(address, text); });
+  std::string error = server_->Start();
+  if (!error.empty()) {
+    server_.reset();
+    return error;
   }
+  port_ = server_->Port();
+  secure_ = !config_.certificate.empty();
   if (recovered > 0) {
     std::lock_guard<std::mutex> lock(logMutex_);
     std::string line = Timestamp() + " recovered " + std::to_string(recovered) +
@@ -164,17 +192,20 @@ std::string WebService::Start() {
   return {};
 }
 
-bool WebService::Run() { return server_ && server_->listen_after_bind(); }
-
-void WebService::Stop() {
-  if (server_) server_->stop();
+bool WebService::Run() {
+  if (!server_) return false;
+  server_->Wait();
+  return true;
 }
 
-void WebService::Log(const httplib::Request& req, const httplib::Response& res) {
+void WebService::Stop() {
+  if (server_) server_->Stop();
+}
+
+void WebService::Log(const HttpRequest& req, int status, uint64_t bytes) {
   // The path only: queries and bodies may carry identifiers and passwords.
-  size_t length = res.body.empty() ? res.content_length_ : res.body.size();
-  std::string line = Timestamp() + " " + req.remote_addr + " " + req.method + " " + LoggedPath(req.path) + " " +
-                     std::to_string(res.status) + " " + std::to_string(length) + "\n";
+  std::string line = Timestamp() + " " + req.remoteAddr + " " + LoggedPath(req.method) + " " + LoggedPath(req.path) +
+                     " " + std::to_string(status) + " " + std::to_string(bytes) + "\n";
   std::lock_guard<std::mutex> lock(logMutex_);
   std::fputs(line.c_str(), stderr);
   if (log_) {
@@ -194,100 +225,107 @@ void WebService::Note(const std::string& address, const std::string& text) {
 }
 
 void WebService::Routes() {
-  httplib::Server& s = *server_;
-  s.set_payload_max_length(config_.maxBody);
-  s.set_read_timeout(30);
-  s.set_write_timeout(30);
-  s.set_logger([this](const httplib::Request& req, const httplib::Response& res) { Log(req, res); });
-  s.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string title = res.status == 404 ? "Not Found"
-                        : res.status == 413 ? "Request Too Large"
-                                            : "Request Refused";
-    res.set_content(ErrorPage(title, "Status " + std::to_string(res.status) + "."), kHtml);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 500;
-    res.set_content(ErrorPage("Server Error", "The request could not be handled."), kHtml);
+  routes_.clear();
+  const std::string orgPath = R"(/org/([A-Za-z0-9_][A-Za-z0-9._-]{0,63}))";
+  routes_.emplace_back(std::regex(Escaped(common::kReportDownloadPath)), [this](HttpRequest& q, HttpResponse& r) {
+    HandleDownload(q, r, {}, false);
   });
-  s.set_file_extension_and_mimetype_mapping("php", "text/html");
-  s.set_file_extension_and_mimetype_mapping("htm", "text/html");
-  s.set_mount_point("/", config_.PagesFolder());
-
-  // Every POST reads its own body (with the size limit), so no form is parsed behind our back.
-  auto post = [this, &s](const std::string& pattern, auto handler) {
-    s.Post(pattern, [this, handler](const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& reader) {
-      std::string body;
-      bool tooLarge = false;
-      if (!ReadBody(reader, config_.maxBody, body, tooLarge)) {
-        tooLarge = tooLarge || res.status == 413;  // the server's own limit may have struck first
-        res.status = tooLarge ? 413 : 400;
-        res.set_content(ErrorPage(tooLarge ? "Request Too Large" : "Request Refused",
-                                  "The request body could not be read."),
-                        kHtml);
-        return;
-      }
-      handler(req, res, body);
-    });
-  };
-  const std::string download = common::kReportDownloadPath;
-  std::string escaped;
-  for (char c : download) {
-    if (c == '.') escaped += '\\';
-    escaped += c;
-  }
-  post(escaped, [this](const httplib::Request& q, httplib::Response& r, const std::string& b) {
-    HandleDownload(q, r, b, {}, false);
+  routes_.emplace_back(std::regex(orgPath + R"(/hsr-pull\.cgi)"), [this](HttpRequest& q, HttpResponse& r) {
+    HandleDownload(q, r, q.matches.at(1), true);
   });
-  post(R"(/org/([A-Za-z0-9_][A-Za-z0-9._-]{0,63})/hsr-pull\.cgi)",
-       [this](const httplib::Request& q, httplib::Response& r, const std::string& b) {
-         HandleDownload(q, r, b, q.matches[1], true);
-       });
-  post(R"(/cgi-bin/hsr-pull\.cgi)",
-       [this](const httplib::Request& q, httplib::Response& r, const std::string& b) {
-         HandleDownload(q, r, b, {}, true);
-       });
-  post(R"(/org/([A-Za-z0-9_][A-Za-z0-9._-]{0,63})/hsr-write\.cgi)",
-       [this](const httplib::Request& q, httplib::Response& r, const std::string& b) {
-         HandleSubmit(q, r, b, q.matches[1]);
-       });
-  post(R"(/cgi-bin/hsr-write\.cgi)",
-       [this](const httplib::Request& q, httplib::Response& r, const std::string& b) {
-         HandleSubmit(q, r, b, {});
-       });
-  std::string mail, upload;
-  for (char c : std::string(common::kMailGatewayPath)) {
-    if (c == '.') mail += '\\';
-    mail += c;
-  }
-  for (char c : std::string(common::kCrashUploadPath)) {
-    if (c == '.') upload += '\\';
-    upload += c;
-  }
-  post(mail, [this](const httplib::Request& q, httplib::Response& r, const std::string& b) {
-    HandleMail(q, r, b);
+  routes_.emplace_back(std::regex(R"(/cgi-bin/hsr-pull\.cgi)"), [this](HttpRequest& q, HttpResponse& r) {
+    HandleDownload(q, r, {}, true);
   });
-  post(upload, [this](const httplib::Request& q, httplib::Response& r, const std::string& b) {
-    HandleUpload(q, r, b);
+  routes_.emplace_back(std::regex(orgPath + R"(/hsr-write\.cgi)"), [this](HttpRequest& q, HttpResponse& r) {
+    HandleSubmit(q, r, q.matches.at(1));
+  });
+  routes_.emplace_back(std::regex(R"(/cgi-bin/hsr-write\.cgi)"), [this](HttpRequest& q, HttpResponse& r) {
+    HandleSubmit(q, r, {});
+  });
+  routes_.emplace_back(std::regex(Escaped(common::kMailGatewayPath)), [this](HttpRequest& q, HttpResponse& r) {
+    HandleMail(q, r);
+  });
+  routes_.emplace_back(std::regex(Escaped(common::kCrashUploadPath)), [this](HttpRequest& q, HttpResponse& r) {
+    HandleUpload(q, r);
   });
 }
 
-void WebService::HandleDownload(const httplib::Request& req, httplib::Response& res,
-                                const std::string& body, const std::string& pathOrg, bool pull) {
+void WebService::Handle(HttpRequest& req, HttpResponse& res) {
+  try {
+    if (req.method == "GET" || req.method == "HEAD") {
+      ServePage(req, res);
+    } else if (req.method == "POST") {
+      res.status = 404;
+      for (const auto& [pattern, handler] : routes_) {
+        std::smatch match;
+        if (std::regex_match(req.path, match, pattern)) {
+          req.matches.assign(match.begin(), match.end());
+          res.status = 200;
+          handler(req, res);
+          break;
+        }
+      }
+    } else {
+      res.status = 405;
+      res.headers.emplace_back("Allow", "GET, HEAD, POST");
+    }
+  } catch (const std::exception&) {
+    res = HttpResponse{};
+    res.status = 500;
+    res.SetContent(ErrorPage("Server Error", "The request could not be handled."), kHtml);
+  }
+  if (!res.runAgainAt && res.status >= 400 && res.body.empty() && res.file.empty()) {
+    std::string title = res.status == 404   ? "Not Found"
+                        : res.status == 413 ? "Request Too Large"
+                                            : "Request Refused";
+    res.SetContent(ErrorPage(title, "Status " + std::to_string(res.status) + "."), kHtml);
+  }
+}
+
+void WebService::ServePage(const HttpRequest& req, HttpResponse& res) const {
+  // Only files under the pages folder: no ".." segment, no hidden name, no NUL or backslash.
+  res.status = 404;
+  const std::string& path = req.path;
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos ||
+      path.find('\\') != std::string::npos) {
+    res.status = 400;
+    return;
+  }
+  size_t pos = 1;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string_view segment = std::string_view(path).substr(pos, end - pos);
+    if (segment == ".." || segment == ".") {
+      res.status = 400;
+      return;
+    }
+    pos = end + 1;
+  }
+  std::string file = config_.PagesFolder() + path;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (file.back() != '/') file += '/';
+    file += "index.html";
+  }
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  res.status = 200;
+  res.file = file;
+  res.contentType = ContentType(file);
+}
+
+void WebService::HandleDownload(HttpRequest& req, HttpResponse& res, const std::string& pathOrg, bool pull) {
   auto refuse = [&res](int status, const std::string& title, const std::string& text) {
     res.status = status;
-    res.set_content(ErrorPage(title, text), kHtml);
+    res.SetContent(ErrorPage(title, text), kHtml);
   };
   if (!IsFormRequest(req)) return refuse(415, "Request Refused", "A form was expected.");
   FormFields form;
   std::string error;
-  if (!ParseForm(body, form, error)) return refuse(400, "Request Refused", "The form holds " + error + ".");
+  if (!ParseForm(req.body, form, error)) return refuse(400, "Request Refused", "The form holds " + error + ".");
   std::string org = pathOrg;
   if (org.empty() && form.count(common::kFormOrgId)) org = form[common::kFormOrgId];
-  if (org.empty() && pull && req.has_param("orgid")) org = req.get_param_value("orgid");
+  if (org.empty() && pull && req.HasParam("orgid")) org = req.Param("orgid");
   if (org.empty() || !form.count(common::kFormPassword)) {
     return refuse(400, "Request Refused", "The organisation and its password are required.");
   }
@@ -296,13 +334,17 @@ void WebService::HandleDownload(const httplib::Request& req, httplib::Response& 
     return refuse(400, "Request Refused", "The request counter is not a number.");
   }
   int64_t wait = 0;
-  if (!CheckOrganisation(org, form[common::kFormPassword], false, req.remote_addr, wait)) {
-    if (wait > 0) {
-      res.set_header("Retry-After", std::to_string(wait));
+  switch (CheckOrganisation(req, res, org, form[common::kFormPassword], false, wait)) {
+    case Check::kWait:
+      return;
+    case Check::kRefused:
+      res.headers.emplace_back("Retry-After", std::to_string(wait));
       return refuse(429, "Too Many Attempts",
                     "Too many wrong passwords. Please try again in " + std::to_string(wait) + " seconds.");
-    }
-    return refuse(403, "Access Denied", "The organisation identifier or the password is not correct.");
+    case Check::kWrong:
+      return refuse(403, "Access Denied", "The organisation identifier or the password is not correct.");
+    case Check::kRight:
+      break;
   }
   ReportStore::Claim claim = reports_.ClaimWaiting(org, error);
   if (!error.empty()) {
@@ -311,49 +353,47 @@ void WebService::HandleDownload(const httplib::Request& req, httplib::Response& 
   }
   res.status = 200;
   if (claim.id.empty()) {
-    res.set_content(std::string(), kText);
+    res.SetContent(std::string(), kText);
     return;
   }
   auto shared = std::make_shared<ReportStore::Claim>(std::move(claim));
-  size_t length = shared->body.size();
-  res.set_content_provider(
-      length, kText,
-      [shared](size_t offset, size_t size, httplib::DataSink& sink) {
-        return sink.write(shared->body.data() + offset, size);
-      },
-      [this, shared](bool success) {
-        // Delivered only when the whole reply went out; otherwise the reports wait for the next try.
-        if (success) {
-          reports_.Confirm(*shared);
-        } else {
-          reports_.Release(*shared);
-        }
-      });
+  res.SetContent(shared->body, kText);
+  res.done = [this, shared](bool whole) {
+    // Delivered only when the whole reply went out; otherwise the reports wait for the next try.
+    if (whole) {
+      reports_.Confirm(*shared);
+    } else {
+      reports_.Release(*shared);
+    }
+  };
 }
 
-void WebService::HandleSubmit(const httplib::Request& req, httplib::Response& res,
-                              const std::string& body, const std::string& pathOrg) {
+void WebService::HandleSubmit(HttpRequest& req, HttpResponse& res, const std::string& pathOrg) {
   auto refuse = [&res](int status, const std::string& text) {
     res.status = status;
-    res.set_content("MSG " + text + "\n", kText);
+    res.SetContent("MSG " + text + "\n", kText);
   };
   if (!IsFormRequest(req)) return refuse(415, "A form was expected.");
   FormFields form;
   std::string error;
-  if (!ParseForm(body, form, error)) return refuse(400, "The form holds " + error + ".");
+  if (!ParseForm(req.body, form, error)) return refuse(400, "The form holds " + error + ".");
   std::string org = pathOrg;
   if (org.empty() && form.count(common::kFormOrgId)) org = form[common::kFormOrgId];
-  if (org.empty() && req.has_param("orgid")) org = req.get_param_value("orgid");
+  if (org.empty() && req.HasParam("orgid")) org = req.Param("orgid");
   if (org.empty() || !form.count("key") || !form.count("report")) {
     return refuse(400, "The organisation, its key and the report are required.");
   }
   int64_t wait = 0;
-  if (!CheckOrganisation(org, form["key"], true, req.remote_addr, wait)) {
-    if (wait > 0) {
-      res.set_header("Retry-After", std::to_string(wait));
+  switch (CheckOrganisation(req, res, org, form["key"], true, wait)) {
+    case Check::kWait:
+      return;
+    case Check::kRefused:
+      res.headers.emplace_back("Retry-After", std::to_string(wait));
       return refuse(429, "Too many wrong keys. Please try again in " + std::to_string(wait) + " seconds.");
-    }
-    return refuse(403, "The organisation identifier or the key is not correct.");
+    case Check::kWrong:
+      return refuse(403, "The organisation identifier or the key is not correct.");
+    case Check::kRight:
+      break;
   }
   std::string lines;
   if (!ReportStore::CheckReportLines(form["report"], &lines, error)) return refuse(400, error + ".");
@@ -363,45 +403,44 @@ void WebService::HandleSubmit(const httplib::Request& req, httplib::Response& re
     return refuse(500, "The report could not be stored. Please try again later.");
   }
   res.status = 200;
-  res.set_content("OK\n", kText);
+  res.SetContent("OK\n", kText);
 }
 
-void WebService::HandleMail(const httplib::Request& req, httplib::Response& res,
-                            const std::string& body) {
+void WebService::HandleMail(const HttpRequest& req, HttpResponse& res) {
   FormFields form;
   std::string error;
   if (!IsFormRequest(req)) {
     res.status = 415;
-    res.set_content("MSG The mail request is not a form.", kText);
+    res.SetContent("MSG The mail request is not a form.", kText);
     return;
   }
-  if (!ParseForm(body, form, error)) {
+  if (!ParseForm(req.body, form, error)) {
     res.status = 400;
-    res.set_content("MSG The mail request holds " + error + ".", kText);
+    res.SetContent("MSG The mail request holds " + error + ".", kText);
     return;
   }
   MailGateway::Reply reply = mail_.Handle(form);
-  if (!reply.note.empty()) Note(req.remote_addr, reply.note);
+  if (!reply.note.empty()) Note(req.remoteAddr, reply.note);
   res.status = reply.status;
-  res.set_content(reply.text, kText);
+  res.SetContent(reply.text, kText);
 }
 
-void WebService::HandleUpload(const httplib::Request& req, httplib::Response& res,
-                              const std::string& body) {
-  std::string meta = "Content-Type: " + req.get_header_value("Content-Type") + "\n" +
-                     "User-Agent: " + req.get_header_value("User-Agent") + "\n" +
-                     "Remote-Address: " + req.remote_addr + "\n";
+void WebService::HandleUpload(const HttpRequest& req, HttpResponse& res) {
+  const std::string& body = req.body;
+  std::string meta = "Content-Type: " + req.Header("Content-Type") + "\n" +
+                     "User-Agent: " + req.Header("User-Agent") + "\n" +
+                     "Remote-Address: " + req.remoteAddr + "\n";
   // The space is set aside before anything is written, so parallel uploads cannot pass the cap
   // together, and a refused upload leaves nothing behind.
   uint64_t charge = StorageQuota::FolderCharge() + StorageQuota::FileCharge(body.size()) +
                     StorageQuota::FileCharge(meta.size());
   uint64_t used = 0;
   if (!uploadQuota_.Reserve(charge, used)) {
-    Note(req.remote_addr, "crash upload refused: the uploads folder is full (" + std::to_string(used) +
+    Note(req.remoteAddr, "crash upload refused: the uploads folder is full (" + std::to_string(used) +
                               " of " + std::to_string(uploadQuota_.Limit()) + " bytes in use, " +
                               std::to_string(body.size()) + " bytes sent)");
     res.status = 507;
-    res.set_content("ERROR The crash report store is full. Please try again later.\n", kText);
+    res.SetContent("ERROR The crash report store is full. Please try again later.\n", kText);
     return;
   }
   auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -419,11 +458,11 @@ void WebService::HandleUpload(const httplib::Request& req, httplib::Response& re
     uploadQuota_.Release(charge);
     std::fprintf(stderr, "crash upload: %s\n", error.c_str());
     res.status = 500;
-    res.set_content("ERROR\n", kText);
+    res.SetContent("ERROR\n", kText);
     return;
   }
   res.status = 200;
-  res.set_content("OK\n", kText);
+  res.SetContent("OK\n", kText);
 }
 
 }  // namespace service

@@ -16,21 +16,19 @@
 // nothing from it. Bodies over the configured limit get 413, malformed forms 400.
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "service/connectionguard.h"
+#include "service/guardedserver.h"
 #include "service/mailgateway.h"
 #include "service/reportstore.h"
 #include "service/serviceconfig.h"
 #include "service/storagequota.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace service {
 
@@ -48,7 +46,7 @@ class WebService {
   int Port() const { return port_; }
   /// True when serving HTTPS.
   bool Secure() const { return secure_; }
-  /// Serves requests until Stop(); false when the server failed.
+  /// Serves requests until Stop(); false when the service was not started.
   bool Run();
   /// Stops Run() (any thread; also from a signal-watching thread).
   void Stop();
@@ -57,34 +55,38 @@ class WebService {
   ReportStore& Reports() { return reports_; }
 
  private:
+  using Handler = std::function<void(HttpRequest&, HttpResponse&)>;
   void Routes();
-  void Log(const httplib::Request& req, const httplib::Response& res);
+  /// Answers one request (on the server's threads).
+  void Handle(HttpRequest& req, HttpResponse& res);
+  void ServePage(const HttpRequest& req, HttpResponse& res) const;
+  void Log(const HttpRequest& req, int status, uint64_t bytes);
   /// Writes one line (time, client address, text) to the log and standard error.
   void Note(const std::string& address, const std::string& text);
-  void HandleDownload(const httplib::Request& req, httplib::Response& res, const std::string& body,
-                      const std::string& pathOrg, bool pull);
-  void HandleSubmit(const httplib::Request& req, httplib::Response& res, const std::string& body,
-                    const std::string& pathOrg);
-  void HandleMail(const httplib::Request& req, httplib::Response& res, const std::string& body);
-  void HandleUpload(const httplib::Request& req, httplib::Response& res, const std::string& body);
-  /// Checks an organisation's password or submit key. Repeated wrong ones are slowed down per
-  /// organisation and per client address: while a lockout lasts nothing is checked, waitSeconds
-  /// tells how long it still lasts, and the result is false.
-  bool CheckOrganisation(const std::string& org, const std::string& secret, bool submitKey,
-                         const std::string& address, int64_t& waitSeconds);
+  void HandleDownload(HttpRequest& req, HttpResponse& res, const std::string& pathOrg, bool pull);
+  void HandleSubmit(HttpRequest& req, HttpResponse& res, const std::string& pathOrg);
+  void HandleMail(const HttpRequest& req, HttpResponse& res);
+  void HandleUpload(const HttpRequest& req, HttpResponse& res);
+  /// The outcome of CheckOrganisation.
+  enum class Check { kRight, kWrong, kWait, kRefused };
+  /// Checks an organisation's password or submit key when the throttle gives the request its turn:
+  /// kWait sets res.runAgainAt (the request runs again then), kRefused sets waitSeconds.
+  Check CheckOrganisation(HttpRequest& req, HttpResponse& res, const std::string& org,
+                          const std::string& secret, bool submitKey, int64_t& waitSeconds);
   bool CheckSecret(const std::string& org, const std::string& secret, bool submitKey) const;
 
   ServiceConfig config_;
   ReportStore reports_;
   MailGateway mail_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<GuardedServer> server_;
+  std::vector<std::pair<std::regex, Handler>> routes_;  ///< POST paths
   int port_ = 0;
   bool secure_ = false;
   std::mutex logMutex_;
   FILE* log_ = nullptr;
   std::atomic<unsigned> uploadCounter_{0};
-  StorageQuota uploadQuota_;
-  PasswordThrottle throttle_;  ///< space <data>/uploads may take
+  StorageQuota uploadQuota_;  ///< space <data>/uploads may take
+  PasswordThrottle throttle_;
   std::string dummyHash_;  // checked for unknown organisations, so they take as long as known ones
 };
 

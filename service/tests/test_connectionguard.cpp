@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,6 +51,12 @@ TEST(RequestHead, Verdicts) {
       {"POST /a HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", 413},
       {"POST /a HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413},
       {"POST /a HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+      {"POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 0},
+      {"POST /a HTTP/1.1\r\ntransfer-encoding:  Chunked \r\n\r\n", 0},
+      // A coding that cannot be read is refused at once, not after waiting for a body.
+      {"POST /a HTTP/1.1\r\nTransfer-Encoding: xchunked\r\n\r\n", 501},
+      {"POST /a HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 501},
+      {"POST /a HTTP/1.1\r\nTransfer-Encoding: chunked, chunked\r\n\r\n", 501},
       {"GET /index.html%00.txt HTTP/1.1\r\n\r\n", 400},
       {"GET /a?x=%00 HTTP/1.1\r\n\r\n", 400},
       {"GET /a HTTP/1.1\r\nX: a\r\n folded\r\n\r\n", 400},
@@ -83,27 +91,146 @@ TEST(ConnectionGate, PlacesPerAddressAndInAll) {
   EXPECT_EQ(gate.Active(), 3);
 }
 
-TEST(PasswordThrottle, DelaysDoubleAndARightPasswordClears) {
-  service::PasswordThrottle::Settings settings;
+using Throttle = service::PasswordThrottle;
+
+// Asks until the throttle answers other than "wait" (the time moves to each ask-again time).
+Throttle::Turn AskUntilAnswered(Throttle& throttle, const std::string& key, const std::string& address,
+                                Throttle::Clock::time_point& now) {
+  uint64_t ticket = 0;
+  for (int i = 0; i < 10000; ++i) {
+    Throttle::Turn turn = throttle.Ask(key, address, ticket, now);
+    if (turn.kind != Throttle::Turn::kWait) return turn;
+    EXPECT_GT(turn.askAgainAt, now);
+    now = turn.askAgainAt;
+  }
+  ADD_FAILURE() << "no answer";
+  return {};
+}
+
+TEST(PasswordThrottle, AnAddressIsSlowedDownAloneAndARightPasswordClearsIt) {
+  Throttle::Settings settings;
   settings.freeAttempts = 3;
   settings.firstDelay = 2s;
   settings.maxDelay = 10s;
-  settings.organisationMaxDelay = 4s;
-  service::PasswordThrottle throttle(settings);
-  auto t = service::PasswordThrottle::Clock::now();
+  settings.checkInterval = 0ms;
+  Throttle throttle(settings);
+  auto t = Throttle::Clock::now();
   EXPECT_EQ(throttle.Failure("ACME", "a", t), 0);
   EXPECT_EQ(throttle.Failure("ACME", "a", t), 0);
   EXPECT_EQ(throttle.Failure("ACME", "a", t), 2);
-  EXPECT_EQ(throttle.WaitSeconds("ACME", "other address", t), 2);  // the organisation is held
-  EXPECT_EQ(throttle.WaitSeconds("OTHER", "a", t), 2);             // and so is the address
-  EXPECT_EQ(throttle.WaitSeconds("OTHER", "b", t), 0);
+  EXPECT_EQ(throttle.AddressWait("a", t), 2);
+  EXPECT_EQ(throttle.AddressWait("b", t), 0);
+  uint64_t ticket = 0;
+  Throttle::Turn turn = throttle.Ask("OTHER", "a", ticket, t);  // the address is held for every organisation
+  EXPECT_EQ(turn.kind, Throttle::Turn::kRefused);
+  EXPECT_EQ(turn.retryAfter, 2);
+  turn = throttle.Ask("ACME", "b", ticket, t);  // the organisation is not held for other addresses
+  EXPECT_EQ(turn.kind, Throttle::Turn::kCheck);
+  throttle.Success("ACME", "b", t);
   EXPECT_EQ(throttle.Failure("ACME", "a", t + 3s), 4);
-  EXPECT_EQ(throttle.Failure("ACME", "a", t + 8s), 8);   // the address's delay keeps doubling,
-  EXPECT_EQ(throttle.WaitSeconds("ACME", "b", t + 8s), 4);  // the organisation's stops at its cap
-  EXPECT_EQ(throttle.Failure("ACME", "a", t + 20s), 10);
-  EXPECT_EQ(throttle.WaitSeconds("ACME", "a", t + 31s), 0);
-  throttle.Success("ACME", "a");
+  EXPECT_EQ(throttle.Failure("ACME", "a", t + 8s), 8);
+  EXPECT_EQ(throttle.Failure("ACME", "a", t + 20s), 10);  // up to the longest delay
+  EXPECT_EQ(throttle.AddressWait("a", t + 31s), 0);
+  throttle.Success("ACME", "a", t + 32s);
   EXPECT_EQ(throttle.Failure("ACME", "a", t + 32s), 0);
+}
+
+TEST(PasswordThrottle, OneWrongPasswordASecondWhateverTheAddressesAndRightOnesBetween) {
+  // 100 simulated seconds: guesses from 100 addresses asked every 20 ms, the organisation's user
+  // logs in every 3 s from an address it used before. Every guess is wrong.
+  Throttle throttle;
+  auto start = Throttle::Clock::now();
+  auto user = start;
+  ASSERT_EQ(AskUntilAnswered(throttle, "ACME", "user", user).kind, Throttle::Turn::kCheck);
+  throttle.Success("ACME", "user", user);
+
+  struct Guesser {
+    uint64_t ticket = 0;
+    Throttle::Clock::time_point next;
+  };
+  std::vector<Guesser> guessers(100);
+  std::vector<std::string> addresses;
+  for (size_t i = 0; i < guessers.size(); ++i) {
+    guessers[i].next = start + std::chrono::milliseconds(i % 20);
+    addresses.push_back("10.0.0." + std::to_string(i));
+  }
+  int wrongChecked = 0, userTries = 0, userIn = 0;
+  std::chrono::milliseconds longestUserWait{0};
+  Throttle::Clock::time_point lastWrong{};
+  bool userWaiting = false;
+  uint64_t userTicket = 0;
+  Throttle::Clock::time_point userSince{}, userNext = start + 1500ms;
+  const auto end = start + 100s;
+  for (auto now = start; now < end; now += 10ms) {
+    if (!userWaiting && now >= userNext) {
+      userWaiting = true;
+      userSince = now;
+      userTicket = 0;
+      ++userTries;
+    }
+    if (userWaiting && now >= userNext) {
+      Throttle::Turn turn = throttle.Ask("ACME", "user", userTicket, now);
+      if (turn.kind == Throttle::Turn::kCheck) {
+        throttle.Success("ACME", "user", now);
+        userWaiting = false;
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - userSince);
+        longestUserWait = std::max(longestUserWait, waited);
+        if (waited <= 5s) ++userIn;
+        userNext = userSince + 3s;
+      } else if (turn.kind == Throttle::Turn::kWait) {
+        userNext = turn.askAgainAt;
+      } else {
+        userWaiting = false;
+        userNext = userSince + 3s;
+      }
+    }
+    for (size_t i = 0; i < guessers.size(); ++i) {
+      Guesser& g = guessers[i];
+      if (now < g.next) continue;
+      const std::string& address = addresses[i];
+      Throttle::Turn turn = throttle.Ask("ACME", address, g.ticket, now);
+      if (turn.kind == Throttle::Turn::kCheck) {
+        if (wrongChecked > 0) {
+          EXPECT_GE(now - lastWrong, 1s);
+        }
+        lastWrong = now;
+        ++wrongChecked;
+        throttle.Failure("ACME", address, now);
+        g.next = now + 20ms;
+      } else if (turn.kind == Throttle::Turn::kWait) {
+        g.next = std::max(turn.askAgainAt, now + 20ms);
+      } else {
+        g.next = now + 20ms;
+      }
+    }
+  }
+  EXPECT_LE(wrongChecked, 100);
+  EXPECT_GE(wrongChecked, 75);  // the limit slows guesses down; it does not stop the service
+  EXPECT_GE(userTries, 30);
+  EXPECT_EQ(userIn, userTries);
+  EXPECT_LE(longestUserWait, 1100ms);
+}
+
+TEST(PasswordThrottle, AWaitingRequestIsRefusedAfterTheLongestWait) {
+  Throttle::Settings settings;
+  settings.longestWait = 2s;
+  settings.maxWaiting = 2;
+  Throttle throttle(settings);
+  auto t = Throttle::Clock::now();
+  uint64_t first = 0, second = 0, third = 0, fourth = 0;
+  ASSERT_EQ(throttle.Ask("ACME", "a", first, t).kind, Throttle::Turn::kCheck);  // a check under way...
+  EXPECT_EQ(throttle.Ask("ACME", "b", second, t).kind, Throttle::Turn::kWait);  // ...so others wait
+  EXPECT_EQ(throttle.Ask("ACME", "c", third, t).kind, Throttle::Turn::kWait);
+  EXPECT_EQ(throttle.Ask("ACME", "d", fourth, t).kind, Throttle::Turn::kRefused);  // too many waiting
+  Throttle::Turn turn = throttle.Ask("ACME", "b", second, t + 2s);
+  EXPECT_EQ(turn.kind, Throttle::Turn::kRefused);
+  EXPECT_GE(turn.retryAfter, 1);
+  // The check ends wrong: the next one waits the interval, then the waiting request gets it.
+  throttle.Failure("ACME", "a", t + 2s);
+  EXPECT_EQ(throttle.Ask("ACME", "c", third, t + 2500ms).kind, Throttle::Turn::kRefused);  // waited too long
+  uint64_t fresh = 0;
+  EXPECT_EQ(throttle.Ask("ACME", "e", fresh, t + 2500ms).kind, Throttle::Turn::kWait);
+  EXPECT_EQ(throttle.Ask("ACME", "e", fresh, t + 3s).kind, Throttle::Turn::kCheck);
 }
 
 // ---- The running service ----
@@ -146,6 +273,7 @@ class RawClient {
     if (fd_ >= 0) ::close(fd_);
   }
   bool Connected() const { return connected_; }
+  int Fd() const { return fd_; }
   void Send(const std::string& bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
   /// Everything the server sends until it closes or the time is up.
   std::string Receive(std::chrono::milliseconds wait) {
@@ -171,6 +299,21 @@ class RawClient {
 
 std::string StatusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
 
+// True while the server holds the connection open (nothing to read, not closed).
+bool HeldOpen(int fd) {
+  pollfd pfd{fd, POLLIN, 0};
+  return ::poll(&pfd, 1, 0) == 0;
+}
+
+// Posts a form from the given loopback source address; the reply's status line.
+std::string PostForm(int port, const char* source, const std::string& path, const std::string& form) {
+  RawClient client(port, source);
+  if (!client.Connected()) return "not connected";
+  client.Send("POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+  return StatusLine(client.Receive(10s));
+}
+
 TEST(GuardedService, SlowClientsDoNotStopOthers) {
   Running svc(TestConfig());
   ASSERT_EQ(svc.Error(), "");
@@ -191,13 +334,14 @@ TEST(GuardedService, SlowClientsDoNotStopOthers) {
   EXPECT_EQ(common::LastHttpStatus(), 404u);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3000ms);  // not the 30 s of a blocked server
 
-  // Past the place limit the slow address is refused straight away; the others run out of time.
+  // Past the place limit the slow address's connections are closed straight away; the others run out
+  // of time.
   int refused = 0, timedOut = 0;
   std::string seen;
   for (auto& client : slow) {
     std::string status = StatusLine(client->Receive(4s));
     seen += "[" + status + "]";
-    refused += status == "HTTP/1.1 503 Service Unavailable";
+    refused += status.empty();  // closed at once, nothing read
     timedOut += status == "HTTP/1.1 408 Request Timeout";
   }
   EXPECT_EQ(refused, 4) << seen;
@@ -243,7 +387,9 @@ TEST(GuardedService, AmbiguousOrImpossibleHeadsAreRefusedAtOnce) {
       {"POST /cgi-bin/mailgatex2.php HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n",
        "HTTP/1.1 400 Bad Request"},
       {"POST /cgi-bin/mailgatex2.php HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999999\r\n\r\n",
-       "HTTP/1.1 413 Payload Too Large"},
+       "HTTP/1.1 413 Content Too Large"},  // the name the status has had since RFC 9110
+      {"POST /cgi-bin/mailgatex2.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented"},
       {"GET /index.html%00.txt HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK"},
   };
@@ -280,6 +426,110 @@ TEST(GuardedService, WrongPasswordsAreSlowedDownAndLoggedWithoutThem) {
   EXPECT_NE(text.str().find("password lockout: organisation ACME"), std::string::npos);
   EXPECT_EQ(text.str().find("guess-"), std::string::npos);
   EXPECT_EQ(text.str().find(kPassword), std::string::npos);
+}
+
+TEST(GuardedService, HundredsOfSlowClientsAreHeldWhileOthersAreServed) {
+  service::ServiceConfig config = TestConfig();
+  config.limits.headSeconds = 20;
+  config.limits.maxPerAddress = 20;
+  config.limits.maxConnections = 400;
+  Running svc(config);
+  ASSERT_EQ(svc.Error(), "");
+  // 300 connections from 15 addresses that send a line now and then and never finish their head:
+  // far more than there are threads, so a thread per connection would refuse everyone else.
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int a = 0; a < 15; ++a) {
+    std::string source = "127.0.0." + std::to_string(10 + a);
+    for (int i = 0; i < 20; ++i) {
+      slow.push_back(std::make_unique<RawClient>(svc.Port(), source.c_str()));
+      ASSERT_TRUE(slow.back()->Connected());
+      slow.back()->Send("POST /cgi-bin/mailgatex2.php HTTP/1.1\r\n");
+    }
+  }
+  std::this_thread::sleep_for(200ms);
+  for (auto& client : slow) client->Send("X-Slow: 1\r\n");
+  // Past its limit an address is closed at once; the others are not touched.
+  RawClient extra(svc.Port(), "127.0.0.10");
+  EXPECT_EQ(extra.Receive(2s), "");
+
+  for (int i = 0; i < 20; ++i) {
+    RawClient client(svc.Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET /missing.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(StatusLine(client.Receive(5s)), "HTTP/1.1 404 Not Found") << i;
+  }
+  int held = 0;
+  for (auto& client : slow) held += HeldOpen(client->Fd());
+  EXPECT_EQ(held, 300);
+}
+
+TEST(GuardedService, GuessingFromManyAddressesNeitherKeepsTheUserOutNorChecksMoreThanOneASecond) {
+  service::ServiceConfig config = TestConfig();
+  Running svc(config);
+  ASSERT_EQ(svc.Error(), "");
+  const std::string path = "/cgi-bin/hsr-pull.cgi";
+  const std::string right = common::BuildFormBody({{"orgid", "ACME"}, {"password", kPassword}});
+  const std::string wrong = common::BuildFormBody({{"orgid", "ACME"}, {"password", "guess"}});
+  // The organisation's user has logged in from its machine before.
+  ASSERT_EQ(PostForm(svc.Port(), "127.0.0.1", path, right), "HTTP/1.1 200 OK");
+
+  // Twelve guessers over forty addresses, each guess sent as soon as the last is answered.
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto stop = start + 15s;
+  std::atomic<int> checked{0}, refused{0}, other{0};
+  std::atomic<int> next{0};
+  std::vector<std::thread> guessers;
+  for (int g = 0; g < 12; ++g) {
+    guessers.emplace_back([&] {
+      while (Clock::now() < stop) {
+        std::string source = "127.0.0." + std::to_string(10 + next++ % 40);
+        std::string status = PostForm(svc.Port(), source.c_str(), path, wrong);
+        if (status == "HTTP/1.1 403 Forbidden") {
+          ++checked;
+        } else if (status == "HTTP/1.1 429 Too Many Requests") {
+          ++refused;
+        } else {
+          ++other;
+        }
+      }
+    });
+  }
+  // Meanwhile the user logs in again and again; a try counts when it is in within 5 s.
+  int tries = 0, within = 0;
+  std::chrono::milliseconds longest{0};
+  std::string firstTimeStatus;
+  std::chrono::milliseconds firstTime{0};
+  while (Clock::now() < stop && tries < 40) {
+    std::this_thread::sleep_for(200ms);
+    ++tries;
+    auto begun = Clock::now();
+    std::string status;
+    while (Clock::now() - begun < 5s && (status = PostForm(svc.Port(), "127.0.0.1", path, right)) != "HTTP/1.1 200 OK") {
+      std::this_thread::sleep_for(100ms);
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun);
+    longest = std::max(longest, took);
+    within += status == "HTTP/1.1 200 OK" && took <= 5s;
+    if (tries == 3) {
+      // A user on a machine the service has not seen is one more voice among the guessers.
+      auto fresh = Clock::now();
+      firstTimeStatus = PostForm(svc.Port(), "127.0.0.5", path, right);
+      firstTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fresh);
+    }
+  }
+  for (auto& thread : guessers) thread.join();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("lockout trial: user in within 5 s on %d of %d tries (longest %lld ms); %d guesses checked in "
+              "%.1f s (%.2f per second), %d refused, %d other; a first login from a new address: %s after %lld ms\n",
+              within, tries, static_cast<long long>(longest.count()), checked.load(), seconds,
+              checked.load() / seconds, refused.load(), other.load(), firstTimeStatus.c_str(),
+              static_cast<long long>(firstTime.count()));
+  EXPECT_GE(tries, 8);
+  EXPECT_GE(within * 100, tries * 95);
+  EXPECT_LE(checked.load(), static_cast<int>(seconds) + 1);
+  EXPECT_GE(checked.load(), 5);  // guesses are slowed down, not the service stopped
+  EXPECT_EQ(other.load(), 0);
 }
 
 }  // namespace
