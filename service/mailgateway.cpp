@@ -43,20 +43,29 @@ bool IsPrintableAscii(const std::string& text) {
   return true;
 }
 
-// A header value in encoded words when it is not plain ASCII; words hold whole UTF-8 characters.
-std::string EncodeHeader(const std::string& text) {
-  if (IsPrintableAscii(text)) return text;
-  std::string out;
+// A header field "Name: value" within the line length mail allows (78 characters wanted, 998 at
+// most): kept as it is when it is plain printable ASCII and short enough, else as encoded words of
+// whole UTF-8 characters, one per folded line, which readers put back together unchanged.
+std::string HeaderField(const std::string& name, const std::string& text) {
+  if (IsPrintableAscii(text) && name.size() + 2 + text.size() <= 78) return name + ": " + text;
+  std::string out = name + ":";
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = std::min(text.size(), pos + 42);
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end < text.size() && end > pos && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     if (end == pos) end = std::min(text.size(), pos + 42);
-    if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + Base64(text.substr(pos, end - pos)) + "?=";
+    if (pos > 0) out += "\r\n";
+    out += " =?UTF-8?B?" + Base64(text.substr(pos, end - pos)) + "?=";
     pos = end;
   }
   return out;
+}
+
+bool HasControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
 }
 
 // Quoted-printable body with CRLF line ends; lines of at most 76 characters.
@@ -215,7 +224,7 @@ std::string MailGateway::BuildMessage(const std::string& to, const std::string& 
   m += "Date: " + DateHeader() + "\r\n";
   m += "From: " + from + "\r\n";
   m += "To: " + to + "\r\n";
-  m += "Subject: " + EncodeHeader(subjectUtf8) + "\r\n";
+  m += HeaderField("Subject", subjectUtf8) + "\r\n";
   m += "Message-ID: <" + messageId + "." + UniqueToken(counter++) + "@" + HostName() + ">\r\n";
   if (!mailer.empty()) m += "X-Mailer: " + mailer + "\r\n";
   m += "X-Tenvora-Message: " + messageId + "\r\n";
@@ -263,6 +272,7 @@ MailGateway::Reply MailGateway::Handle(const FormFields& form) {
   if (subject.find_first_of("\r\n") != std::string::npos) {
     return refuse(400, "The subject may not hold line breaks.");
   }
+  if (HasControlCharacter(subject)) return refuse(400, "The subject may not hold control characters.");
   std::string subject8, message8;
   if (!Utf8ToLatin1(subject, subject8) || !Utf8ToLatin1(form.at("msg"), message8) ||
       MessageId(subject8, message8) != msgid) {

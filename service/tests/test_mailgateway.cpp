@@ -101,6 +101,108 @@ TEST(MailGateway, RefusesBadForms) {
   EXPECT_TRUE(Files(config.MailFolder() + "/new").empty());
 }
 
+TEST(MailGateway, RefusesControlCharactersInHeaderFields) {
+  service::ServiceConfig config;
+  config.dataFolder = testsupport::MakeTempDir("mailctl");
+  service::MailGateway gateway(config);
+  struct Case {
+    const char* key;
+    std::string value;
+  } cases[] = {
+      {"subject", std::string("Break\0Bcc: x@y.org", 18)},
+      {"subject", "Break\x01now"},
+      {"subject", "Break\tnow"},
+      {"subject", "Break\x1b[2Jnow"},
+      {"subject", "Break\x7Fnow"},
+      {"to", std::string("ann@example.org\0x", 17)},
+      {"to", "ann\t@example.org"},
+      {"from", "safety@exam\x1bple.org"},
+  };
+  for (const Case& c : cases) {
+    // The identifier matches the text, so only the control character can be the reason.
+    service::FormFields form = c.key == std::string("subject") ? GoodForm(c.value) : GoodForm();
+    if (c.key != std::string("subject")) form[c.key] = c.value;
+    service::MailGateway::Reply reply = gateway.Handle(form);
+    EXPECT_EQ(reply.status, 400) << c.key << " " << c.value;
+    EXPECT_EQ(reply.text.rfind("MSG ", 0), 0u) << reply.text;
+  }
+  EXPECT_TRUE(Files(config.MailFolder() + "/new").empty());
+}
+
+std::string DecodeBase64(const std::string& text) {
+  static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    size_t v = digits.find(c);
+    if (v == std::string::npos) return "<bad base64>";
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The Subject field of a delivered message, its folded lines unfolded and encoded words decoded.
+std::string DeliveredSubject(const std::string& message, size_t& longestHeaderLine) {
+  std::string head = message.substr(0, message.find("\n\n"));
+  longestHeaderLine = 0;
+  std::string subject;
+  bool inSubject = false;
+  size_t pos = 0;
+  while (pos < head.size()) {
+    size_t end = head.find('\n', pos);
+    if (end == std::string::npos) end = head.size();
+    std::string line = head.substr(pos, end - pos);
+    longestHeaderLine = std::max(longestHeaderLine, line.size());
+    if (line.rfind("Subject:", 0) == 0) {
+      inSubject = true;
+      line = line.substr(8);
+    } else if (!(inSubject && !line.empty() && line[0] == ' ')) {
+      inSubject = false;
+    }
+    if (inSubject) {
+      std::string word = line.substr(line.find_first_not_of(' '));
+      if (word.rfind("=?UTF-8?B?", 0) == 0 && word.size() > 12 && word.substr(word.size() - 2) == "?=") {
+        subject += DecodeBase64(word.substr(10, word.size() - 12));
+      } else {
+        subject += word;
+      }
+    }
+    pos = end + 1;
+  }
+  return subject;
+}
+
+TEST(MailGateway, LongSubjectsAreFoldedAndArriveWhole) {
+  std::string latin;
+  for (int i = 0; i < 20000; ++i) latin += "Caf\xE9 ";
+  const std::string cases[] = {
+      std::string(100 * 1024, 'x'),            // one word of 100 KB
+      "Weekly report " + std::string(200, 'a'),  // plain words past the line length
+      latin.substr(0, latin.size() - 1),         // 100 KB with letters beyond ASCII
+      "Short",
+  };
+  for (const std::string& subject8 : cases) {
+    service::ServiceConfig config;
+    config.dataFolder = testsupport::MakeTempDir("maillong");
+    service::MailGateway gateway(config);
+    service::FormFields form = GoodForm(subject8);
+    ASSERT_EQ(gateway.Handle(form).text, "OK");
+    std::vector<std::string> delivered = Files(config.MailFolder() + "/new");
+    ASSERT_EQ(delivered.size(), 1u);
+    size_t longest = 0;
+    EXPECT_EQ(DeliveredSubject(testsupport::ReadFile(delivered[0]), longest), form["subject"])
+        << subject8.substr(0, 40);
+    EXPECT_LE(longest, 78u) << subject8.substr(0, 40);
+  }
+}
+
 TEST(MailGateway, AllowedDomainsLimitSendersAndRecipients) {
   service::ServiceConfig config;
   config.dataFolder = testsupport::MakeTempDir("maildom");
