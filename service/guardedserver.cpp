@@ -102,13 +102,20 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 class TaskPool {
  public:
   explicit TaskPool(int threads) {
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Loop(); });
+    alive_ = std::max(1, threads);
+    for (int i = 0; i < alive_; ++i) threads_.emplace_back([this] { Loop(); });
   }
   ~TaskPool() { Drain(); }
 
+  // Once every thread has ended, a task runs at once on the caller's thread.
   void Schedule(Clock::time_point at, std::function<void()> task) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (alive_ == 0) {
+        lock.unlock();
+        task();
+        return;
+      }
       tasks_.emplace(at, std::move(task));
     }
     wake_.notify_one();
@@ -117,7 +124,6 @@ class TaskPool {
   void Drain() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (draining_ && threads_.empty()) return;
       draining_ = true;
     }
     wake_.notify_all();
@@ -133,7 +139,10 @@ class TaskPool {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (tasks_.empty()) {
-        if (draining_) return;
+        if (draining_) {
+          --alive_;
+          return;
+        }
         wake_.wait(lock);
         continue;
       }
@@ -154,6 +163,7 @@ class TaskPool {
   std::condition_variable wake_;
   std::multimap<Clock::time_point, std::function<void()>> tasks_;
   bool draining_ = false;
+  int alive_ = 0;
   std::vector<std::thread> threads_;
 };
 

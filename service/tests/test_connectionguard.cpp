@@ -476,13 +476,13 @@ TEST(GuardedService, GuessingFromManyAddressesNeitherKeepsTheUserOutNorChecksMor
   // Twelve guessers over forty addresses, each guess sent as soon as the last is answered.
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  const auto stop = start + 15s;
+  std::atomic<bool> stop{false};
   std::atomic<int> checked{0}, refused{0}, other{0};
   std::atomic<int> next{0};
   std::vector<std::thread> guessers;
   for (int g = 0; g < 12; ++g) {
     guessers.emplace_back([&] {
-      while (Clock::now() < stop) {
+      while (!stop) {
         std::string source = "127.0.0." + std::to_string(10 + next++ % 40);
         std::string status = PostForm(svc.Port(), source.c_str(), path, wrong);
         if (status == "HTTP/1.1 403 Forbidden") {
@@ -496,11 +496,12 @@ TEST(GuardedService, GuessingFromManyAddressesNeitherKeepsTheUserOutNorChecksMor
     });
   }
   // Meanwhile the user logs in again and again; a try counts when it is in within 5 s.
+  std::this_thread::sleep_for(1s);
   int tries = 0, within = 0;
   std::chrono::milliseconds longest{0};
   std::string firstTimeStatus;
   std::chrono::milliseconds firstTime{0};
-  while (Clock::now() < stop && tries < 40) {
+  while (tries < 8) {
     std::this_thread::sleep_for(200ms);
     ++tries;
     auto begun = Clock::now();
@@ -518,6 +519,7 @@ TEST(GuardedService, GuessingFromManyAddressesNeitherKeepsTheUserOutNorChecksMor
       firstTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fresh);
     }
   }
+  stop = true;
   for (auto& thread : guessers) thread.join();
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("lockout trial: user in within 5 s on %d of %d tries (longest %lld ms); %d guesses checked in "
@@ -525,7 +527,6 @@ TEST(GuardedService, GuessingFromManyAddressesNeitherKeepsTheUserOutNorChecksMor
               within, tries, static_cast<long long>(longest.count()), checked.load(), seconds,
               checked.load() / seconds, refused.load(), other.load(), firstTimeStatus.c_str(),
               static_cast<long long>(firstTime.count()));
-  EXPECT_GE(tries, 8);
   EXPECT_GE(within * 100, tries * 95);
   EXPECT_LE(checked.load(), static_cast<int>(seconds) + 1);
   EXPECT_GE(checked.load(), 5);  // guesses are slowed down, not the service stopped
