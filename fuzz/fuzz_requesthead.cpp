@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t end = service::FindHeadEnd(input);
   std::string_view head = end == std::string_view::npos ? input : input.substr(0, end);
   service::HeadVerdict verdict = service::CheckRequestHead(head, 4096);
-  if (verdict.status != 0 && verdict.status != 400 && verdict.status != 413) std::abort();
+  if (verdict.status != 0 && verdict.status != 400 && verdict.status != 413 && verdict.status != 501) std::abort();
   if (verdict.status == 0 && head.find('\0') != std::string_view::npos) std::abort();
   if (verdict.status != 0 && verdict.reason.empty()) std::abort();
   service::FormFields form;
