@@ -148,7 +148,8 @@ class TaskPool {
       }
       auto first = tasks_.begin();
       if (!draining_ && first->first > Clock::now()) {
-        wake_.wait_until(lock, first->first);
+        const Clock::time_point due = first->first;  // the task may be gone when the wait ends
+        wake_.wait_until(lock, due);
         continue;
       }
       std::function<void()> task = std::move(first->second);
