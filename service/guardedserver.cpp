@@ -298,10 +298,16 @@ struct GuardedServer::Impl {
   static void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls,
                           MHD_RequestTerminationCode code) {
     auto* self = static_cast<Impl*>(cls);
-    (void)connection;
     auto* ex = static_cast<Exchange*>(*reqCls);
     if (!ex) return;
     *reqCls = nullptr;
+    if (!ex->queued && ex->state == Exchange::State::kHead && code == MHD_REQUEST_TERMINATED_WITH_ERROR &&
+        self->note) {
+      // The library refused the head itself (a length that is not a number, a head too long).
+      const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      self->note(AddressText(peer ? peer->client_addr : nullptr),
+                 "request refused: the server library could not read the request head");
+    }
     if (ex->queued && ex->status != 0 && self->log) self->log(ex->request, ex->status, ex->bytes);
     if (ex->response.done) ex->response.done(ex->queued && code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
     self->bodyBytes -= ex->reserved;

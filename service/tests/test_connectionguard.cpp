@@ -405,6 +405,37 @@ TEST(GuardedService, AmbiguousOrImpossibleHeadsAreRefusedAtOnce) {
   }
 }
 
+TEST(GuardedService, HeadsTooLongOrUnreadableAreRefusedAndLogged) {
+  service::ServiceConfig config = TestConfig();
+  std::string log = config.dataFolder + "/service.log";
+  Running svc(config);
+  ASSERT_EQ(svc.Error(), "");
+  const std::pair<std::string, std::string> cases[] = {
+      {"POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 12abc\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"GET /a HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(40000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+  };
+  for (const auto& [request, status] : cases) {
+    RawClient client(svc.Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send(request);
+    EXPECT_EQ(StatusLine(client.Receive(3s)), status);
+  }
+  std::string text;
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    size_t first = text.find("127.0.0.1 request refused");
+    if (first != std::string::npos && text.find("127.0.0.1 request refused", first + 1) != std::string::npos) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  size_t first = text.find("127.0.0.1 request refused");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("127.0.0.1 request refused", first + 1), std::string::npos) << text;
+}
+
 TEST(GuardedService, WrongPasswordsAreSlowedDownAndLoggedWithoutThem) {
   service::ServiceConfig config = TestConfig();
   std::string log = config.dataFolder + "/service.log";
