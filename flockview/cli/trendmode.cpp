@@ -15,6 +15,9 @@
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/report_view/core/comparisonpage.h"
 #include "flockview/report_view/core/periodtrend.h"
+#if defined(TENVORA_HAVE_REPORT_UI)
+#include "flockview/report_view/ui/reportrender.h"
+#endif
 
 namespace flockview {
 
@@ -45,7 +48,9 @@ int TrendMode(HeadlessIo& io) {
   using reportview::TrendRun;
   const common::CmdArgs& a = io.args;
   const std::string& outPath = a[0];
-  if (!EndsWith(outPath, ".csv")) return io.UsageError("the output must end in .csv: '" + outPath + "'");
+  const bool pdf = EndsWith(outPath, ".pdf");
+  if (!pdf && !EndsWith(outPath, ".csv"))
+    return io.UsageError("the output must end in .csv or .pdf: '" + outPath + "'");
   reportview::TrendRequest request;
   if (!a.Has("--periods")) return io.UsageError("--periods is needed");
   if (!WholeNumber(a.Value("--periods"), reportview::kMinTrendPeriods, reportview::kMaxTrendPeriods, &request.count))
@@ -60,6 +65,9 @@ int TrendMode(HeadlessIo& io) {
   } else {
     request.to = CGroupBuild::DefaultPeriod(std::time(nullptr), 1).to;  // yesterday
   }
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  if (pdf) return io.Fail("this build draws no PDF (it has no Qt); use OUT.csv");
+#endif
   request.field = a.Value("--by");
   request.force = a.Has("--force");
 
@@ -95,6 +103,17 @@ int TrendMode(HeadlessIo& io) {
     case TrendRun::Failure::NoColumn: return io.Fail("there is no HR column '" + run.detail + "' to compare by");
     case TrendRun::Failure::NoUsers:
       return io.Fail("there are no users with data in the periods (" + run.detail + ") in '" + data + "'");
+  }
+  if (pdf) {
+#if defined(TENVORA_HAVE_REPORT_UI)
+    std::string summary;
+    if (std::string error = reportview::WriteTrendFileHeadless(run.trend, run.field, outPath, &summary);
+        !error.empty())
+      return io.Fail(error);
+    console.FlushErrors();
+    io.out << outPath << ": " << summary << "\n";
+    return 0;
+#endif
   }
   if (const int e = common::WriteFileReplacing(outPath, reportview::TrendCsv(run.trend, run.field)); e != 0)
     return io.Fail("cannot write '" + outPath + "': " + std::strerror(e));

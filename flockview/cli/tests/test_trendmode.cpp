@@ -189,6 +189,49 @@ TEST(TrendMode, EveryRowAndColumnComesFromThePeriodDatabases) {
   EXPECT_EQ(rows[1 + 2 * kPeriods][3], "4");
 }
 
+// The text of a PDF as pdftotext reads it.
+std::string PdfText(const std::string& path) {
+  std::string text;
+  FILE* pipe = popen(("pdftotext -layout '" + path + "' -").c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+TEST(TrendMode, PdfPageHoldsTheGroupsAndPeriodsAndAFailedWriteFails) {
+  const std::string root = MakeCompany();
+  const std::string out = root + "/trend.pdf";
+  Outcome r = Headless(TrendArgs(root, out));
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("this build draws no PDF"), std::string::npos) << r.err;
+  GTEST_SKIP() << "the trend page needs the drawing code";
+#endif
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("^" + out + ": [0-9]+ pages\n$"))) << r.out;
+  ASSERT_EQ(testsupport::ReadFile(out).rfind("%PDF-", 0), 0u);
+  const std::string text = PdfText(out);
+  EXPECT_NE(text.find("Trend over 4 periods by Department"), std::string::npos) << text;
+  for (const char* group : {"Sales", "Support", "Everybody"}) EXPECT_NE(text.find(group), std::string::npos) << group;
+  for (const char* period : {"03-01-2024 to 03-07-2024", "03-08-2024 to 03-14-2024", "03-15-2024 to 03-21-2024",
+                             "03-22-2024 to 03-28-2024"})
+    EXPECT_NE(text.find(period), std::string::npos) << period << "\n" << text;
+  for (const char* label : {"03-07", "03-14", "03-21", "03-28", "Desktop risk %", "Low risk %"})
+    EXPECT_NE(text.find(label), std::string::npos) << label;
+
+  // A write that cannot be made fails and names the file.
+  const std::string missing = root + "/no such folder/trend.pdf";
+  r = Headless(TrendArgs(root, missing));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+  const std::string csv = root + "/no such folder/trend.csv";
+  r = Headless(TrendArgs(root, csv));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot write '" + csv + "'"), std::string::npos) << r.err;
+}
+
 TEST(TrendMode, PeriodsWithoutDataHaveEmptyFiguresAndNoDataAtAllFails) {
   const std::string root = MakeCompany();
   const std::string out = root + "/trend.csv";
@@ -251,6 +294,7 @@ TEST(TrendMode, CommandLineMistakesExitTwoWithOneLine) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_EQ(Headless({"--trend", "x.txt", "--periods", "12", "--length", "30"}).code, 2);
+  EXPECT_EQ(Headless({"--trend", "x.png", "--periods", "12", "--length", "30"}).code, 2);
   EXPECT_EQ(Headless({"--trend", "x.csv", "--length", "30"}).code, 2);
   EXPECT_EQ(Headless({"--trend", "x.csv", "--periods", "12"}).code, 2);
   // The smallest and largest allowed go through to the work (which fails here for want of data).

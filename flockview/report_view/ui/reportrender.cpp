@@ -167,6 +167,18 @@ DocumentWriters ComparisonWriters(const PeriodComparison& comparison, const Comp
   return doc;
 }
 
+DocumentWriters TrendWriters(const PeriodTrend& trend, const std::string& field) {
+  DocumentWriters doc;
+  doc.what = "trend";
+  doc.text = [&] {
+    common::RecordingCanvas measure;  // text only: the fixed measuring rule is enough
+    return CTrendPage(trend, field, measure).PlainText();
+  };
+  doc.pdf = [&](int* pages) { return TrendPdfBytes(trend, field, pages); };
+  doc.image = [&] { return RenderTrendImage(trend, field, PixelsPerUnit(127)); };
+  return doc;
+}
+
 }  // namespace
 
 int PaintReportPages(const RecordReport& report, QPagedPaintDevice& device) {
@@ -215,6 +227,30 @@ std::string WriteComparisonFileHeadless(const PeriodComparison& comparison, cons
 std::string WriteReportFileHeadless(const RecordReport& report, const std::string& path, std::string* summary) {
   const auto app = GuiForDrawing(path);
   return WriteReportFile(report, path, summary);
+}
+
+int PaintTrendPages(const PeriodTrend& trend, const std::string& field, QPagedPaintDevice& device) {
+  return PaintPages(device, [&](common::Canvas& measure) { return CTrendPage(trend, field, measure); });
+}
+
+QImage RenderTrendImage(const PeriodTrend& trend, const std::string& field, double scale) {
+  return RenderImage(scale, [&](common::Canvas& measure) { return CTrendPage(trend, field, measure); });
+}
+
+QByteArray TrendPdfBytes(const PeriodTrend& trend, const std::string& field, int* pages) {
+  return PdfBytes(QStringLiteral("Flockview trend"), pages,
+                  [&](QPagedPaintDevice& device) { return PaintTrendPages(trend, field, device); });
+}
+
+std::string WriteTrendFile(const PeriodTrend& trend, const std::string& field, const std::string& path,
+                           std::string* summary) {
+  return WriteDocument(TrendWriters(trend, field), path, summary);
+}
+
+std::string WriteTrendFileHeadless(const PeriodTrend& trend, const std::string& field, const std::string& path,
+                                   std::string* summary) {
+  const auto app = GuiForDrawing(path);
+  return WriteTrendFile(trend, field, path, summary);
 }
 
 }  // namespace flockview::reportview
