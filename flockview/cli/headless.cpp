@@ -68,7 +68,9 @@ const common::CmdTable& HeadlessModes() {
             {"--compare", "COL1,COL2",
              "the HR columns the bar charts compare by (default: the window's compare fields)"},
             {"--by", "COLUMN", "a report book: OUT is a folder that receives one PDF per value of the "
-             "HR column, one for everybody and a contents page"}},
+             "HR column, one for everybody and a contents page"},
+            {"--trend-periods", "N", "with --by: each group's PDF ends with its trend over N periods of the "
+             "database's length ending on its last day (2 to 60)"}},
            "write the report of the records (default: all, averaged, with its charts) as text, PDF or "
            "PNG",
            ReportMode},

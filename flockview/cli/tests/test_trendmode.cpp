@@ -13,6 +13,8 @@
 #include "common/userdatafile.h"
 #include "flockview/cli/headless.h"
 #include "flockview/cli/tests/headlessrun.h"
+#include "flockview/report_view/core/comparisonpage.h"
+#include "flockview/report_view/core/periodtrend.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -263,6 +265,67 @@ TEST(TrendMode, PeriodsWithoutDataHaveEmptyFiguresAndNoDataAtAllFails) {
   r = Headless(args);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("there is no HR column 'Floor' to compare by"), std::string::npos) << r.err;
+}
+
+// The number of pages pdfinfo counts.
+int PdfPages(const std::string& path) {
+  FILE* pipe = popen(("pdfinfo '" + path + "'").c_str(), "r");
+  if (!pipe) return -1;
+  char line[512];
+  int pages = -1;
+  while (fgets(line, sizeof line, pipe))
+    if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+  pclose(pipe);
+  return pages;
+}
+
+TEST(TrendMode, ReportBookEndsEachGroupsReportWithItsTrend) {
+#if !defined(TENVORA_HAVE_REPORT_UI)
+  GTEST_SKIP() << "a report book needs the drawing code";
+#endif
+  platform::Registry::Default().DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
+  const std::string dir = testsupport::MakeTempDir("booktrend");
+  const std::string work = dir + "/work";
+  const Outcome demo = Headless({"--demo", "--users", "24", "--work", work, "--seed", "11"});
+  ASSERT_EQ(demo.code, 0) << demo.err;
+  const std::string db = demo.out.substr(0, demo.out.size() - 1);
+  Outcome plain = Headless({"--report", db, "--by", "Department", dir + "/plain/"});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  Outcome book = Headless({"--report", db, "--by", "Department", dir + "/book/", "--trend-periods", "3"});
+  ASSERT_EQ(book.code, 0) << book.err;
+  std::string sameFiles = plain.out;
+  for (size_t at; (at = sameFiles.find("/plain/")) != std::string::npos;) sameFiles.replace(at, 7, "/book/");
+  EXPECT_EQ(book.out, sameFiles);
+  BuildPeriod period;
+  ASSERT_TRUE(reportview::PeriodOfFile(db, &period));
+  const std::vector<BuildPeriod> periods = reportview::TrendPeriods(period.to, 3, period.Days());
+  int groups = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/book")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "00 Contents.pdf") continue;
+    ++groups;
+    const std::string group = name.substr(3, name.size() - 7);
+    // The group's report, then its trend beside the whole group's, on pages of their own.
+    const int pages = PdfPages(entry.path().string()), reportPages = PdfPages(dir + "/plain/" + name);
+    EXPECT_GT(pages, reportPages) << name;
+    const std::string text = PdfText(entry.path().string());
+    const size_t trend = text.find("Trend over 3 periods by Department");
+    ASSERT_NE(trend, std::string::npos) << name;
+    EXPECT_NE(text.find(group, trend), std::string::npos) << name;
+    EXPECT_NE(text.find("Everybody", trend), std::string::npos) << name;
+    for (const BuildPeriod& p : periods)
+      EXPECT_NE(text.find(reportview::PeriodRangeText(p.from, p.to), trend), std::string::npos) << name;
+  }
+  EXPECT_GT(groups, 2);
+
+  EXPECT_EQ(Headless({"--report", db, dir + "/x.pdf", "--trend-periods", "3"}).code, 2);
+  EXPECT_EQ(Headless({"--report", db, "--by", "Department", dir + "/b2/", "--trend-periods", "61"}).code, 2);
+  // A database that names no period has no periods to trend.
+  const std::string other = dir + "/work/Everything-DEMO.hsr";
+  std::filesystem::copy_file(db, other);
+  const Outcome noPeriod = Headless({"--report", other, "--by", "Department", dir + "/b3/", "--trend-periods", "3"});
+  EXPECT_EQ(noPeriod.code, 1);
+  EXPECT_NE(noPeriod.err.find("the trend pages need a period database"), std::string::npos) << noPeriod.err;
 }
 
 TEST(TrendMode, CommandLineMistakesExitTwoWithOneLine) {

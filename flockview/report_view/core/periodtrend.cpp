@@ -1,6 +1,7 @@
 #include "flockview/report_view/core/periodtrend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "common/localcalendar.h"
@@ -23,6 +24,37 @@ std::vector<BuildPeriod> TrendPeriods(int64_t to, int count, int days) {
     last = common::AddLocalDays(p.from, -1);
   }
   return periods;
+}
+
+bool PeriodOfFile(const std::string& path, BuildPeriod* period) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  int m[2] = {}, d[2] = {}, y[2] = {};
+  char tail[16] = {};
+  if (std::sscanf(name.c_str(), "Data From %2d-%2d-%4d to %2d-%2d-%4d%15s", &m[0], &d[0], &y[0], &m[1], &d[1], &y[1],
+                  tail) != 7)
+    return false;
+  if (std::string(tail) != ".hsr" && std::string(tail) != "-DEMO.hsr") return false;
+  int64_t days[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    if (y[i] < 1970 || m[i] < 1 || m[i] > 12 || d[i] < 1 || d[i] > 31) return false;
+    days[i] = common::LocalDate(y[i], m[i], d[i]);
+    const std::tm tm = common::LocalTm(days[i]);
+    if (tm.tm_mday != d[i] || tm.tm_mon != m[i] - 1) return false;  // 31 April
+  }
+  if (days[1] < days[0]) return false;
+  period->from = days[0];
+  period->to = days[1];
+  return true;
+}
+
+PeriodTrend TrendOfGroup(const PeriodTrend& trend, const std::string& group) {
+  PeriodTrend one;
+  one.periods = trend.periods;
+  one.everybody = trend.everybody;
+  for (const TrendGroup& g : trend.groups)
+    if (g.name == group) one.groups.push_back(g);
+  return one;
 }
 
 CTrendBuilder::CTrendBuilder(std::vector<BuildPeriod> periods, std::function<std::string(const CHSRRecord&)> groupOf)

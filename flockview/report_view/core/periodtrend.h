@@ -27,6 +27,10 @@ constexpr int kMinTrendDays = 1, kMaxTrendDays = 366;
 /// oldest first. Periods are local midnights (to = the last day, included).
 std::vector<BuildPeriod> TrendPeriods(int64_t to, int count, int days);
 
+/// The period a period file's name gives ("Data From MM-DD-YYYY to MM-DD-YYYY[-DEMO].hsr", in any
+/// folder); false for any other name or a day that does not exist.
+bool PeriodOfFile(const std::string& path, BuildPeriod* period);
+
 struct TrendGroup {
   std::string name;                    ///< the compare field's value; "Everybody" for the whole group
   std::vector<PeriodFigures> periods;  ///< one per period, oldest first
@@ -37,6 +41,10 @@ struct PeriodTrend {
   std::vector<TrendGroup> groups;    ///< by group name, as the comparison orders them
   TrendGroup everybody;
 };
+
+/// The trend of one group beside the whole group: the trend with that group only (no group when it
+/// has no such group).
+PeriodTrend TrendOfGroup(const PeriodTrend& trend, const std::string& group);
 
 /// Sums a trend one period at a time, so only one period's records need be in memory.
 class CTrendBuilder {

@@ -149,5 +149,26 @@ TEST(PeriodTrend, CsvRowsPerGroupAndPeriodWithEmptyFiguresWhereAGroupHadNobody) 
   EXPECT_EQ(wholeLines[2], "Everybody,04-01-2024,04-10-2024,0,,,,,,,,,");
 }
 
+TEST(PeriodTrend, PeriodOfAPeriodFileName) {
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  for (const Case c : {Case{"/w/Data From 03-01-2024 to 03-30-2024.hsr", true},
+                       Case{"Data From 03-01-2024 to 03-30-2024-DEMO.hsr", true},
+                       Case{"/w/Data From 03-01-2024 to 03-30-2024.hsr.bak", false},
+                       Case{"/w/Data From 04-01-2024 to 04-31-2024.hsr", false},
+                       Case{"/w/Data From 03-30-2024 to 03-01-2024.hsr", false},
+                       Case{"/w/Master.hsr", false}, Case{"/w/Data From 03-01-2024.hsr", false}}) {
+    BuildPeriod p;
+    EXPECT_EQ(PeriodOfFile(c.path, &p), c.ok) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(p.from, common::LocalDate(2024, 3, 1));
+      EXPECT_EQ(p.to, common::LocalDate(2024, 3, 30));
+      EXPECT_EQ(p.Days(), 30);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace flockview::reportview

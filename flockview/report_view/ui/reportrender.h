@@ -58,4 +58,10 @@ std::string WriteTrendFile(const PeriodTrend& trend, const std::string& field, c
 std::string WriteTrendFileHeadless(const PeriodTrend& trend, const std::string& field, const std::string& path,
                                    std::string* summary = nullptr);
 
+/// A report followed by trend pages in one file (a group's page of a report book): ".pdf" the pages
+/// of both, ".txt" both texts, ".png" the report alone.
+std::string WriteReportWithTrendFileHeadless(const RecordReport& report, const PeriodTrend& trend,
+                                            const std::string& field, const std::string& path,
+                                            std::string* summary = nullptr);
+
 }  // namespace flockview::reportview
