@@ -7,8 +7,17 @@
 #include <memory>
 #include <sstream>
 
+#include <filesystem>
+
 #include "common/localcalendar.h"
+#include "common/settingsstore.h"
+#include "common/userdatafile.h"
+#include "flockview/app/core/appconfig.h"
 #include "flockview/report_view/core/reportaccumulator.h"
+#include "flockview/reports/core/hsrdatabase.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "testsupport/testenv.h"
 #include "testsupport/tzscope.h"
 
 namespace flockview::reportview {
@@ -147,6 +156,94 @@ TEST(PeriodTrend, CsvRowsPerGroupAndPeriodWithEmptyFiguresWhereAGroupHadNobody) 
   EXPECT_EQ(wholeLines[0].substr(0, 12), "Group,Period");
   EXPECT_EQ(wholeLines[1], "Everybody,03-22-2024,03-31-2024,2,50.0,50.0,4.06,1000.0,500.0,50.0,0.0,0.0,50.0");
   EXPECT_EQ(wholeLines[2], "Everybody,04-01-2024,04-10-2024,0,,,,,,,,,");
+}
+
+// A working day of March 2024 with `completed` of six breaks taken.
+common::DailyRecord Day(int day, int completed) {
+  common::DailyRecord r = common::DailyRecord::Fresh();
+  const int64_t midnight = common::LocalDate(2024, 3, day);
+  r.Date = static_cast<uint32_t>(midnight + 10 * 3600);
+  r.StartOfDay = static_cast<uint32_t>(midnight + 9 * 3600);
+  r.EndOfDay = static_cast<uint32_t>(midnight + 17 * 3600);
+  r.WorkSecs = 6 * 3600;
+  r.KbdWorkSecs = r.PtrWorkSecs = 3 * 3600;
+  r.MinsActive = r.MinsActiveWithBT = 360;
+  r.BreaksCompleted = static_cast<uint16_t>(completed);
+  r.BreaksSkipped = static_cast<uint16_t>(6 - completed);
+  r.KeyClicks = 5000;
+  return r;
+}
+
+TEST(PeriodTrend, RunBuildsEveryPeriodOnceReadsThemAndReusesThemAfterwards) {
+  platform::Registry& reg = platform::Registry::Default();
+  reg.DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
+  const std::string root = testsupport::MakeTempDir("runtrend");
+  for (const char* sub : {"data", "work", "hr"}) std::filesystem::create_directories(root + "/" + sub);
+  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/people.csv",
+                                     "PKey=Login,Name,Email,EmployeeID,Key=Department\n"
+                                     "ann,Ann,ann@x.org,E1,Sales\nbob,Bob,bob@x.org,E2,Support\n"));
+  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/UMAccess.txt", platform::UserName() + ",+\n"));
+  // ann takes more breaks each week; bob has data in the last week only.
+  for (const char* login : {"ann", "bob"}) {
+    common::UserDataFile file;
+    file.SetVersionText("v5.0.17");
+    for (int week = 0; week < 3; ++week)
+      for (int d = 1; d <= 7; ++d)
+        if (login[0] == 'a' || week == 2) file.AppendRecord(Day(week * 7 + d, 1 + 2 * week));
+    ASSERT_EQ(file.Save(root + "/data/" + login + ".tid"), "");
+  }
+  common::SettingsStore store;
+  CAppConfig config(store);
+  config.OverrideDataFolder(root + "/data");
+  config.OverrideWorkFolder(root + "/work");
+  config.OverrideHRDataFile(root + "/hr/people.csv");
+  platform::ScriptedUserInteraction ui;
+  CGroupBuild build(config, ui);
+  TrendRequest request;
+  request.to = common::LocalDate(2024, 3, 21);
+  request.count = 3;
+  request.days = 7;
+  request.field = "department";  // spelt as the header spells it in the result
+  platform::Progress progress;
+  const TrendRun run = RunTrend(build, request, progress, ui);
+  ASSERT_TRUE(run.Ok()) << run.detail;
+  EXPECT_EQ(run.field, "Department");
+  EXPECT_EQ(build.FilesRead(), 2);  // each data file once for the three periods
+  ASSERT_EQ(run.outcomes.size(), 3u);
+  ASSERT_EQ(run.trend.groups.size(), 2u);
+  const TrendGroup& sales = run.trend.groups[0];
+  const TrendGroup& support = run.trend.groups[1];
+  EXPECT_EQ(sales.name, "Sales");
+  EXPECT_EQ(support.periods[0].users, 0);
+  EXPECT_EQ(support.periods[2].users, 1);
+  EXPECT_EQ(run.trend.everybody.periods[2].users, 2);
+  for (size_t p = 0; p < 3; ++p) {
+    // Each period's figures are those of its period file's records.
+    HsrRecordList records;
+    HsrLoadOptions options;
+    options.showProgress = false;
+    ASSERT_EQ(CHSRDatabase::Load(run.outcomes[p].path, records, options, ui).error, "");
+    std::vector<const CHSRRecord*> all;
+    for (const auto& r : records) all.push_back(r.get());
+    const PeriodFigures expected = FiguresOf(all);
+    EXPECT_DOUBLE_EQ(run.trend.everybody.periods[p].risk, expected.risk) << p;
+    EXPECT_DOUBLE_EQ(run.trend.everybody.periods[p].compliance, expected.compliance) << p;
+    if (p > 0) EXPECT_GT(sales.periods[p].compliance, sales.periods[p - 1].compliance) << p;
+  }
+  // A second run reuses the period files; a cancelled one says so.
+  const TrendRun again = RunTrend(build, request, progress, ui);
+  ASSERT_TRUE(again.Ok());
+  EXPECT_EQ(build.FilesRead(), 0);
+  for (const BuildOutcome& o : again.outcomes) EXPECT_TRUE(o.reused);
+  platform::Progress cancelled;
+  cancelled.Cancel();
+  request.force = true;
+  EXPECT_EQ(RunTrend(build, request, cancelled, ui).failure, TrendRun::Failure::Cancelled);
+  request.field = "Floor";
+  request.force = false;
+  const TrendRun noColumn = RunTrend(build, request, progress, ui);
+  EXPECT_EQ(noColumn.failure, TrendRun::Failure::NoColumn);
+  EXPECT_EQ(noColumn.detail, "Floor");
 }
 
 TEST(PeriodTrend, PeriodOfAPeriodFileName) {
