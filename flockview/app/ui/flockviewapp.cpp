@@ -174,6 +174,10 @@ class RecordReportPane : public ReportPane {
       trend_->CopyToClipboard();
       return true;
     }
+    if (ShowsComparison()) {
+      compare_->CopyToClipboard();
+      return true;
+    }
     view_->CopyToClipboard();
     return true;
   }
