@@ -3,7 +3,9 @@
 // Period comparison of the large demo company (3000 employees, a year of records each): two 30-day
 // periods built from the data files in one pass (forced, no period file reused), both read back with
 // their user rows and compared, against one 30-day period build. Target: the comparison costs at most twice one
-// period build. Also the comparison when both period files are reused from the cache.
+// period build. Also the comparison when both period files are reused from the cache. Beside it the trend
+// of twelve 30-day periods (built in one pass, forced, each read back and summed by Department), with
+// the same target: at most twice one period build.
 //
 // Usage: bench_compare [--users N] [--keep DIR] [benchmark flags]
 //   --keep DIR   make the company in DIR once and reuse it on later runs
@@ -23,6 +25,7 @@
 #include "flockview/app/core/democompany.h"
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/report_view/core/periodcomparison.h"
+#include "flockview/report_view/core/periodtrend.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/registry.h"
@@ -45,6 +48,8 @@ Company g;
 // Index 0: the HR data already loaded (the window); 1: loaded by the measured work (a command line).
 double g_buildSeconds[2] = {}, g_compareSeconds[2] = {}, g_buildCpu[2] = {}, g_compareCpu[2] = {};
 int g_buildRuns[2] = {}, g_compareRuns[2] = {};
+double g_trendSeconds[2] = {}, g_trendCpu[2] = {};
+int g_trendRuns[2] = {};
 
 void Load(const std::string& path, flockview::HsrRecordList& records) {
   flockview::HsrLoadOptions options;
@@ -130,6 +135,40 @@ void BM_ComparePeriods(benchmark::State& state) {
   }
 }
 
+// As the callers do it: twelve periods of 30 days ending yesterday, built in one pass, read and summed.
+size_t Trend() {
+  flockview::reportview::TrendRequest request;
+  request.to = g.later.to;
+  request.count = 12;
+  request.days = 30;
+  request.field = "Department";
+  request.force = true;
+  platform::Progress progress;
+  platform::ScriptedUserInteraction quiet;
+  const flockview::reportview::TrendRun run = flockview::reportview::RunTrend(*g.build, request, progress, quiet);
+  if (!run.Ok()) {
+    std::fprintf(stderr, "trend failed: %s\n", run.detail.c_str());
+    std::exit(1);
+  }
+  return run.trend.groups.size() + static_cast<size_t>(run.trend.everybody.periods.back().users);
+}
+
+// Arg: as the second of BM_OnePeriodBuild.
+void BM_Trend(benchmark::State& state) {
+  const int fresh = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (fresh) g.build->Reset();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    const double cpu = ProcessCpuSeconds();
+    benchmark::DoNotOptimize(Trend());
+    g_trendCpu[fresh] += ProcessCpuSeconds() - cpu;
+    g_trendSeconds[fresh] += std::chrono::duration<double>(Clock::now() - start).count();
+    ++g_trendRuns[fresh];
+  }
+}
+
 void BM_ComparePeriodsCached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Compare(false));
 }
@@ -140,6 +179,7 @@ BENCHMARK(BM_OnePeriodBuild)
     ->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ComparePeriods)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Trend)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ComparePeriodsCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
@@ -187,6 +227,17 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  for (int fresh = 0; fresh < 2; ++fresh) {
+    if (g_buildRuns[fresh] == 0 || g_trendRuns[fresh] == 0) continue;
+    const double one = g_buildSeconds[fresh] / g_buildRuns[fresh], trend = g_trendSeconds[fresh] / g_trendRuns[fresh];
+    const double oneCpu = g_buildCpu[fresh] / g_buildRuns[fresh], trendCpu = g_trendCpu[fresh] / g_trendRuns[fresh];
+    std::printf("%s\n", fresh ? "Trend, HR data and rights loaded by the work (as a command line runs it):"
+                               : "Trend, HR data and rights already loaded (as in the window):");
+    std::printf("  one 30-day period build:      %8.1f ms wall %8.1f ms CPU (all threads)\n", one * 1000, oneCpu * 1000);
+    std::printf("  trend of 12 periods of 30 days: %8.1f ms wall %8.1f ms CPU (all threads)\n", trend * 1000,
+                trendCpu * 1000);
+    std::printf("  ratio %.2f wall, %.2f CPU (target <= 2)\n", trend / one, trendCpu / oneCpu);
+  }
   for (int fresh = 0; fresh < 2; ++fresh) {
     if (g_buildRuns[fresh] == 0 || g_compareRuns[fresh] == 0) continue;
     const double one = g_buildSeconds[fresh] / g_buildRuns[fresh], both = g_compareSeconds[fresh] / g_compareRuns[fresh];

@@ -43,6 +43,17 @@ const common::CmdTable& HeadlessModes() {
            "compliance, hours, strains and risk bands before, after and their change, as CSV or as "
            "the comparison page in PDF (charts, table, users whose risk band rose)",
            CompareMode},
+          {"--trend", "OUT.csv|OUT.pdf",
+           {{"--periods", "N", "how many periods (2 to 60)"},
+            {"--length", "DAYS", "days in each period (1 to 366)"},
+            {"--to", "YYYY-MM-DD", "the last day of the latest period (default: yesterday)"},
+            {"--by", "COLUMN", "the HR column to group by (e.g. Department)"}, {"--force"},
+            {"--data", "DIR"}, {"--work", "DIR"}, {"--hr", "FILE"}},
+           "the trend of the group over N consecutive periods of the same length, oldest first: per "
+           "group and for everybody, users, risk, break compliance, hours, strains and the share of "
+           "users in each risk band, as CSV or as the trend page in PDF (a line chart per figure, "
+           "table)",
+           TrendMode},
           {"--email", "DB.hsr",
            {{"--from", "ADDR"}, {"--subject", "TEXT"}, {"--body", "FILE"},
             {"--find", "PRESET.hfp", "only the users of the records the preset finds"},
@@ -57,7 +68,9 @@ const common::CmdTable& HeadlessModes() {
             {"--compare", "COL1,COL2",
              "the HR columns the bar charts compare by (default: the window's compare fields)"},
             {"--by", "COLUMN", "a report book: OUT is a folder that receives one PDF per value of the "
-             "HR column, one for everybody and a contents page"}},
+             "HR column, one for everybody and a contents page"},
+            {"--trend-periods", "N", "with --by: each group's PDF ends with its trend over N periods of the "
+             "database's length ending on its last day (2 to 60)"}},
            "write the report of the records (default: all, averaged, with its charts) as text, PDF or "
            "PNG",
            ReportMode},

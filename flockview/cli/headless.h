@@ -61,6 +61,7 @@ int ExportCsvMode(HeadlessIo& io);  ///< --export-csv DB.hsr OUT.csv (enginemode
 int FindRecordsMode(HeadlessIo& io);  ///< --find PRESET.hfp DB.hsr ... (findmode.cpp)
 int ReportMode(HeadlessIo& io);     ///< --report DB.hsr ... OUT (reportmode.cpp)
 int CompareMode(HeadlessIo& io);    ///< --compare OUT.csv --from ... (comparemode.cpp)
+int TrendMode(HeadlessIo& io);      ///< --trend OUT.csv --periods N ... (trendmode.cpp)
 int EmailMode(HeadlessIo& io);      ///< --email DB.hsr --from ... (emailmode.cpp)
 
 /// Reads "YYYY-MM-DD" as the local midnight of that date; false when it is not a real date.

@@ -3,6 +3,7 @@
 // plain text (one report line per line) or as PDF/PNG pages with the charts, drawn by the same code
 // as the window. The HR columns come from the demo library beside a demo period file, else from the
 // configured HR data file.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "flockview/find/core/findpresets.h"
 #include "flockview/find/core/findrun.h"
 #include "flockview/find/core/findvalues.h"
+#include "flockview/report_view/core/periodtrend.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/report_view/core/reportbook.h"
 #include "flockview/reports/core/hsrdatabase.h"
@@ -78,10 +80,60 @@ std::string LoadUsers(const std::string& dbPath, CAppConfig& config, CUserTable&
 
 }  // namespace
 
+#if defined(TENVORA_HAVE_REPORT_UI)
+// --trend-periods N: the trend of N periods of the database's length ending on its last day, by the
+// book's column, built (or reused) with the group build: for a demo database over the demo company
+// beside it, else over the configured data folder. Returns the exit code on failure, else -1.
+static int BookTrend(HeadlessIo& io, const std::string& dbPath, int periods, const std::string& column,
+                     CAppConfig& config, reportview::TrendRun& run) {
+  BuildPeriod period;
+  if (!reportview::PeriodOfFile(dbPath, &period))
+    return io.Fail("the trend pages need a period database ('Data From MM-DD-YYYY to MM-DD-YYYY.hsr'), not '" +
+                   dbPath + "'");
+  const bool demo = EndsWithNoCase(dbPath, "-demo.hsr");
+  CAppConfig demoConfig(config.Store(), true);
+  CAppConfig& use = demo ? demoConfig : config;
+  HeadlessConsole console(io);
+  if (demo) {
+    const std::string folder = common::FolderOfPath(dbPath);
+    demoConfig.OverrideWorkFolder(folder.empty() ? std::string(".") : folder);
+  } else {
+    use.LoadSharedSettings(console);
+    if (use.DataFolder().empty()) return io.Fail("no data folder is configured for the trend pages");
+  }
+  CGroupBuild build(use, console);
+  build.GetHooks().prepareDemo = [] {};  // the demo company beside the database as it is
+  reportview::TrendRequest request;
+  request.to = period.to;
+  request.count = periods;
+  request.days = period.Days();
+  request.field = column;
+  {
+    platform::Progress progress(&console.Sink());
+    run = reportview::RunTrend(build, request, progress, console);
+  }
+  console.Line().End();
+  for (const BuildOutcome& outcome : run.outcomes) build.Conclude(outcome);
+  using Failure = reportview::TrendRun::Failure;
+  switch (run.failure) {
+    case Failure::None: return -1;
+    case Failure::LoadFailed:
+      return io.Fail(console.LastError(console.UnshownWarning("the HR data or the access rights could not be loaded")));
+    case Failure::NotBuilt:
+      return io.Fail("cannot write the period database of " + run.detail + " in '" + use.WorkFolder() +
+                     "': " + console.LastError("the write failed"));
+    case Failure::NoColumn: return io.Fail("there is no HR column '" + run.detail + "' for the trend pages");
+    case Failure::NoUsers:
+      return io.Fail("there are no users with data in the periods (" + run.detail + ") in '" + use.DataFolder() + "'");
+    default: return io.Fail(run.detail.empty() ? "the trend could not be made" : run.detail);
+  }
+}
+#endif
+
 // --by COLUMN: one averaged report per value of the HR column, one for everybody and a contents page.
 static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::string folder,
                     const std::vector<const CHSRRecord*>& set, const reportview::ReportContext& context,
-                    CUserTable& users, CAppConfig& config) {
+                    CUserTable& users, CAppConfig& config, int trendPeriods) {
 #if !defined(TENVORA_HAVE_REPORT_UI)
   return io.Fail("this build draws no PDF (it has no Qt); a report book needs it");
 #else
@@ -99,6 +151,11 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
       reportview::PlanReportBook(set, [&field](const CHSRRecord& r) {
         return r.userRow ? r.userRow->Column(field.rowColumn) : std::string();
       });
+  // With --trend-periods, each group's report ends with its trend beside the whole group's; the
+  // report of everybody ends with the trend of every group.
+  reportview::TrendRun trend;
+  if (trendPeriods > 0)
+    if (const int failed = BookTrend(io, dbPath, trendPeriods, field.name, config, trend); failed >= 0) return failed;
   const std::string contents = folder + "/00 Contents.pdf";
   const reportview::RecordReport page = reportview::ContentsPage(
       entries, field.name, reportview::PeriodText(dbPath, config.DataFilesEnabled()));
@@ -108,8 +165,19 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
   for (const reportview::ReportBookEntry& e : entries) {
     const std::string path = folder + "/" + e.fileName;
     const reportview::RecordReport report = reportview::BuildReport(e.records, context);
-    if (std::string error = reportview::WriteReportFileHeadless(report, path); !error.empty())
-      return io.Fail(error);
+    std::string error;
+    if (trendPeriods > 0) {
+      const bool everybody = &e == &entries.back();
+      std::string value = e.records.empty() || !e.records.front()->userRow
+                              ? std::string()
+                              : e.records.front()->userRow->Column(field.rowColumn);
+      if (value.empty()) value = reportview::kNoValueGroup;
+      error = reportview::WriteReportWithTrendFileHeadless(
+          report, everybody ? trend.trend : reportview::TrendOfGroup(trend.trend, value), trend.field, path);
+    } else {
+      error = reportview::WriteReportFileHeadless(report, path);
+    }
+    if (!error.empty()) return io.Fail(error);
     io.out << path << ": " << e.records.size() << (e.records.size() == 1 ? " user" : " users") << "\n";
   }
   return 0;
@@ -122,6 +190,19 @@ int ReportMode(HeadlessIo& io) {
   const bool hasRecords = io.args.Has("--records"), hasFind = io.args.Has("--find");
   if (hasRecords && hasFind) return io.UsageError("--records and --find do not go together");
   const bool book = io.args.Has("--by");
+  int trendPeriods = 0;
+  if (io.args.Has("--trend-periods")) {
+    const std::string n = io.args.Value("--trend-periods");
+    if (!book) return io.UsageError("--trend-periods goes with --by (a report book)");
+    char* end = nullptr;
+    const long value = n.empty() || n.size() > 9 || !std::isdigit(static_cast<unsigned char>(n[0]))
+                           ? 0
+                           : std::strtol(n.c_str(), &end, 10);
+    if (!end || *end || value < reportview::kMinTrendPeriods || value > reportview::kMaxTrendPeriods)
+      return io.UsageError("--trend-periods takes a number from " + std::to_string(reportview::kMinTrendPeriods) +
+                           " to " + std::to_string(reportview::kMaxTrendPeriods) + ", not '" + n + "'");
+    trendPeriods = static_cast<int>(value);
+  }
   const bool text = !book && EndsWithNoCase(outPath, ".txt");
   if (!book && !text && !EndsWithNoCase(outPath, ".pdf") && !EndsWithNoCase(outPath, ".png"))
     return io.UsageError("the output must end in .txt, .pdf or .png: '" + outPath + "'");
@@ -227,7 +308,7 @@ int ReportMode(HeadlessIo& io) {
     if (!compareFromSettings && !compareNames[i].empty() && !context.compare[i].Chosen())
       return io.Fail("there is no HR column '" + compareNames[i] + "' to compare by");
   }
-  if (book) return WriteReportBook(io, dbPath, outPath, set, context, users, config);
+  if (book) return WriteReportBook(io, dbPath, outPath, set, context, users, config, trendPeriods);
   const reportview::RecordReport report = reportview::BuildReport(set, context);
 
   std::string summary;

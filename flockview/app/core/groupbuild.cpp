@@ -366,14 +366,27 @@ void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end
 }
 
 // Step 3: relative inactivity: too few days with data, or too little work on them, omits the user.
+// The settings are read once per build: a registry read per user and period costs more than the rest
+// of the rule when many periods are built at once.
+namespace {
+struct RelativeInactivity {
+  bool on = true;
+  int days = 5, mins = 5;
+  explicit RelativeInactivity(CAppConfig& config)
+      : on(config.ReadNumber("IgnoreRelInactive", 1) != 0), days(config.ReadNumber("IgnoreRelInactiveDays", 5)),
+        mins(config.ReadNumber("IgnoreRelInactiveMins", 5)) {}
+  bool Keeps(const PeriodReadResult& result, int daysInPeriod) const {
+    if (!on) return true;
+    const PeriodSummary& s = result.summary;
+    const int n = s.daysWithData;
+    return !(n == 0 || static_cast<double>(n) / daysInPeriod < days / 100.0 ||
+             static_cast<int32_t>(s.workSecs) / n / 60 < mins);
+  }
+};
+}  // namespace
+
 bool CGroupBuild::KeepsUser(const PeriodReadResult& result, int daysInPeriod) const {
-  if (config_.ReadNumber("IgnoreRelInactive", 1) == 0) return true;
-  const PeriodSummary& s = result.summary;
-  const int n = s.daysWithData;
-  const int relDays = config_.ReadNumber("IgnoreRelInactiveDays", 5);
-  const int relMins = config_.ReadNumber("IgnoreRelInactiveMins", 5);
-  return !(n == 0 || static_cast<double>(n) / daysInPeriod < relDays / 100.0 ||
-           static_cast<int32_t>(s.workSecs) / n / 60 < relMins);
+  return RelativeInactivity(config_).Keeps(result, daysInPeriod);
 }
 
 // Step 4: one user's period record, identity from the data file and the HR row.
@@ -494,6 +507,7 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   for (int i = 0; i < threadCount; ++i) readers.push_back(std::make_unique<CPeriodReader>(periods));
   for (PeriodFile* f : files) f->writer.AttachFile(f->file);
   int usersCounted = 0;
+  const RelativeInactivity inactivity(config_);
   bool cancelled = progress.Cancelled();
   // Files are read chunk by chunk, then their records written in folder order; a cancel request
   // stops the build after the chunk in hand.
@@ -508,7 +522,7 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
       for (size_t p = 0; p < files.size(); ++p) {
         PeriodFile& f = *files[p];
         const PeriodReadResult& result = job.results[p];
-        if (!KeepsUser(result, f.period.Days())) {
+        if (!inactivity.Keeps(result, f.period.Days())) {
           ++f.usersOmitted;
         } else {
           WriteUserRecord(f.writer, job, result, identity, f.period);

@@ -1,6 +1,7 @@
 #include "flockview/app/core/periodsummary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -44,16 +45,18 @@ void PutReal2(CRecordWriter& w, const char* code, double value) {
 
 }  // namespace
 
+// std::to_chars with a precision writes what printf's "%.*f" writes, without its format parsing: a
+// build of many periods writes tens of thousands of records.
 std::string FormatPeriodReal(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, value >= 0.01 ? "%0.4f" : "%0.6f", value);
-  return buf;
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, value >= 0.01 ? 4 : 6);
+  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 std::string FormatPeriodReal2(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, value >= 0.01 ? "%0.2f" : "%0.4f", value);
-  return buf;
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, value >= 0.01 ? 2 : 4);
+  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 int BuildPeriod::Days() const {
@@ -185,10 +188,13 @@ size_t CPeriodReader::Sum(size_t i, PeriodSummary& summary) const {
   const Span& span = periods_[i];
   const int64_t middle = span.period.Middle();
   size_t records = 0;
-  for (const common::DailyRecord& day : file_.Records()) {
-    if (day.Date < span.first || day.Date > span.last) continue;
+  // The records are in increasing date order: the period's are one run, found by halving.
+  const auto all = file_.Records();
+  auto day = std::partition_point(all.begin(), all.end(),
+                                  [&](const common::DailyRecord& d) { return d.Date < span.first; });
+  for (; day != all.end() && day->Date <= span.last; ++day) {
     ++records;
-    if (day.WorkSecs != 0) summary.AddDay(day, span.days, middle);
+    if (day->WorkSecs != 0) summary.AddDay(*day, span.days, middle);
   }
   return records;
 }

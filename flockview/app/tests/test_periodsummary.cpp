@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -188,6 +190,15 @@ TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {
   EXPECT_EQ(FormatPeriodReal(0.001234), "0.001234");
   EXPECT_EQ(FormatPeriodReal2(1.666), "1.67");
   EXPECT_EQ(FormatPeriodReal2(0.005), "0.0050");
+  // The same text as printf's, rounding ties and all, for every kind of value the summaries hold.
+  for (double v : {0.0, 0.01, 0.009999, 0.00005, 0.000000500001, 0.125, 2.5e-7, 0.12345, 0.987654321, 1.00005,
+                   -0.5, -0.004, 123456.78915, 4294967295.0, 1e300, 7.0 / 3}) {
+    char four[400], two[400];
+    std::snprintf(four, sizeof four, v >= 0.01 ? "%0.4f" : "%0.6f", v);
+    std::snprintf(two, sizeof two, v >= 0.01 ? "%0.2f" : "%0.4f", v);
+    EXPECT_EQ(FormatPeriodReal(v), four) << v;
+    EXPECT_EQ(FormatPeriodReal2(v), two) << v;
+  }
   BuildPeriod p{common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 30)};
   EXPECT_EQ(p.Days(), 30);  // across the change to summer time where there is one
   EXPECT_EQ((BuildPeriod{common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 1)}).Days(), 1);

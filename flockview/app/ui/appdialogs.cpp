@@ -72,6 +72,7 @@ AppDialogs DefaultAppDialogs() {
     return dialog.Change();
   };
   d.comparePeriods = RunComparePeriodsDialog;
+  d.trends = RunTrendsDialog;
   d.password = [](QWidget* parent, const std::string& caption,
                   const std::string& text) -> std::optional<std::string> {
     CPasswordDlg dialog(caption, text, parent);

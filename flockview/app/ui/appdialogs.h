@@ -8,6 +8,7 @@
 #include "flockview/app/core/accessguard.h"
 #include "flockview/app/core/settingsform.h"
 #include "flockview/app/ui/comparedialog.h"
+#include "flockview/app/ui/trenddialog.h"
 
 class QWidget;
 
@@ -36,6 +37,8 @@ struct AppDialogs {
   /// Actions > "Compare Periods...": the two periods and the compare field; nullopt on Cancel.
   std::function<std::optional<ComparePeriodsChoice>(QWidget* parent, const ComparePeriodsSetup& setup)>
       comparePeriods;
+  /// Actions > "Trends...": the periods and the compare field; nullopt on Cancel.
+  std::function<std::optional<TrendsChoice>(QWidget* parent, const TrendsSetup& setup)> trends;
 };
 
 /// The Qt dialogs.

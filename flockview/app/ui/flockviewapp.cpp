@@ -48,6 +48,8 @@
 #include <QStackedWidget>
 #include "flockview/app/ui/comparecommand.h"
 #include "flockview/report_view/ui/comparisonview.h"
+#include "flockview/app/ui/trendcommand.h"
+#include "flockview/report_view/ui/pageview.h"
 #endif
 #if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_EMAIL_UI)
 #include "flockview/email/core/emailrecipients.h"
@@ -87,16 +89,19 @@ class CPlaceholderFrame : public QMainWindow {
 namespace {
 // The record report in the main window's right pane. The context (settings, HR columns, the open
 // database) is taken afresh for every report, so changed settings show at the next selection. The
-// pane also shows a period comparison (Actions > Compare Periods) until the selection changes;
-// printing, zoom and copying then act on the comparison.
+// pane also shows a period comparison (Actions > Compare Periods) or a trend (Actions > Trends) until
+// the selection changes; printing, zoom and copying then act on what it shows.
 class RecordReportPane : public ReportPane {
  public:
   RecordReportPane(QWidget* parent, CMainFrame& frame, CFlockviewApp& app)
       : frame_(frame), app_(app), stack_(new QStackedWidget(parent)),
-        view_(new reportview::CHSRRecView(stack_)), compare_(new reportview::CComparisonView(stack_)) {
+        view_(new reportview::CHSRRecView(stack_)), compare_(new reportview::CComparisonView(stack_)),
+        trend_(new reportview::CPageView(QStringLiteral("Copy Trend"), stack_)) {
     stack_->setObjectName(QStringLiteral("reportPane"));
+    trend_->setObjectName(QStringLiteral("trendView"));
     stack_->addWidget(view_);
     stack_->addWidget(compare_);
+    stack_->addWidget(trend_);
   }
   QWidget* Widget() override { return stack_; }
   void ShowComparison(const reportview::PeriodComparison& comparison, const reportview::ComparisonTitles& titles) {
@@ -104,9 +109,14 @@ class RecordReportPane : public ReportPane {
     stack_->setCurrentWidget(compare_);
   }
   bool ShowsComparison() const { return stack_->currentWidget() == compare_; }
+  void ShowTrend(const reportview::PeriodTrend& trend, const std::string& field) {
+    trend_->SetDocument(reportview::TrendPageDocument(trend, field));
+    stack_->setCurrentWidget(trend_);
+  }
+  bool ShowsTrend() const { return stack_->currentWidget() == trend_; }
   void ShowRecords(const std::vector<const CHSRRecord*>& records) override {
-    // The comparison stays until the selection changes.
-    if (ShowsComparison() && records == shownRecords_) return;
+    // The comparison or trend stays until the selection changes.
+    if ((ShowsComparison() || ShowsTrend()) && records == shownRecords_) return;
     shownRecords_ = records;
     stack_->setCurrentWidget(view_);
     reportview::ReportContext context;
@@ -119,6 +129,16 @@ class RecordReportPane : public ReportPane {
     view_->SetReportSet(records);
   }
   bool Print(bool preview) override {
+    if (ShowsTrend()) {
+      if (preview) {
+        trend_->PrintPreview(trend_->window());
+        return true;
+      }
+      QPrinter printer(QPrinter::HighResolution);
+      QPrintDialog dialog(&printer, trend_->window());
+      if (dialog.exec() != QDialog::Accepted) return false;
+      return trend_->Print(printer) > 0;
+    }
     if (ShowsComparison()) {
       if (preview) {
         compare_->PrintPreview(compare_->window());
@@ -140,7 +160,9 @@ class RecordReportPane : public ReportPane {
     return view_->Print(printer) > 0;
   }
   void Zoom(int step) override {
-    if (ShowsComparison())
+    if (ShowsTrend())
+      step > 0 ? trend_->ZoomIn() : trend_->ZoomOut();
+    else if (ShowsComparison())
       step > 0 ? compare_->ZoomIn() : compare_->ZoomOut();
     else if (step > 0)
       view_->ZoomIn();
@@ -148,6 +170,14 @@ class RecordReportPane : public ReportPane {
       view_->ZoomOut();
   }
   bool Copy() override {
+    if (ShowsTrend()) {
+      trend_->CopyToClipboard();
+      return true;
+    }
+    if (ShowsComparison()) {
+      compare_->CopyToClipboard();
+      return true;
+    }
     view_->CopyToClipboard();
     return true;
   }
@@ -158,6 +188,7 @@ class RecordReportPane : public ReportPane {
   QStackedWidget* stack_;
   reportview::CHSRRecView* view_;
   reportview::CComparisonView* compare_;
+  reportview::CPageView* trend_;
   std::vector<const CHSRRecord*> shownRecords_;
 };
 }  // namespace
@@ -188,6 +219,7 @@ struct CFlockviewApp::Private {
 #if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_REPORT_VIEW)
   RecordReportPane* reportPane = nullptr;  // owned by the window
   void ComparePeriods();
+  void Trends();
 #endif
 };
 
@@ -354,6 +386,9 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     QAction* compare = menu->menu()->addAction(QStringLiteral("&Compare Periods..."));
     compare->setObjectName(QStringLiteral("comparePeriodsAction"));
     QObject::connect(compare, &QAction::triggered, frame, [this] { d_->ComparePeriods(); });
+    QAction* trends = menu->menu()->addAction(QStringLiteral("&Trends..."));
+    trends->setObjectName(QStringLiteral("trendsAction"));
+    QObject::connect(trends, &QAction::triggered, frame, [this] { d_->Trends(); });
   }
 #endif
   closeDatabase = [this] { return d_->frame ? d_->frame->CloseDatabase() : true; };
@@ -474,6 +509,28 @@ void CFlockviewApp::Private::ComparePeriods() {
   hooks.users = [this]() -> CUserTable* { return &build.Users(); };
   if (auto shown = RunComparePeriods(frame, windowUi, setup, hooks))
     reportPane->ShowComparison(shown->comparison, shown->titles);
+}
+
+void CFlockviewApp::Private::Trends() {
+  if (!frame || !reportPane) return;
+  TrendsSetup setup;
+  if (build.Users().IsLoaded()) {
+    // The HR columns after the login column, as the compare boxes offer them.
+    const auto columns = reportview::ReportContext::HrColumnsOf(build.Users().Header());
+    for (size_t i = 1; i < columns.size(); ++i) setup.fields.push_back(columns[i].name);
+  }
+  setup.field = frame->CompareField(0);
+  TrendsHooks hooks;
+  hooks.dialog = dialogs.trends;
+  hooks.dataFolder = [this] { return config.DataFolder(); };
+  hooks.run = [this](const reportview::TrendRequest& request, platform::Progress& progress,
+                     platform::UserInteraction& worker) {
+    buildUi.SetTarget(worker);
+    reportview::TrendRun run = reportview::RunTrend(build, request, progress, worker);
+    buildUi.SetTarget(windowUi);
+    return run;
+  };
+  if (auto shown = RunTrends(frame, windowUi, setup, hooks)) reportPane->ShowTrend(shown->trend, shown->field);
 }
 #endif
 

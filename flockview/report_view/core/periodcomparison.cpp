@@ -11,10 +11,18 @@ namespace flockview::reportview {
 
 namespace {
 
-const char kEverybody[] = "Everybody";
-const char kNoValue[] = "<No Value>";
+struct Pair {
+  const CHSRRecord* before = nullptr;
+  const CHSRRecord* after = nullptr;
+};
 
-PeriodFigures Figures(const std::vector<const CHSRRecord*>& records) {
+
+}  // namespace
+
+const char* const kEverybodyGroup = "Everybody";
+const char* const kNoValueGroup = "<No Value>";
+
+PeriodFigures FiguresOf(const std::vector<const CHSRRecord*>& records) {
   PeriodFigures f;
   if (records.empty()) return f;
   CReportAccumulator acc;
@@ -34,20 +42,13 @@ PeriodFigures Figures(const std::vector<const CHSRRecord*>& records) {
   return f;
 }
 
-struct Pair {
-  const CHSRRecord* before = nullptr;
-  const CHSRRecord* after = nullptr;
-};
-
-std::string Number(double v, int decimals) {
+std::string CsvNumber(double v, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
   return text;
 }
 
-// A CSV field: quoted when it holds a separator, a quote or a line break; a text that a spreadsheet
-// would take for a formula gets a leading apostrophe.
-std::string Field(const std::string& text) {
+std::string CsvField(const std::string& text) {
   std::string t = text;
   if (!t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r')) {
     t.insert(t.begin(), '\'');
@@ -60,8 +61,6 @@ std::string Field(const std::string& text) {
   }
   return out + "\"";
 }
-
-}  // namespace
 
 int RiskBand(double risk) {
   if (risk >= 0.79) return 0;
@@ -96,7 +95,7 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
   for (const auto& [login, pair] : users) {
     const CHSRRecord& latest = pair.after ? *pair.after : *pair.before;
     std::string group = groupOf ? groupOf(latest) : std::string();
-    if (group.empty()) group = kNoValue;
+    if (group.empty()) group = kNoValueGroup;
     Members& m = groups[group];
     if (pair.before && pair.after) {
       for (Members* into : {&m, &all}) {
@@ -121,12 +120,12 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
     g.usersBoth = static_cast<int>(m.before.size());
     g.onlyBefore = m.onlyBefore;
     g.onlyAfter = m.onlyAfter;
-    g.before = Figures(m.before);
-    g.after = Figures(m.after);
+    g.before = FiguresOf(m.before);
+    g.after = FiguresOf(m.after);
     return g;
   };
   for (const auto& [name, members] : groups) result.groups.push_back(summarise(name, members));
-  result.everybody = summarise(kEverybody, all);
+  result.everybody = summarise(kEverybodyGroup, all);
   std::stable_sort(result.risen.begin(), result.risen.end(),
                    [](const BandRise& x, const BandRise& y) { return x.group < y.group; });
   return result;
@@ -146,45 +145,45 @@ std::string ComparisonCsv(const PeriodComparison& c, const std::string& fieldNam
       {"Mouse strain", &PeriodFigures::mouseStrain, 1, 1},
       {"Keyboard strain", &PeriodFigures::keyboardStrain, 1, 1},
   };
-  std::string out = Field(fieldName.empty() ? "Group" : fieldName) +
+  std::string out = CsvField(fieldName.empty() ? "Group" : fieldName) +
                     ",Users in both periods,Users before only,Users after only";
   for (const Column& col : columns) {
-    for (const char* when : {" before", " after", " change"}) out += "," + Field(std::string(col.name) + when);
+    for (const char* when : {" before", " after", " change"}) out += "," + CsvField(std::string(col.name) + when);
   }
   for (int band = 0; band < 4; ++band) {
     for (const char* when : {" before %", " after %", " change %"}) {
-      out += "," + Field(std::string(RiskBandName(band)) + " risk" + when);
+      out += "," + CsvField(std::string(RiskBandName(band)) + " risk" + when);
     }
   }
   out += "\r\n";
   auto row = [&](const ComparisonGroup& g) {
-    std::string line = Field(g.name) + "," + std::to_string(g.usersBoth) + "," + std::to_string(g.onlyBefore) +
+    std::string line = CsvField(g.name) + "," + std::to_string(g.usersBoth) + "," + std::to_string(g.onlyBefore) +
                        "," + std::to_string(g.onlyAfter);
     for (const Column& col : columns) {
       double b = g.before.*(col.member) * col.scale, a = g.after.*(col.member) * col.scale;
       bool any = g.usersBoth > 0;
-      line += "," + (any ? Number(b, col.decimals) : std::string());
-      line += "," + (any ? Number(a, col.decimals) : std::string());
-      line += "," + (any ? Number(a - b, col.decimals) : std::string());
+      line += "," + (any ? CsvNumber(b, col.decimals) : std::string());
+      line += "," + (any ? CsvNumber(a, col.decimals) : std::string());
+      line += "," + (any ? CsvNumber(a - b, col.decimals) : std::string());
     }
     for (size_t band = 0; band < 4; ++band) {
       double n = g.usersBoth > 0 ? g.usersBoth : 1;
       double b = g.before.bands[band] * 100.0 / n, a = g.after.bands[band] * 100.0 / n;
       bool any = g.usersBoth > 0;
-      line += "," + (any ? Number(b, 1) : std::string());
-      line += "," + (any ? Number(a, 1) : std::string());
-      line += "," + (any ? Number(a - b, 1) : std::string());
+      line += "," + (any ? CsvNumber(b, 1) : std::string());
+      line += "," + (any ? CsvNumber(a, 1) : std::string());
+      line += "," + (any ? CsvNumber(a - b, 1) : std::string());
     }
     out += line + "\r\n";
   };
   for (const ComparisonGroup& g : c.groups) row(g);
   row(c.everybody);
   if (!c.risen.empty()) {
-    out += "\r\nUsers whose risk band rose,Name," + Field(fieldName.empty() ? "Group" : fieldName) +
+    out += "\r\nUsers whose risk band rose,Name," + CsvField(fieldName.empty() ? "Group" : fieldName) +
            ",Band before,Band after,Risk before %,Risk after %\r\n";
     for (const BandRise& r : c.risen) {
-      out += Field(r.login) + "," + Field(r.name) + "," + Field(r.group) + "," + RiskBandName(r.bandBefore) + "," +
-             RiskBandName(r.bandAfter) + "," + Number(r.riskBefore * 100, 1) + "," + Number(r.riskAfter * 100, 1) +
+      out += CsvField(r.login) + "," + CsvField(r.name) + "," + CsvField(r.group) + "," + RiskBandName(r.bandBefore) + "," +
+             RiskBandName(r.bandAfter) + "," + CsvNumber(r.riskBefore * 100, 1) + "," + CsvNumber(r.riskAfter * 100, 1) +
              "\r\n";
     }
   }

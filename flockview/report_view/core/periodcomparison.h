@@ -52,6 +52,20 @@ struct PeriodComparison {
   std::vector<BandRise> risen;          ///< by group, then login
 };
 
+/// The group of the whole set, "Everybody", and the group of records without a value, "<No Value>".
+extern const char* const kEverybodyGroup;
+extern const char* const kNoValueGroup;
+
+/// The figures of a set of records (one per user): means through the averaged report's accumulator
+/// and the users per risk band; all zero for no records.
+PeriodFigures FiguresOf(const std::vector<const CHSRRecord*>& records);
+
+/// A CSV field as the comparison and the trend write it: quoted when it holds a separator, a quote
+/// or a line break; a text a spreadsheet would take for a formula gets a leading apostrophe.
+std::string CsvField(const std::string& text);
+/// A number with that many decimals, as the CSV writes it.
+std::string CsvNumber(double value, int decimals);
+
 /// groupOf gives a record's compare-field value (empty: no compare field, or no value).
 PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
                                 const std::vector<const CHSRRecord*>& after,

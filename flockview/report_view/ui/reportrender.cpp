@@ -37,24 +37,35 @@ struct Probe {
   explicit Probe(double scale) : canvas(painter, scale, scale) {}
 };
 
-template <class Make>
-int PaintPages(QPagedPaintDevice& device, const Make& make) {
+// Several documents one after the other on the device, each from a fresh sheet, in one painting.
+template <class... Make>
+int PaintPages(QPagedPaintDevice& device, const Make&... makes) {
   const QRectF mm = device.pageLayout().fullRect(QPageLayout::Millimeter);
   const int paperHeight = static_cast<int>(mm.height() * 10 + 0.5);
   const double sx = PixelsPerUnit(device.logicalDpiX()), sy = PixelsPerUnit(device.logicalDpiY());
   Probe probe(sy);
-  const auto layout = make(probe.canvas);
   const int pageHeight = std::max(500, paperHeight - 2 * CReportLayout::kMargin);
-  const auto pages = layout.Pages(pageHeight);
   QPainter painter;
   if (!painter.begin(&device)) return -1;
   widgets::QtCanvas canvas(painter, sx, sy, {0, 0});
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0 && !device.newPage()) return -1;
-    layout.DrawPage(canvas, static_cast<int>(i), pageHeight);
-  }
-  if (!painter.end()) return -1;
-  return static_cast<int>(pages.size());
+  int sheets = 0;
+  bool ok = true;
+  auto paint = [&](const auto& make) {
+    if (!ok) return;
+    const auto layout = make(probe.canvas);
+    const auto pages = layout.Pages(pageHeight);
+    for (size_t i = 0; i < pages.size() && ok; ++i) {
+      if (sheets > 0 && !device.newPage()) {
+        ok = false;
+        return;
+      }
+      layout.DrawPage(canvas, static_cast<int>(i), pageHeight);
+      ++sheets;
+    }
+  };
+  (paint(makes), ...);
+  if (!painter.end() || !ok) return -1;
+  return sheets;
 }
 
 template <class Make>
@@ -167,6 +178,18 @@ DocumentWriters ComparisonWriters(const PeriodComparison& comparison, const Comp
   return doc;
 }
 
+DocumentWriters TrendWriters(const PeriodTrend& trend, const std::string& field) {
+  DocumentWriters doc;
+  doc.what = "trend";
+  doc.text = [&] {
+    common::RecordingCanvas measure;  // text only: the fixed measuring rule is enough
+    return CTrendPage(trend, field, measure).PlainText();
+  };
+  doc.pdf = [&](int* pages) { return TrendPdfBytes(trend, field, pages); };
+  doc.image = [&] { return RenderTrendImage(trend, field, PixelsPerUnit(127)); };
+  return doc;
+}
+
 }  // namespace
 
 int PaintReportPages(const RecordReport& report, QPagedPaintDevice& device) {
@@ -215,6 +238,49 @@ std::string WriteComparisonFileHeadless(const PeriodComparison& comparison, cons
 std::string WriteReportFileHeadless(const RecordReport& report, const std::string& path, std::string* summary) {
   const auto app = GuiForDrawing(path);
   return WriteReportFile(report, path, summary);
+}
+
+std::string WriteReportWithTrendFileHeadless(const RecordReport& report, const PeriodTrend& trend,
+                                            const std::string& field, const std::string& path,
+                                            std::string* summary) {
+  const auto app = GuiForDrawing(path);
+  DocumentWriters doc = ReportWriters(report);
+  doc.text = [&] {
+    common::RecordingCanvas measure;
+    return report.PlainText() + CTrendPage(trend, field, measure).PlainText();
+  };
+  doc.pdf = [&](int* pages) {
+    return PdfBytes(QStringLiteral("Flockview report"), pages, [&](QPagedPaintDevice& device) {
+      return PaintPages(
+          device, [&](common::Canvas& measure) { return CReportLayout(report, measure); },
+          [&](common::Canvas& measure) { return CTrendPage(trend, field, measure); });
+    });
+  };
+  return WriteDocument(doc, path, summary);
+}
+
+int PaintTrendPages(const PeriodTrend& trend, const std::string& field, QPagedPaintDevice& device) {
+  return PaintPages(device, [&](common::Canvas& measure) { return CTrendPage(trend, field, measure); });
+}
+
+QImage RenderTrendImage(const PeriodTrend& trend, const std::string& field, double scale) {
+  return RenderImage(scale, [&](common::Canvas& measure) { return CTrendPage(trend, field, measure); });
+}
+
+QByteArray TrendPdfBytes(const PeriodTrend& trend, const std::string& field, int* pages) {
+  return PdfBytes(QStringLiteral("Flockview trend"), pages,
+                  [&](QPagedPaintDevice& device) { return PaintTrendPages(trend, field, device); });
+}
+
+std::string WriteTrendFile(const PeriodTrend& trend, const std::string& field, const std::string& path,
+                           std::string* summary) {
+  return WriteDocument(TrendWriters(trend, field), path, summary);
+}
+
+std::string WriteTrendFileHeadless(const PeriodTrend& trend, const std::string& field, const std::string& path,
+                                   std::string* summary) {
+  const auto app = GuiForDrawing(path);
+  return WriteTrendFile(trend, field, path, summary);
 }
 
 }  // namespace flockview::reportview

@@ -9,6 +9,7 @@
 
 #include "flockview/report_view/core/comparisonpage.h"
 #include "flockview/report_view/core/recordreport.h"
+#include "flockview/report_view/core/trendpage.h"
 
 namespace flockview::reportview {
 
@@ -46,5 +47,21 @@ std::string WriteComparisonFile(const PeriodComparison& comparison, const Compar
                                 const std::string& path, std::string* summary = nullptr);
 std::string WriteComparisonFileHeadless(const PeriodComparison& comparison, const ComparisonTitles& titles,
                                         const std::string& path, std::string* summary = nullptr);
+
+/// The trend page by a field ("" = the whole group only), drawn, paged and written the same ways
+/// (title "Flockview trend" in the PDF; ".txt" writes the page's text).
+int PaintTrendPages(const PeriodTrend& trend, const std::string& field, QPagedPaintDevice& device);
+QImage RenderTrendImage(const PeriodTrend& trend, const std::string& field, double scale);
+QByteArray TrendPdfBytes(const PeriodTrend& trend, const std::string& field, int* pages = nullptr);
+std::string WriteTrendFile(const PeriodTrend& trend, const std::string& field, const std::string& path,
+                           std::string* summary = nullptr);
+std::string WriteTrendFileHeadless(const PeriodTrend& trend, const std::string& field, const std::string& path,
+                                   std::string* summary = nullptr);
+
+/// A report followed by trend pages in one file (a group's page of a report book): ".pdf" the pages
+/// of both, ".txt" both texts, ".png" the report alone.
+std::string WriteReportWithTrendFileHeadless(const RecordReport& report, const PeriodTrend& trend,
+                                            const std::string& field, const std::string& path,
+                                            std::string* summary = nullptr);
 
 }  // namespace flockview::reportview

@@ -37,7 +37,19 @@ std::string* CRecordWriter::Target() {
 
 void CRecordWriter::AppendEscaped(std::string& out, std::string_view value) {
   static const char kHex[] = "0123456789abcdef";
-  for (unsigned char c : value) {
+  // Most values (numbers, logins) need no escape: runs of plain characters go in whole.
+  auto plain = [](unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != ' ' && c != '#' && c != '%' && c != '+' && c != '[' && c != ']' &&
+           c != '"' && c != '&' && c != ';' && c != '<' && c != '>';
+  };
+  size_t i = 0;
+  while (i < value.size()) {
+    size_t run = i;
+    while (run < value.size() && plain(static_cast<unsigned char>(value[run]))) ++run;
+    out.append(value.data() + i, run - i);
+    if (run == value.size()) break;
+    i = run + 1;
+    const unsigned char c = static_cast<unsigned char>(value[run]);
     switch (c) {
       case 0xFF: out += ' '; break;
       case ' ': case '#': case '%': case '+': case '[': case ']':
@@ -51,8 +63,7 @@ void CRecordWriter::AppendEscaped(std::string& out, std::string_view value) {
       case '<': out += '{'; break;
       case '>': out += '}'; break;
       default:
-        if (c < 0x20 || c >= 0x80) out += '_';
-        else out += static_cast<char>(c);
+        out += '_';  // a control character or one above 0x7F
     }
   }
 }
@@ -67,8 +78,12 @@ std::string CRecordWriter::Escape(std::string_view value) {
 void CRecordWriter::WriteField(int code, std::string_view value) {
   std::string* out = Target();
   if (!out) return;
-  std::string letters = FieldCodeText(code);
-  *out += letters;
+  if (code >= 0 && code < 676) {
+    out->push_back(static_cast<char>('A' + code / 26));
+    out->push_back(static_cast<char>('A' + code % 26));
+  } else {
+    *out += "??";
+  }
   AppendEscaped(*out, value);
   *out += kFieldEnd;
 }

@@ -3,6 +3,8 @@
 // with the same text as the page drawn headless), and its error when no data folder is configured.
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -180,6 +182,13 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
   for (const auto& g : expected.groups)
     EXPECT_NE(text.find("\n" + g.name + "\t" + std::to_string(g.usersBoth) + "\t"), std::string::npos) << g.name;
   Screenshot(app.Window(), "compare-window.png");
+
+  // Edit > Copy copies the comparison shown, not the record report behind it.
+  QApplication::clipboard()->clear();
+  view->setFocus();
+  frame->RunCommand(57634);  // Edit > Copy
+  ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+  EXPECT_EQ(QApplication::clipboard()->mimeData()->text().toStdString(), page.PlainText());
 
   // Zoom and printing act on the comparison; the copied image is the whole page.
   frame->RunCommand(32863);  // Setup > Zoom In

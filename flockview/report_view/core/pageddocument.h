@@ -1,0 +1,30 @@
+#pragma once
+// A document laid out on a column of fixed width and cut into printed pages: what one page view
+// shows, zooms, prints, previews and copies, and what one set of functions renders to PDF and PNG.
+//
+// Document coordinates: x from the left edge of the column, d downward from the document's top, both
+// in 0.1 mm. Drawing maps a document point to the canvas point (origin.x + x, origin.y - d).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/canvas.h"
+
+namespace flockview::reportview {
+
+class CPagedDocument {
+ public:
+  virtual ~CPagedDocument() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  /// Draws what meets the band fromD..toD.
+  virtual void Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const = 0;
+  /// The printed pages: for each, the first item and one past the last.
+  virtual std::vector<std::pair<int, int>> Pages(int pageHeight) const = 0;
+  /// Draws one page (0-based) of Pages() with the page's top-left corner at canvas (0, 0).
+  virtual void DrawPage(common::Canvas& canvas, int page, int pageHeight) const = 0;
+  /// The document as text (what copying puts on the clipboard).
+  virtual std::string PlainText() const = 0;
+};
+
+}  // namespace flockview::reportview
