@@ -86,7 +86,7 @@ TEST(LongWork, NoKeyAndNoClickMeantForAQuestionCancels) {
         // Keys reach the progress dialog: Return, Space, Escape and Enter stop nothing.
         QMetaObject::invokeMethod(qApp, [] {
           QDialog* d = ProgressDialog();
-          ASSERT_NE(d, nullptr);
+          ASSERT_NE(d, nullptr);  // a key that cancelled would have closed it
           for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Enter}) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(d, &press);
@@ -117,8 +117,9 @@ TEST(LongWork, NoKeyAndNoClickMeantForAQuestionCancels) {
         }, Qt::BlockingQueuedConnection);
         cancelledEarly = cancelledEarly || progress.Cancelled();
         // Then the operator's own click on Cancel stops the work.
-        QMetaObject::invokeMethod(qApp, [] { ProgressDialog()->findChild<QPushButton*>("workCancel")->click(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(qApp, [] {
+          if (QDialog* d = ProgressDialog()) d->findChild<QPushButton*>("workCancel")->click();
+        }, Qt::BlockingQueuedConnection);
         for (int i = 0; i < 500 && !progress.Cancelled(); ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
       });
