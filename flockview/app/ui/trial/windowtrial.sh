@@ -64,7 +64,8 @@ capture_all() {
 
 fail() {
   echo "window trial FAILED: $*" >&2
-  capture_all failure
+  [ -n "${DISPLAY:-}" ] && capture_all failure
+  cp "$tmp"/*.log "$shots"/ 2> /dev/null
   exit 1
 }
 
@@ -125,7 +126,7 @@ wait_for "the X server" 30 test -s "$tmp/display"
 export DISPLAY=:$(head -n 1 "$tmp/display")
 openbox --sm-disable > "$tmp/openbox.log" 2>&1 &
 openbox_pid=$!
-wait_for "the window manager" 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+wait_for "the window manager" 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
 step "starting flockview DEMO on $DISPLAY"
 "$flockview" DEMO > "$shots/flockview-stdout.txt" 2> "$shots/flockview-stderr.txt" &
