@@ -227,13 +227,9 @@ fi
 main=$(window_named 'DEMO\.hsr - Flockview$')
 xdotool windowactivate --sync "$main" 2> /dev/null || xdotool windowfocus --sync "$main"
 xdotool key --clearmodifiers alt+F4
-# A deadline for the exit: past it Flockview is stopped and the trial fails.
-(sleep 60 && kill "$flockview_pid" 2> /dev/null) &
-deadline=$!
+wait_for "Flockview to end" 60 ended "$flockview_pid"
 wait "$flockview_pid"
 code=$?
-kill "$deadline" 2> /dev/null
-wait "$deadline" 2> /dev/null
 flockview_pid=
 [ "$code" -eq 0 ] || fail "Flockview exited with $code (stderr: $shots/flockview-stderr.txt)"
 step "both windows closed; Flockview exited 0"
