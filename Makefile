@@ -80,9 +80,9 @@ test: test-full test-core test-tsan fuzz
 bench: build
 	bash bench/run.sh $(BUILD)
 
-# The demo builds only the two programs it runs (no tests, no benchmarks).
+# The demo builds only the two programs it runs and the settings tool (no tests, no benchmarks).
 demo: configure
-	cmake --build $(BUILD) -j $(JOBS) --target flockview soloview
+	cmake --build $(BUILD) -j $(JOBS) --target flockview soloview tenvora-reg
 	bash .ci/demo.sh $(BUILD) $(DEMO_OUT)
 
 # Installs into PREFIX (default /usr/local); DESTDIR stages the tree elsewhere.

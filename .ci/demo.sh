@@ -11,15 +11,10 @@ users=${DEMO_USERS:-75}
 # A fixed seed: every demo shows the same company (DEMO_SEED=N for another one).
 seed=${DEMO_SEED:-2026}
 
-# The demo keeps its own settings and folders, so it never touches the operator's.
-export TENVORA_REGISTRY_DIR="$out/registry"
-export TENVORA_FOLDERS_ROOT="$out/folders"
-mkdir -p "$TENVORA_REGISTRY_DIR" "$TENVORA_FOLDERS_ROOT"
-# A private runtime folder when the session has none (the drawing library asks for one).
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  export XDG_RUNTIME_DIR="$out/runtime"
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-fi
+# The demo keeps its own settings and folders, so it never touches the operator's; like an installed
+# organisation it has a shared settings file.
+. "$(dirname "$0")/demo-settings.sh"
+demo_settings "$out" "$build" || { echo "demo: cannot write the demo's settings in $out" >&2; exit 1; }
 
 flockview="$build/flockview/flockview"
 soloview="$build/soloview/soloview"

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libmicrohttpd-dev
   libx11-dev xvfb xauth x11-utils
+  openbox xdotool x11-apps imagemagick xclip
   fonts-liberation fonts-dejavu-core
   poppler-utils
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev

@@ -132,6 +132,14 @@ std::string CGroupBuild::PeriodFilePath(const BuildPeriod& period) {
 
 void CGroupBuild::Reset() { users_->Reset(); }
 
+std::string DataFolderProblemText(const std::string& folder, const std::string& reason) {
+  const std::string what =
+      folder.empty() ? std::string("No folder of user data files is set")
+                     : "The folder of user data files '" + folder + "' could not be read (" + reason + ")";
+  return what + ", so no user data files were read and the list stays empty. Choose the folder in "
+                "Setup > Settings (\"Located in folder\").";
+}
+
 bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInteraction& talk,
                                 platform::UserInteraction* asker) {
   if (users_->IsLoaded()) return true;
@@ -326,7 +334,19 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
   const std::string folder = config_.DataFolder();
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   std::vector<FileJob> jobs;
-  for (const std::string& name : common::ListFolder(folder).FileNames()) {
+  const common::FolderListing listing = common::ListFolder(folder);
+  if (!listing.Ok()) {
+    // Said once per folder and reason in a run of the program: every later build would repeat it.
+    const std::string problem = folder + "\n" + listing.ErrorText();
+    if (problem != folderProblemTold_) {
+      folderProblemTold_ = problem;
+      notices_.push_back({DataFolderProblemText(folder, listing.ErrorText()), "Data Folder",
+                          platform::Icon::Warning});
+    }
+    return jobs;
+  }
+  folderProblemTold_.clear();
+  for (const std::string& name : listing.FileNames()) {
     if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
     int64_t mtime = 0;

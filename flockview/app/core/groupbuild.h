@@ -32,6 +32,10 @@ extern const char* const kLoadFailed;  // "loadfailed"
 /// File name of the demo company's HR library in the work folder.
 extern const char* const kDemoLibraryName;  // "demouserlib.txt"
 
+/// The message when the folder of user data files cannot be read: which folder, why, and where to
+/// set it ("" folder: none is set).
+std::string DataFolderProblemText(const std::string& folder, const std::string& reason);
+
 /// A message for the operator that came up during a build; the caller shows it after the build.
 struct BuildNotice {
   std::string text, caption;
@@ -178,6 +182,7 @@ class CGroupBuild {
   int filesCounted_ = 0;
   int usersWritten_ = 0;
   int filesRead_ = 0;
+  std::string folderProblemTold_;  // the data folder and reason last told (told once)
 };
 
 }  // namespace flockview

@@ -136,6 +136,11 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
     result.ok = true;
     return result;
   }
+  // Rows made while the table was not loaded (a database opened before any build links its logins
+  // here) go: a login row of that kind, invisible for want of rights, would otherwise stand in for
+  // the user's HR row or data-file row. Records that link to such rows keep them.
+  ClearRows();
+  columnCount_ = visibleRows_ = rowsWithoutHR_ = 0;
   UserTableConfig cfg = config;
   if (!cfg.download) cfg.download = DefaultDownload;
   const std::string operatorName = cfg.operatorName ? *cfg.operatorName : platform::UserName();

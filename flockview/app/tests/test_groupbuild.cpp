@@ -505,6 +505,27 @@ TEST_F(GroupBuildTest, UnwritableWorkFolderIsReportedWithoutAPeriodFile) {
   chmod((root_ + "/work").c_str(), 0700);
 }
 
+TEST_F(GroupBuildTest, UnreadableDataFolderIsToldOnceWithFolderAndReason) {
+  testsupport::WriteFile(root_ + "/hr/people.csv", "PKey=Login,Name\nann,Ann\n");
+  testsupport::WriteFile(root_ + "/hr/UMAccess.txt", platform::UserName() + ",+\n");
+  SetFlockview("DataFolderOverride", root_ + "/gone");
+  CGroupBuild build(*config_, ui_);
+  const int64_t from = common::LocalDate(2024, 3, 1), to = common::LocalDate(2024, 3, 30);
+  (void)build.Build(from, to, true);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].caption, "Data Folder");
+  EXPECT_NE(ui_.messages[0].text.find("'" + root_ + "/gone' could not be read (No such file or directory)"),
+            std::string::npos) << ui_.messages[0].text;
+  EXPECT_NE(ui_.messages[0].text.find("Setup > Settings"), std::string::npos);
+  // The next build of the same folder says nothing more; another problem is told again.
+  (void)build.Build(from, to, true);
+  EXPECT_EQ(ui_.messages.size(), 1u);
+  SetFlockview("DataFolderOverride", "");
+  (void)build.Build(from, to, true);
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(ui_.messages[1].text.rfind("No folder of user data files is set", 0), 0u) << ui_.messages[1].text;
+}
+
 TEST_F(GroupBuildTest, RelativeInactivityKeepsThreeActiveDaysOfThirty) {
   testsupport::WriteFile(root_ + "/hr/people.csv", "PKey=Login,Name\nann,Ann\n");
   testsupport::WriteFile(root_ + "/hr/UMAccess.txt", platform::UserName() + ",+\n");

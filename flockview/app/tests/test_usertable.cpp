@@ -175,6 +175,26 @@ TEST_F(UserTableTest, NoHRFileAndNoRightsLine) {
   EXPECT_TRUE(demo.FindRow("solo")->visible);
 }
 
+TEST_F(UserTableTest, RowsLinkedBeforeTheLoadGiveWayToItsRows) {
+  // A database opened before any build links its logins into the table (rows with the login only,
+  // invisible without rights); the load that follows must not take them for its users.
+  config.hrLocation = Write("hr/hr.csv", "PKey=Login,Name\njdoe,Jane\n");
+  Write("hr/UMAccess.txt", "\"Boss\",+,+Unknown\n");
+  testsupport::WriteFile(config.dataFolder + "/loner.tid", "x");
+  CUserTable table;
+  std::shared_ptr<CUserRow> early = table.FindOrCreateRow("loner");
+  table.FindOrCreateRow("jdoe");
+  EXPECT_FALSE(early->visible);
+  ASSERT_TRUE(table.Load(config, ui).ok);
+  ASSERT_TRUE(table.FindRow("loner"));
+  EXPECT_TRUE(table.FindRow("loner")->visible);
+  EXPECT_EQ(table.FindRow("loner")->Column(2), "<Unknown>");
+  EXPECT_EQ(table.FindRow("jdoe")->Column(2), "Jane");
+  EXPECT_EQ(table.RowCount(), 2);
+  EXPECT_EQ(table.VisibleRowCount(), 2);
+  EXPECT_EQ(early->Login(), "loner");  // a record holding the early row still reads its login
+}
+
 TEST_F(UserTableTest, FailuresOfTheHRFile) {
   struct Case {
     std::string location;

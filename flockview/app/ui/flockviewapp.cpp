@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <ctime>
 #include <future>
+#include <utility>
 
 #include "common/makerservice.h"
 #include "common/settingsstore.h"
@@ -211,6 +213,7 @@ struct CFlockviewApp::Private {
   RoutedInteraction windowUi;  // the window's seam
   RoutedInteraction buildUi;   // the build's seam: the window's, or a worker's while it runs
   CGroupBuild build;
+  bool keepCommandLineFile = false;  // the next Settings dialog keeps the database of the command line
   QPointer<QMainWindow> window;
 #ifdef FLOCKVIEW_HAVE_MAINFRAME
   QPointer<CMainFrame> frame;
@@ -269,9 +272,9 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   };
   hooks.filingLocation = [this] { return CReportSync(d_->config, d_->windowUi).FilingLocation(false); };
   hooks.masterDatabasePath = [this] { return d_->config.MasterDatabaseFile(); };
-  hooks.userTable = [this]() -> CUserTable* {
-    return d_->build.Users().IsLoaded() ? &d_->build.Users() : nullptr;
-  };
+  // Records always link to the user table: without HR data (nothing built yet, or no HR file) the
+  // load makes a row per login with the login in its first column, which the Login column shows.
+  hooks.userTable = [this]() -> CUserTable* { return &d_->build.Users(); };
   hooks.hrColumns = [this] {
     std::vector<HrColumnInfo> columns;
     for (std::string name : d_->build.Users().Header()) {
@@ -302,7 +305,14 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
                                         built = p.build.Build(window.start, window.end, false);
                                         p.buildUi.SetTarget(p.windowUi);
                                       });
-    if (!finished || built.empty() || built == kLoadFailed) return false;
+    if (!finished || built.empty() || built == kLoadFailed) {
+      // The find does not run; the operator learns why (a failed build has said its own reason).
+      p.windowUi.Message(std::string(finished ? "The find was not run: the database for its dates could not be built."
+                                              : "The find was not run: building the database for its dates was cancelled.") +
+                             " The records shown are unchanged.",
+                         "Find Records", platform::Buttons::Ok, platform::Icon::Information);
+      return false;
+    }
     const std::string path = platform::ToNativePath(built);
     if (frame.Database().Loaded() && frame.Database().Path() == path) return true;
     if (p.guard.AccessDenied(p.windowUi)) return false;
@@ -327,7 +337,21 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     const find::FindSession before = d_->findSession;
     const find::FindStart start = find::BeginFind(*chosen.criteria, d_->findSession, run);
     if (!start.description.Valid()) return false;
-    if (run.dataFilesEnabled && !openDatabaseForFind(frame, start.window)) {
+    // A find without a date limit looks at the people on screen: it is evaluated on the open
+    // database, never on a rebuild over every day since 1990 (which the rule on minimal data in the
+    // period would empty). With nothing open it builds the default period first.
+    find::DateWindow window = start.window;
+    bool rebuild = run.dataFilesEnabled;
+    if (rebuild && !chosen.criteria->Time().LimitsDates()) {
+      if (frame.Database().Loaded()) {
+        rebuild = false;
+      } else {
+        const BuildPeriod period =
+            CGroupBuild::DefaultPeriod(std::time(nullptr), d_->config.DefaultSearchPeriod());
+        window = {period.from, period.to};
+      }
+    }
+    if (rebuild && !openDatabaseForFind(frame, window)) {
       d_->findSession = before;  // no find ran: the found set and its description stay
       return false;
     }
@@ -451,7 +475,12 @@ StartupNext CFlockviewApp::Start(const StartupArgs& args) {
 #ifdef FLOCKVIEW_HAVE_MAINFRAME
   if (hasFile && d.frame) d.frame->OpenDocumentPath(args.DocumentPath());
 #endif
-  return RunStartupSteps(d.config, d.windowUi, hooks, hasFile);
+  const StartupNext next = RunStartupSteps(d.config, d.windowUi, hooks, hasFile);
+  // The database named on the command line is what the operator asked to see: the first-run
+  // Settings dialog that follows on a fresh profile stores its settings but neither closes that
+  // database nor loads another in its place.
+  d.keepCommandLineFile = hasFile && next == StartupNext::OpenSettings;
+  return next;
 }
 
 bool CFlockviewApp::ShowSettings(QWidget* parent) {
@@ -461,6 +490,13 @@ bool CFlockviewApp::ShowSettings(QWidget* parent) {
     SettingsForm form = LoadSettingsForm(d.config);
     ok = d.dialogs.settings(parent, form, [this, parent] { ResetPassword(parent); });
     if (ok) AcceptSettingsForm(d.config, form, d.windowUi);
+  }
+  if (std::exchange(d.keepCommandLineFile, false)) {
+    if (ok) {
+      d.build.CleanCache(true);
+      d.build.Reset();
+    }
+    return ok;
   }
   if (ok) {
     // Reload: the operator may keep a modified database; a cancel at that question stops here.

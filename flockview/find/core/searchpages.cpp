@@ -361,6 +361,12 @@ DateWindow CSearchTime::Window(int64_t now) const {
   }
 }
 
+bool CSearchTime::LimitsDates() const {
+  if (!Checked("BDT")) return false;
+  if (Number("IDTS") == kBetween) return Checked("BDTA") || Checked("BDTB");
+  return true;
+}
+
 std::string CSearchTime::Describe() const {
   std::string out = DescribeCriteria();
   if (!Checked("BDT")) return out;

@@ -123,6 +123,10 @@ class CSearchTime : public CSearchPage {
   /// The find's window of dates: unchecked 1 January 1990 .. the start of yesterday; last N days
   /// ends with the start of yesterday; between uses the checked dates.
   DateWindow Window(int64_t now) const;
+  /// Whether the find limits the dates at all: the date box is checked and it bounds them (last N
+  /// days, or between with at least one of its dates checked). Without such a limit the window is
+  /// every day since 1990, which no database needs to be rebuilt for.
+  bool LimitsDates() const;
   /// The date text shown in sentences and date boxes ("%d-%m-%Y", local).
   static std::string DateText(int64_t t);
 

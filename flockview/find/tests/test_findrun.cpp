@@ -107,6 +107,32 @@ TEST(FindRunTest, DateWindow) {
   EXPECT_EQ(w.end, yesterday);
 }
 
+TEST(FindRunTest, WhetherAFindLimitsItsDates) {
+  struct Case {
+    bool box;
+    int64_t mode;
+    bool after, before;
+    bool limits;
+  } cases[] = {
+      {false, CSearchTime::kLastDays, false, false, false},
+      {false, CSearchTime::kBetween, true, true, false},
+      {true, CSearchTime::kLastDays, false, false, true},
+      {true, CSearchTime::kBetween, true, false, true},
+      {true, CSearchTime::kBetween, false, true, true},
+      {true, CSearchTime::kBetween, false, false, false},
+      {true, 7, false, false, true},  // an unknown mode is the single day of yesterday
+  };
+  for (const Case& k : cases) {
+    CFindCriteria c;
+    CSearchTime& t = c.Time();
+    t.SetChecked("BDT", k.box);
+    t.SetNumber("IDTS", k.mode);
+    t.SetChecked("BDTA", k.after);
+    t.SetChecked("BDTB", k.before);
+    EXPECT_EQ(t.LimitsDates(), k.limits) << k.box << " " << k.mode << " " << k.after << k.before;
+  }
+}
+
 TEST(FindRunTest, ModesWithHideResolved) {
   HsrRecordList records = Records(10);
   records[8]->reportStatus = kResolved;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <unordered_map>
 
@@ -527,6 +528,42 @@ std::string PeriodText(const std::string& databasePath, bool dataFilesEnabled) {
 std::string RecordReport::PlainText() const {
   std::string text;
   for (const ReportLine& line : lines) text += line.text + "\n";
+  return text + ChartsText();
+}
+
+std::string RecordReport::ChartsText() const {
+  if (pies.empty() && bars.empty()) return {};
+  // Counts are whole numbers; averages (strains) keep one decimal.
+  auto number = [](double v) {
+    char buf[32];
+    if (v == std::floor(v) && std::fabs(v) < 1e12)
+      std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+      std::snprintf(buf, sizeof buf, "%.1f", v);
+    return std::string(buf);
+  };
+  std::string text = "\nCharts\n";
+  for (const PieChartData& pie : pies) {
+    text += pie.title + ":";
+    if (pie.total == 0 && !pie.emptyText.empty()) {
+      text += " " + pie.emptyText + "\n";
+      continue;
+    }
+    for (size_t i = 0; i < pie.categories.size(); ++i)
+      text += (i ? ", " : " ") + pie.categories[i].label + " " + std::to_string(pie.categories[i].count);
+    text += " (of " + std::to_string(pie.total) + ")\n";
+  }
+  for (const BarChartData& chart : bars) {
+    text += chart.title + "\n";
+    if (chart.groups.empty() && !chart.emptyText.empty()) text += "   " + chart.emptyText + "\n";
+    for (const BarGroupData& group : chart.groups) {
+      text += "   " + group.name + ":";
+      for (size_t i = 0; i < group.values.size(); ++i)
+        text += (i ? ", " : " ") + (i < chart.series.size() ? chart.series[i] + " " : std::string()) +
+                number(group.values[i]);
+      text += "\n";
+    }
+  }
   return text;
 }
 

@@ -101,8 +101,13 @@ struct RecordReport {
   std::vector<PieChartData> pies;  ///< averaged report only
   std::vector<BarChartData> bars;  ///< averaged report only
 
-  /// One report line per text line, "\n" after each (help marks left out; charts are not text).
+  /// One report line per text line, "\n" after each (help marks left out), then the charts as text
+  /// (see ChartsText): what a copy of the report gives and the text file of the report.
   std::string PlainText() const;
+  /// The charts of an averaged report as text: after an empty line, one line per pie chart (its
+  /// title, each category's count, the records counted) and per bar chart its title, then one
+  /// indented line per group with its value for each series. "" without charts.
+  std::string ChartsText() const;
 };
 
 /// Builds the report of the records (list order). No record gives the two "Select ..." lines.

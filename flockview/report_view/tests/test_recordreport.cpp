@@ -305,6 +305,18 @@ TEST_F(RecordReportTest, ChartCategoriesAndCompareGroups) {
   EXPECT_DOUBLE_EQ(r.bars[3].overallAverage, (1000 + 5 * 2000) / 6.0);
   EXPECT_EQ(r.bars[4].title, "Relative Keyboard Strain by Department");
 
+  // The text of the report (a copy, the text file) carries the charts after the report lines.
+  const std::string text = r.PlainText();
+  std::string lines;
+  for (const ReportLine& line : r.lines) lines += line.text + "\n";
+  EXPECT_EQ(text, lines + r.ChartsText());
+  EXPECT_EQ(r.ChartsText().rfind("\nCharts\n", 0), 0u);
+  EXPECT_NE(text.find("\nOverall Population Risk: " + r.pies[0].categories[0].label + " 2, "), std::string::npos) << text;
+  EXPECT_NE(text.find("(of 6)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nPopulation Risk by Department\n   East: " + r.bars[0].series[0] + " 2, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nRelative Mouse Strain by Department\n   East: "), std::string::npos) << text;
+  EXPECT_EQ(BuildReport({}, ctx).ChartsText(), "");  // the prompt lines have no charts
+
   ctx.compare[0] = {};
   ctx.useOverallBreakCompliance = false;
   const RecordReport none = BuildReport(s.ptrs, ctx);

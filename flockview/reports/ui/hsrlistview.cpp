@@ -271,7 +271,18 @@ void CHSRListView::OpenInSoloview(bool withMenu) {
   int row = rows.front();
   const QModelIndex cur = currentIndex();
   if (cur.isValid() && std::binary_search(rows.begin(), rows.end(), cur.row())) row = cur.row();
-  if (!FileExists(soloviewPath_)) return;
+  ProgramLocation soloview;
+  if (hooks_.locateSoloview) {
+    soloview = hooks_.locateSoloview();
+  } else {
+    soloview.searched.push_back(soloviewPath_);
+    if (FileExists(soloviewPath_)) soloview.path = soloviewPath_;
+  }
+  if (soloview.path.empty()) {
+    ui_.Message(ProgramNotFoundText("Soloview", soloview), "Flockview", platform::Buttons::Ok,
+                platform::Icon::Warning);
+    return;
+  }
   const std::string shown = model_->data(model_->index(row, 0)).toString().toLatin1().toStdString();
   std::string login = kUndefinedLogin;
   if (auto i = RecordByNumberText(*records_, shown);
@@ -288,10 +299,10 @@ void CHSRListView::OpenInSoloview(bool withMenu) {
     QAction* chosen = popup(menu, QCursor::pos());
     if (chosen != item) return;
   }
-  const std::vector<std::string> argv = {soloviewPath_, "TENVORA", dataFile};
+  const std::vector<std::string> argv = {soloview.path, "TENVORA", dataFile};
   const std::string error = hooks_.spawn ? hooks_.spawn(argv) : std::string("no launcher");
   if (!error.empty())
-    ui_.Message("Could not start " + soloviewPath_ + ": " + error, "Flockview",
+    ui_.Message("Could not start " + soloview.path + ": " + error, "Flockview",
                 platform::Buttons::Ok, platform::Icon::Error);
 }
 

@@ -13,6 +13,7 @@
 #include "flockview/reports/core/foundset.h"
 #include "flockview/reports/core/hsrrecord.h"
 #include "flockview/reports/core/listcolumns.h"
+#include "flockview/reports/core/programlocator.h"
 
 class QMenu;
 class QPrinter;
@@ -44,6 +45,9 @@ class CHSRListView : public QTableView {
     std::function<std::string()> userDataFolder;     ///< folder of the user data files
     /// Starts a program with an argument vector; "" on success.
     std::function<std::string(const std::vector<std::string>&)> spawn;
+    /// Finds Soloview (asked at each opening, so one installed meanwhile is found). Default: the
+    /// path given to SetSoloviewPath when that file exists.
+    std::function<ProgramLocation()> locateSoloview;
   };
 
   CHSRListView(common::SettingsStore& settings, platform::UserInteraction& ui, Hooks hooks,
@@ -81,7 +85,8 @@ class CHSRListView : public QTableView {
 
   /// Opens the current row's user in Soloview (withMenu: first the "View ... in Soloview" popup).
   void OpenInSoloview(bool withMenu);
-  /// The Soloview program file (rows open only when it exists).
+  /// The Soloview program file, when no locateSoloview hook finds it (rows open only when it
+  /// exists; otherwise the operator is told where it was looked for).
   void SetSoloviewPath(std::string path) { soloviewPath_ = std::move(path); }
   /// Prints the list on a printer (pages of the printer's range; all when none).
   void PrintList(QPrinter& printer);

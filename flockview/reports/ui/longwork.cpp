@@ -1,7 +1,9 @@
 #include "flockview/reports/ui/longwork.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMetaObject>
@@ -31,12 +33,30 @@ platform::JobInteraction::RunOnUi OnThreadOf(QObject* uiObject) {
   };
 }
 
+// The progress dialog. Long work stops only on the operator's own request: a click on Cancel, or
+// closing the dialog's window, and only while the dialog is the one in front. No key stops it (a
+// Return, Space or Escape meant for a question of the work, or typed into another program, must
+// not reach Cancel), and a click that lands on it while a question of the work is open is ignored.
+class WorkDialog : public QDialog {
+ public:
+  explicit WorkDialog(QWidget* parent) : QDialog(parent) {}
+  std::function<void()> onClose;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (onClose) onClose();
+  }
+  void reject() override {}
+};
+
 }  // namespace
 
 bool RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWorkOptions& options,
                  const std::function<void(platform::Progress& progress,
                                           platform::UserInteraction& worker)>& work) {
-  QDialog dialog(parent);
+  WorkDialog dialog(parent);
   dialog.setObjectName("workProgress");
   dialog.setWindowTitle(QString::fromLatin1(options.title.c_str()));
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -50,6 +70,9 @@ bool RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWo
   auto* cancel = new QPushButton(QObject::tr("Cancel"), &dialog);
   cancel->setObjectName("workCancel");
   cancel->setEnabled(options.cancellable);
+  cancel->setAutoDefault(false);
+  cancel->setDefault(false);
+  cancel->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(text);
   layout->addWidget(bar);
   layout->addWidget(cancel, 0, Qt::AlignRight);
@@ -60,15 +83,21 @@ bool RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWo
   platform::JobRunner runner([guard](platform::JobRunner::Task task) {
     if (guard) QMetaObject::invokeMethod(guard.data(), std::move(task), Qt::QueuedConnection);
   });
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
+  // A question of the work (a message, the demo's size) stands in front of the dialog while it is
+  // open; what reaches the dialog meanwhile was meant for the question.
+  auto inFront = [&dialog] {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal == nullptr || modal == &dialog;
+  };
+  auto requestCancel = [&] {
+    if (!options.cancellable || !cancel->isEnabled() || !inFront()) return;
     runner.Cancel();
     cancel->setEnabled(false);
     cancel->setText(QObject::tr("Cancelling..."));
-  });
-  // Closing the dialog by the window manager counts as Cancel when the work allows it.
-  QObject::connect(&dialog, &QDialog::rejected, &dialog, [&] {
-    if (options.cancellable) runner.Cancel();
-  });
+  };
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, requestCancel);
+  // Closing the dialog's window counts as Cancel when the work allows it.
+  dialog.onClose = requestCancel;
 
   QObject* uiObject = &dialog;
   const std::string firstTitle = options.title;

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
@@ -58,6 +59,8 @@ const char* const kPrefsKey = "Software\\Tenvora\\Flockview\\Flockview";
 const char* const kThisVersion = "5.0.17.0";
 const char* const kDemoText = "This feature is not available in demo mode";
 const char* const kDemoCaption = "Demo Mode";
+const char* const kRebuildHint =
+    "To build it, choose File > Export Records > Rebuild Database from Source Files.";
 const char* const kMasterWarning =
     "You don't directly open the MasterDatabase file -- this file is automatically opened by "
     "Flockview after configuration is completed in the settings window.";
@@ -282,7 +285,6 @@ CMainFrame::CMainFrame(common::SettingsStore& settings, platform::UserInteractio
       d_(std::make_unique<Private>(ui)) {
   setObjectName("flockviewMainFrame");
   hideResolved_ = settings_.ReadNumber(platform::Hive::CurrentUser, kPrefsKey, "HideResolved", 0) != 0;
-  if (options_.soloviewPath.empty()) options_.soloviewPath = options_.applicationFolder + "/soloview";
 
   // The database tells the window about its title, the list and the save command.
   auto& dbHooks = d_->db.GetHooks();
@@ -310,6 +312,12 @@ CMainFrame::CMainFrame(common::SettingsStore& settings, platform::UserInteractio
     platform::SpawnResult r = platform::Spawn(argv, false);
     return r.ok ? std::string() : r.error;
   };
+  if (options_.soloviewPath.empty())
+    listHooks.locateSoloview = [this] {
+      const char* path = std::getenv("PATH");
+      return LocateProgram("soloview", options_.programPath, options_.applicationFolder,
+                           path ? path : "");
+    };
   list_ = new CHSRListView(settings_, ui_, std::move(listHooks), splitter_);
   list_->SetSoloviewPath(options_.soloviewPath);
   list_->SetSource(&d_->db.Records(), &d_->db.FoundSet());
@@ -718,6 +726,12 @@ void CMainFrame::OnTimer1000() {
 CHSRDatabase& CMainFrame::Database() { return d_->db; }
 CFoundSet& CMainFrame::FoundSet() { return d_->db.FoundSet(); }
 
+std::string BuildNotDoneText(bool cancelled) {
+  return std::string(cancelled ? "Building the database was cancelled, so no records are shown. "
+                               : "The database could not be built, so no records are shown. ") +
+         kRebuildHint;
+}
+
 bool CMainFrame::DataFilesMode() const { return hooks_.dataFilesMode && hooks_.dataFilesMode(); }
 
 bool CMainFrame::DemoRefuses() {
@@ -784,7 +798,10 @@ void CMainFrame::AutomaticLoad() {
     RunWork({"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       outcome = hooks_.buildGroupDatabase(false, progress, worker);
     });
-    if (outcome.cancelled || !IsFile(platform::ToNativePath(outcome.databasePath))) return;
+    if (outcome.cancelled || !IsFile(platform::ToNativePath(outcome.databasePath))) {
+      TellBuildNotDone(outcome.cancelled);
+      return;
+    }
     if (hooks_.accessCheck && !hooks_.accessCheck()) return;
     OpenDatabase(platform::ToNativePath(outcome.databasePath), true);
     return;
@@ -930,9 +947,19 @@ void CMainFrame::RebuildCommand() {
     RunWork({"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction& worker) {
       outcome = hooks_.buildGroupDatabase(true, progress, worker);
     });
-    if (outcome.cancelled) return;
+    if (outcome.cancelled) {
+      TellBuildNotDone(true);
+      return;
+    }
   }
   AutomaticLoad();
+}
+
+void CMainFrame::TellBuildNotDone(bool cancelled) {
+  const std::string text = BuildNotDoneText(cancelled);
+  statusLine_->setText(Latin1(text));
+  ui_.Message(text, "Building Database", platform::Buttons::Ok,
+              cancelled ? platform::Icon::Information : platform::Icon::Warning);
 }
 
 // ---- List and found set ----

@@ -79,6 +79,10 @@ struct FileDialogRequest {
   std::string initialFolder;     ///< native folder
 };
 
+/// What the window says when a group build ended without a database (cancelled or failed): that
+/// no records are shown and how to build it again.
+std::string BuildNotDoneText(bool cancelled);
+
 /// Outcome of long work run by a hook (group build, rebuild).
 struct BuildOutcome {
   std::string databasePath;  ///< the period file to open; "" when none (the operator was told)
@@ -162,7 +166,9 @@ class CMainFrame : public QMainWindow {
     bool demo = false;             ///< demo mode: open/save commands show the demo message
     std::string programPath;       ///< this program's executable (demo restart)
     std::string applicationFolder; ///< Soloview, help pages and examples live here
-    std::string soloviewPath;      ///< Soloview's program file; "" = applicationFolder + "/soloview"
+    /// Soloview's program file; "" = looked for beside programPath (and in the build tree), then
+    /// in applicationFolder, then on the PATH, each time a row is opened.
+    std::string soloviewPath;
     std::string helpAddress;       ///< online help page, used when no local help page exists
     std::string websiteAddress;    ///< the maker's web site
   };
@@ -247,6 +253,8 @@ class CMainFrame : public QMainWindow {
   void OpenFileCommand();
   void ExportCommand(bool selectedOnly);
   void RebuildCommand();
+  /// A build ended without a database: the status line and a message say so and how to rebuild.
+  void TellBuildNotDone(bool cancelled);
   void SynchroniseAndOpen();
   void PrintListCommand(bool preview);
   void FindCommand();

@@ -177,5 +177,55 @@ TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
   EXPECT_EQ(app.LastSearch(), before);
 }
 
+// A find without a date limit (the demo writes ReportAgingEnabled = 0, so the date box starts
+// unchecked) looks at the people on screen: no rebuild over every day since 1990, whose rule on
+// minimal data in range would leave nobody.
+TEST(FindWindowTest, FindWithoutDatesKeepsThePeopleOnScreen) {
+  platform::Registry& reg = platform::Registry::Default();
+  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
+  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", testsupport::MakeTempDir("work"));
+  common::SettingsStore store;
+  platform::ScriptedUserInteraction ui;
+  AppDialogs dialogs;
+  dialogs.demoSize = [](QWidget*) { return 75; };
+  CFlockviewApp::Options options;
+  options.demo = true;
+  options.dialogs = dialogs;
+  options.ui = &ui;
+  CFlockviewApp app(store, options);
+  app.Window()->show();
+  ASSERT_EQ(app.Start(ParseStartupArgs({"DEMO"})), StartupNext::AutoLoad);
+  auto* frame = qobject_cast<CMainFrame*>(app.Window());
+  ASSERT_NE(frame, nullptr);
+  frame->AutomaticLoad();
+  store.ReleaseRestoreMutex();
+  const std::string period = frame->Database().Path();
+  auto* list = app.Window()->findChild<QTableView*>("recordList");
+  ASSERT_NE(list, nullptr);
+  const int shown = list->model()->rowCount();
+  ASSERT_GT(shown, 0);
+
+  // Everyone's Tenvora version starts with 5.
+  const bool progress = FindInWindow(*frame, [](find::CFindCriteria& c) {
+    c.Time().SetChecked("BDT", false);
+    c.Page(find::CFindCriteria::kID).SetChecked("BRV", true);
+    c.Page(find::CFindCriteria::kID).SetText("TRV", "5");
+  });
+  EXPECT_FALSE(progress);
+  EXPECT_EQ(frame->Database().Path(), period);
+  EXPECT_EQ(list->model()->rowCount(), shown);
+
+  // With a criterion the same records are tested, still on the open database.
+  FindInWindow(*frame, [](find::CFindCriteria& c) {
+    c.Time().SetChecked("BDT", false);
+    KeypressesOver(c, "7000");
+  });
+  EXPECT_EQ(frame->Database().Path(), period);
+  int expected = 0;
+  for (const auto& r : frame->Database().Records()) expected += r->keypresses > 7000;
+  EXPECT_EQ(list->model()->rowCount(), expected);
+  EXPECT_GT(expected, 0);
+}
+
 }  // namespace
 }  // namespace flockview::ui

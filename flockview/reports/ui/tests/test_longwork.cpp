@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QMetaObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -72,6 +75,57 @@ TEST(LongWork, RunsOffTheUiThreadShowsProgressAndCancels) {
   EXPECT_EQ(textSeen, "Processing User Data Files");
   EXPECT_EQ(barSeen, "moving");
   EXPECT_EQ(ProgressDialog(), nullptr);
+}
+
+TEST(LongWork, NoKeyAndNoClickMeantForAQuestionCancels) {
+  platform::ScriptedUserInteraction shown;
+  std::atomic<bool> cancelledEarly{false};
+  bool strayClicked = false;
+  const bool finished = RunLongWork(nullptr, shown, {"Building Database", true},
+      [&](platform::Progress& progress, platform::UserInteraction&) {
+        // Keys reach the progress dialog: Return, Space, Escape and Enter stop nothing.
+        QMetaObject::invokeMethod(qApp, [] {
+          QDialog* d = ProgressDialog();
+          ASSERT_NE(d, nullptr);  // a key that cancelled would have closed it
+          for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Enter}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(d, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(d, &release);
+          }
+          QPushButton* cancel = d->findChild<QPushButton*>("workCancel");
+          EXPECT_FALSE(cancel->autoDefault());
+          EXPECT_FALSE(cancel->isDefault());
+          EXPECT_EQ(cancel->focusPolicy(), Qt::NoFocus);
+        }, Qt::BlockingQueuedConnection);
+        cancelledEarly = cancelledEarly || progress.Cancelled();
+        // A question of the work is open (the demo's size): a click that lands on Cancel meanwhile
+        // was meant for the question, and so is a close of the dialog's window.
+        QMetaObject::invokeMethod(qApp, [&] {
+          QDialog question(nullptr);
+          question.setObjectName("question");
+          QTimer::singleShot(0, &question, [&] {
+            if (QDialog* d = ProgressDialog()) {
+              d->findChild<QPushButton*>("workCancel")->click();
+              QCloseEvent close;
+              QApplication::sendEvent(d, &close);
+              strayClicked = true;
+            }
+            question.accept();
+          });
+          question.exec();
+        }, Qt::BlockingQueuedConnection);
+        cancelledEarly = cancelledEarly || progress.Cancelled();
+        // Then the operator's own click on Cancel stops the work.
+        QMetaObject::invokeMethod(qApp, [] {
+          if (QDialog* d = ProgressDialog()) d->findChild<QPushButton*>("workCancel")->click();
+        }, Qt::BlockingQueuedConnection);
+        for (int i = 0; i < 500 && !progress.Cancelled(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      });
+  EXPECT_TRUE(strayClicked);
+  EXPECT_FALSE(cancelledEarly.load());
+  EXPECT_FALSE(finished);
 }
 
 TEST(LongWork, WorkThatEndsAtOnceReportsFinished) {

@@ -480,6 +480,38 @@ TEST_F(MainFrameTest, RowsOpenInSoloviewWithAnArgumentVector) {
   EXPECT_FALSE(frame->isVisible());
 }
 
+TEST_F(MainFrameTest, SoloviewIsFoundBesideTheProgramOrTheOperatorIsTold) {
+  // Installed side by side (<prefix>/bin): the Soloview beside the running program is started.
+  const std::string bin = dir_ + "/prefix/bin";
+  std::filesystem::create_directories(bin);
+  ASSERT_TRUE(testsupport::WriteFile(bin + "/soloview", "#!/bin/sh\n"));
+  std::filesystem::permissions(bin + "/soloview", std::filesystem::perms::owner_all);
+  CMainFrame::Options beside;
+  beside.programPath = bin + "/flockview";
+  beside.applicationFolder = dir_ + "/ProgramFiles/Tenvora";
+  auto frame = MakeFrame(beside);
+  ASSERT_TRUE(frame->OpenDatabase(WriteDb("s.hsr", {{1, "ann"}})));
+  MouseOnCell(frame->ListView(), 0, 0, QEvent::MouseButtonDblClick);
+  ASSERT_EQ(spawned_.size(), 1u);
+  EXPECT_EQ(spawned_[0].front(), bin + "/soloview");
+  EXPECT_TRUE(ui_.messages.empty());
+
+  // Nowhere: a double click and the toolbar's button say so and name the places looked at.
+  std::filesystem::remove(bin + "/soloview");
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", (dir_ + "/empty").c_str(), 1);
+  MouseOnCell(frame->ListView(), 0, 0, QEvent::MouseButtonDblClick);
+  frame->RunCommand(32862);
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(spawned_.size(), 1u);
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_NE(ui_.messages[0].text.find("Soloview could not be found"), std::string::npos) << ui_.messages[0].text;
+  EXPECT_NE(ui_.messages[0].text.find(bin + "/soloview"), std::string::npos) << ui_.messages[0].text;
+  EXPECT_NE(ui_.messages[0].text.find(dir_ + "/ProgramFiles/Tenvora/soloview"), std::string::npos);
+  EXPECT_EQ(ui_.messages[1].text, ui_.messages[0].text);
+}
+
 TEST_F(MainFrameTest, FindSelectedAndExportSelectedRows) {
   auto frame = MakeFrame();
   ASSERT_TRUE(frame->OpenDatabase(WriteDb("f.hsr", {{1, "ann"}, {2, "bob"}, {3, "jdoe"}})));
