@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -62,6 +63,7 @@ void ShowHelpWindow(QWidget* anchor, const std::string& path) {
 
 CHSRRecView::CHSRRecView(QWidget* parent) : QAbstractScrollArea(parent) {
   setObjectName(QStringLiteral("reportView"));
+  setFocusPolicy(Qt::StrongFocus);  // a click gives the keys (Menu, Shift+F10, Ctrl+C) to the report
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(true);
   QPalette p = viewport()->palette();
@@ -78,8 +80,13 @@ CHSRRecView::~CHSRRecView() {
 }
 
 void CHSRRecView::SetReportSet(std::vector<const CHSRRecord*> records) {
+  const bool other = records != records_;
   records_ = std::move(records);
   Rebuild();
+  if (other) {
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+  }
 }
 
 void CHSRRecView::SetContext(const ReportContext& context) {
@@ -200,13 +207,34 @@ void CHSRRecView::OpenHelp(int line) {
     ShowHelpWindow(this, path);
 }
 
-void CHSRRecView::contextMenuEvent(QContextMenuEvent* event) {
+void CHSRRecView::ShowContextMenu(QPoint globalPos) {
   QMenu menu(this);
+  menu.setObjectName(QStringLiteral("reportMenu"));
   QAction* copy = menu.addAction(QStringLiteral("Copy Report"));
   copy->setShortcut(QKeySequence::Copy);
   menu.addSeparator();
   menu.addAction(QStringLiteral("Cancel"));
-  if (menu.exec(event->globalPos()) == copy) CopyToClipboard();
+  if (menu.exec(globalPos) == copy) CopyToClipboard();
+}
+
+void CHSRRecView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  // From the keyboard the menu opens near the top-left corner of the report, not under a pointer
+  // that may be anywhere.
+  const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                : viewport()->mapToGlobal(QPoint(20, 20));
+  ShowContextMenu(at);
+}
+
+void CHSRRecView::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+  if (menuKey) {
+    event->accept();
+    ShowContextMenu(viewport()->mapToGlobal(QPoint(20, 20)));
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
 }
 
 QString CHSRRecView::CopyText() const { return QString::fromLatin1(report_.PlainText().c_str()); }
