@@ -123,7 +123,7 @@ class CSearchTime : public CSearchPage {
   /// The find's window of dates: unchecked 1 January 1990 .. the start of yesterday; last N days
   /// ends with the start of yesterday; between uses the checked dates.
   DateWindow Window(int64_t now) const;
-  /// The date text shown in sentences and date boxes ("%d-%m-%Y", local).
+  /// The date text shown in sentences and date boxes (month first, "%m-%d-%Y", local).
   static std::string DateText(int64_t t);
 
   std::string Describe() const override;
