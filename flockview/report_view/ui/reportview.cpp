@@ -33,6 +33,7 @@ const char* const kNothingToPrintCaption = "Print canceled";
 namespace {
 
 constexpr int kViewMargin = 60;  // 0.1 mm of white around the report on screen
+constexpr int kMinColumnWidth = 1100;  // the narrowest column the screen lays the report out on
 
 // The context help window: one per program, reused for every page.
 void ShowHelpWindow(QWidget* anchor, const std::string& path) {
@@ -98,11 +99,20 @@ void CHSRRecView::Refresh() { Rebuild(); }
 
 double CHSRRecView::Scale() const { return zoom_ * PixelsPerUnit(logicalDpiY()); }
 
+int CHSRRecView::ColumnWidth() const {
+  // On screen the report is laid out on the pane's width (lines wrap, charts and their legends
+  // narrow), down to a narrowest column below which the pane scrolls sideways; printing, copying and
+  // the files keep the paper's width.
+  const int fits = static_cast<int>(viewport()->width() / Scale()) - 2 * kViewMargin;
+  return std::clamp(fits, kMinColumnWidth, CReportLayout::kWidth);
+}
+
 void CHSRRecView::Rebuild() {
   layout_.reset();
   report_ = BuildReport(records_, context_);
   probeCanvas_ = std::make_unique<widgets::QtCanvas>(*probePainter_, Scale(), Scale());
-  layout_ = std::make_unique<CReportLayout>(report_, *probeCanvas_);
+  laidOutWidth_ = ColumnWidth();
+  layout_ = std::make_unique<CReportLayout>(report_, *probeCanvas_, laidOutWidth_);
   hotLine_ = -1;
   UpdateScrollBars();
   viewport()->update();
@@ -133,7 +143,10 @@ void CHSRRecView::UpdateScrollBars() {
 
 void CHSRRecView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBars();
+  if (ColumnWidth() != laidOutWidth_)
+    Rebuild();
+  else
+    UpdateScrollBars();
 }
 
 void CHSRRecView::scrollContentsBy(int, int) { viewport()->update(); }

@@ -104,6 +104,7 @@ class CHSRRecView : public QAbstractScrollArea {
   void Rebuild();
   void UpdateScrollBars();
   double Scale() const;
+  int ColumnWidth() const;
   QPointF DocPoint(QPoint pixel) const;
 
   std::vector<const CHSRRecord*> records_;
@@ -116,6 +117,7 @@ class CHSRRecView : public QAbstractScrollArea {
   std::unique_ptr<CReportLayout> layout_;
   double zoom_ = 1.0;
   int hotLine_ = -1;
+  int laidOutWidth_ = 0;
 };
 
 }  // namespace flockview::reportview

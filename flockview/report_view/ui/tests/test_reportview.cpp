@@ -254,6 +254,24 @@ TEST(ReportView, TheMenuOpensFromTheMouseAndTheKeyboard) {
   EXPECT_EQ(view.focusPolicy(), Qt::StrongFocus);
 }
 
+TEST(ReportView, AtFullSizeTheReportFitsThePanesWidth) {
+  Company company;
+  CHSRRecView view;
+  view.SetContext(company.context);
+  view.SetReportSet(company.ptrs);
+  view.resize(680, 600);  // the report pane beside the list
+  view.show();
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(view.Zoom(), 1.0);
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0) << "the charts' legends would be cut at the pane's edge";
+  Keep(view.grab().toImage(), "view-680.png");
+  // The text itself does not depend on the width.
+  EXPECT_EQ(view.CopyText().toStdString(), BuildReport(company.ptrs, company.context).PlainText());
+  view.resize(300, 600);  // narrower than the narrowest column: it scrolls
+  QApplication::processEvents();
+  EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+}
+
 TEST(ReportView, ANewSelectionStartsAtTheTop) {
   Company company;
   CHSRRecView view;
