@@ -236,7 +236,7 @@ CEmailProgress::CEmailProgress(QWidget* parent) : QDialog(parent) {
 }
 
 void CEmailProgress::ShowResult(const QString& text, bool hasLog) {
-  setWindowTitle(QStringLiteral("Email Sent"));
+  setWindowTitle(QStringLiteral("Email Result"));
   text_->setText(text);
   cancel_->hide();
   openLog_->setVisible(true);
