@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "common/timeunit.h"
 #include "common/localcalendar.h"
@@ -33,18 +34,23 @@ YAxisScale ComputeYAxis(double min, double max, int nMax, bool timeOfDay) {
                                   200,  250,  500,  1000, 2000, 2500,  5000,  10000, 25000};
   double width = max - min;
   if (!(width > 0)) width = 0;
-  double q = width / nMax;
-  double step = 0;
+  const double q = width / nMax;
+  // Every tick lies on a multiple of the step, so the labels read 0, 10, 20 ... and never 0, 11,
+  // 22 ...: the range is widened outward to whole steps and the intervals are counted in steps. A
+  // step whose whole-step range would need more intervals than fit gives way to the next one.
+  std::vector<double> candidates;
   for (double c : kSteps)
-    if (c >= q) {
-      step = c;
-      break;
-    }
-  if (step == 0) step = std::max(50000.0, q);
-  s.min = min;
-  int n = static_cast<int>(std::floor(width / step + 0.5));
-  s.max = min + step * (1 + std::floor(0.999999 * width / step));
-  s.intervals = std::max(1, n);
+    if (c >= q) candidates.push_back(c);
+  if (candidates.empty()) candidates.push_back(std::max(50000.0, q));
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const double step = candidates[i];
+    const double low = std::floor(min / step + 1e-9) * step;
+    const int count = std::max(1, 1 + static_cast<int>(std::floor(0.999999 * (max - low) / step)));
+    s.min = low;
+    s.max = low + step * count;
+    s.intervals = count;
+    if (count <= nMax) break;
+  }
   return s;
 }
 

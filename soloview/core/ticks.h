@@ -16,8 +16,9 @@ struct YAxisScale {
 /// Most y intervals that fit: plot height ÷ (1.25 × height of "0123"), at least 1.
 int MaxYIntervals(int plotHeight, int textHeight);
 
-/// Rounds the range to the tick step (or, for time-of-day graphs, to whole hours) and picks the
-/// number of intervals, at most nMax. A range of zero width is widened so it always has an interval.
+/// Rounds the range outward to whole tick steps (or, for time-of-day graphs, to whole hours) and
+/// picks the number of intervals, at most nMax: every tick value is a multiple of the step. A range
+/// of zero width is widened so it always has an interval.
 YAxisScale ComputeYAxis(double min, double max, int nMax, bool timeOfDay);
 
 /// One date tick of the x axis.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/localcalendar.h"
 #include "soloview/core/series.h"
 #include "soloview/core/ticks.h"
@@ -15,15 +17,17 @@ TEST(YAxis, RoundsRangeToStepAndCountsIntervals) {
     double wantMax;
     int wantIntervals;
   } cases[] = {
-      {0, 9.3, 10, 10, 9},        // step 1, n rounded to nearest, max rounded up
+      {0, 9.3, 10, 10, 10},       // step 1, max rounded up to a whole step, one interval per step
       {0, 8, 10, 8, 8},           // exact multiple stays
       {0, 100, 10, 100, 10},      // step 10
-      {0, 2.2, 10, 2.5, 4},       // step 0.5
+      {0, 2.2, 10, 2.5, 5},       // step 0.5
       {0, 18000, 10, 18000, 9},   // step 2000
       {0, 900000, 10, 900000, 10}, // beyond the table: step = max(50000, quotient)
-      {0, 130000, 10, 150000, 5},  // step 25000: n rounded to nearest, max rounded up
+      {0, 130000, 10, 150000, 6},  // step 25000
       {0, 300000, 10, 300000, 6},  // beyond the table: step 50000
       {-10, 30, 4, 30, 4},        // negative minimum (force graph), step 10
+      {0, 45, 4, 60, 3},          // step 20 (the quotient 11.25 needs more than 10)
+      {0, 37, 9, 40, 8},          // step 5
   };
   for (const Case& c : cases) {
     YAxisScale s = ComputeYAxis(c.min, c.max, c.nMax, false);
@@ -39,7 +43,34 @@ TEST(YAxis, LabelsOfNonWholeStepsUseOneDecimal) {
   std::vector<std::string> labels;
   for (int k = 0; k <= 3; ++k)
     labels.push_back(ValueText(s.max - k * width / s.intervals, SeriesKind::Number, width, false));
-  EXPECT_EQ(labels, (std::vector<std::string>{"10.0", "8.9", "7.8", "6.7"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"10.0", "9.0", "8.0", "7.0"}));
+}
+
+TEST(YAxis, EveryTickIsAWholeStep) {
+  // A percentage graph of any height: the labels, as the graph writes them, are round steps.
+  YAxisScale typing = ComputeYAxis(0, 45, 4, false);
+  std::vector<std::string> labels;
+  for (int k = 0; k <= typing.intervals; ++k)
+    labels.push_back(ValueText(typing.min + k * (typing.max - typing.min) / typing.intervals, SeriesKind::Number,
+                               typing.max - typing.min, false));
+  EXPECT_EQ(labels, (std::vector<std::string>{"0", "20", "40", "60"}));
+
+  const double steps[] = {0.5, 1, 2.5, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000, 2000, 2500, 5000, 10000, 25000};
+  for (double min : {0.0, -7.0, 3.0, 120.0})
+    for (double span = 0.3; span < 20000; span = span * 1.37 + 1.1)
+      for (int nMax : {1, 3, 4, 7, 10, 16}) {
+        const double top = min + span;
+        const YAxisScale s = ComputeYAxis(min, top, nMax, false);
+        const double step = (s.max - s.min) / s.intervals;
+        bool known = false;
+        for (double c : steps) known = known || std::abs(step - c) < 1e-9;
+        ASSERT_TRUE(known) << min << ".." << top << " n " << nMax << ": step " << step;
+        EXPECT_NEAR(std::remainder(s.min, step), 0, 1e-9) << min << ".." << top;
+        EXPECT_LE(s.min, min);
+        EXPECT_GE(s.max, top);
+        EXPECT_GE(s.intervals, 1);
+        if (step < 25000) EXPECT_LE(s.intervals, nMax) << min << ".." << top;
+      }
 }
 
 TEST(YAxis, TimeOfDayUsesWholeHoursAndHalvesIntervals) {

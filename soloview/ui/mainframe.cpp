@@ -2,6 +2,9 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPainter>
 #include <QMessageBox>
@@ -14,6 +17,7 @@
 #include "common/installpaths.h"
 #include "common/makerservice.h"
 #include "platform/specialfolders.h"
+#include "soloview/core/windowplacement.h"
 #include "soloview/ui/graphselectdialog.h"
 #include "soloview/ui/pagerender.h"
 
@@ -76,6 +80,23 @@ CMainFrame::CMainFrame(SoloviewSettings& settings, platform::UserInteraction* ui
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::KeepOnScreen() {
+  QScreen* screen = isVisible() ? this->screen() : QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // Until the window manager has framed the window, a title bar and thin borders are assumed.
+  FrameMargins frame{4, 28, 4, 4};
+  const QRect inner = geometry(), outer = frameGeometry();
+  if (isVisible() && outer != inner)
+    frame = {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+             outer.bottom() - inner.bottom()};
+  const bool placed = isVisible() || testAttribute(Qt::WA_Moved);
+  const WindowRect r = FitOnScreen({inner.x(), inner.y(), inner.width(), inner.height()}, placed,
+                                   {area.x(), area.y(), area.width(), area.height()}, frame);
+  if (QRect(r.x, r.y, r.width, r.height) != inner) setGeometry(r.x, r.y, r.width, r.height);
+}
 
 QAction* CMainFrame::Action(const QString& text) const {
   auto it = actions_.find(Plain(text));

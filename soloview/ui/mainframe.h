@@ -48,6 +48,9 @@ class CMainFrame : public QMainWindow {
   QAction* Action(const QString& text) const;
   /// Refreshes every check mark and enabled state from the settings and the document.
   void UpdateChecks();
+  /// Keeps the window whole on the screen it opens on (the screen under the pointer before it is
+  /// shown): shrinks it to the work area less the window frame and moves it inside.
+  void KeepOnScreen();
 
  public slots:
   void OnFileOpen();

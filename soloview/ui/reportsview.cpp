@@ -31,8 +31,16 @@ CTenvoraReportsView::CTenvoraReportsView(CTenvoraReportsDoc& doc, QWidget* paren
     Relayout();
     viewport()->update();
   });
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewport()->update(); });
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewport()->update(); });
+  // Scrolling moves the page under a readout drawn at a fixed pixel: it goes, and the next mouse
+  // move reads the page anew.
+  auto scrolled = [this] {
+    hoverGraph_ = -1;
+    hoverFraction_ = -1;
+    readout_ = {};
+    viewport()->update();
+  };
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
   Relayout();
 }
 

@@ -61,7 +61,10 @@ int RunWindowed(int argc, char** argv) {
     store.ReleaseRestoreMutex();
     return 1;
   }
+  frame.KeepOnScreen();
   frame.show();
+  // Once the window manager has framed it, the real frame decides.
+  QTimer::singleShot(0, &frame, &CMainFrame::KeepOnScreen);
   if (request.chooseFile) QTimer::singleShot(0, &frame, &CMainFrame::OnFileOpen);
   const int code = app.exec();
   store.ReleaseRestoreMutex();

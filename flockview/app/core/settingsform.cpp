@@ -73,6 +73,7 @@ SettingsForm LoadSettingsForm(CAppConfig& config) {
   f.dataFiles = config.ReadNumber("DataFilesEnabled", 1) == 1;
   f.dataFolder = config.ReadString("DataFolderOverride", "");
   if (f.dataFolder.empty()) f.dataFolder = config.TenvoraDataFolder();
+  if (config.IsDemo()) f.demoFolder = config.DataFolder();
   f.hrDataFile = config.ReadString("HRDataFile", "");
   f.reports = config.ReadNumber("ReportsEnabled", 0) != 0;
   f.loadedLocation = config.ReadString("ReportFilingLocation", "");

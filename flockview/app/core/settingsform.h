@@ -22,6 +22,9 @@ struct SettingsForm {
   // Data Source
   bool dataFiles = true;             ///< DataFilesEnabled
   std::string dataFolder;            ///< DataFolderOverride (shown: the data folder in use)
+  /// In demo mode the folder the demo company's files are in: shown (read-only) in place of
+  /// dataFolder, never stored. Empty outside demo mode.
+  std::string demoFolder;
   std::string hrDataFile;            ///< HRDataFile
   bool reports = false;              ///< ReportsEnabled
   ReportSource source = ReportSource::None;

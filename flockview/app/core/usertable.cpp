@@ -1,5 +1,7 @@
 #include "flockview/app/core/usertable.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,6 +32,20 @@ const char* const kRightsFailedText =
 const char* const kHRLockedText =
     "\n\nHR Data File exists, but could not be opened. Is it already open/being edited in another "
     "application?\n\nIf not, report ";
+
+}  // namespace
+
+std::string HrFileOpenMessage(const std::string& path, int error, const std::string& code) {
+  if (error == ENOENT || error == ENOTDIR)
+    return "The HR data file '" + path + "' could not be opened (" + std::strerror(error) +
+           "). Set \"HR Data File Location\" in Setup > Settings to the right file, or put the file there. "
+           "Until then the access rights cannot be checked and no records are shown.";
+  return "The HR data file '" + path + "' exists but could not be opened (" + std::strerror(error) +
+         "). Close it in any program that is editing it and make sure it may be read, then load the data "
+         "again. If that does not help, send the code '" + code + "' to Tenvora Support.";
+}
+
+namespace {
 
 // The last-usage text and time of a user: the last write date of the user's data file.
 void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
@@ -173,12 +189,11 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
     std::vector<char> text(diag.size() + 512);
     std::snprintf(text.data(), text.size(), kRightsFailedText, diag.c_str());
     std::string message = text.data();
-    // A local HR file that cannot be opened is named with the reason; the code stays as a suffix.
-    if (hrOpenError && !common::IsWebAddress(cfg.hrLocation)) {
-      message = "Warning: Access Control Database failed to load correctly: the HR data file '" +
-                platform::ToNativePath(cfg.hrLocation) + "' could not be opened (" +
-                std::strerror(hrOpenError) + "). [Tenvora Support code " + result.diagnostic + "]";
-    }
+    // A local HR file that cannot be opened: the file, the reason and what to do come first. A file
+    // that is not there is the operator's to fix and needs no support code; one that exists but
+    // cannot be opened ends with the code for support, last.
+    if (hrOpenError && !common::IsWebAddress(cfg.hrLocation))
+      message = HrFileOpenMessage(platform::ToNativePath(cfg.hrLocation), hrOpenError, result.diagnostic);
     ui.Message(message, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
     if (!cfg.progress) ui.ProgressClose();
     result.ok = false;

@@ -104,6 +104,10 @@ class CUserTable : public CUserRows {
   bool loaded_ = false;
 };
 
+/// The message for a local HR data file that cannot be opened (errno `error`): the file, the reason
+/// and the fix first; only for a file that exists, the support code last.
+std::string HrFileOpenMessage(const std::string& path, int error, const std::string& code);
+
 /// The login of a user data file name, or nullopt when the name does not qualify: it must end in
 /// ".tid" (case-sensitive), not in ".tid.merged.tid", and not be a yearly archive ("-20" as the first
 /// three of its last nine characters).

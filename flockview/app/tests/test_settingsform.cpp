@@ -51,6 +51,16 @@ TEST_F(SettingsFormTest, FilingLocationSelectsItsSourceByTheSecondLetter) {
   }
 }
 
+TEST_F(SettingsFormTest, DemoModeShowsTheDemoFolderAndNeverStoresIt) {
+  CAppConfig demo(store_, true);
+  const SettingsForm f = LoadSettingsForm(demo);
+  EXPECT_FALSE(f.demoFolder.empty());
+  EXPECT_EQ(f.demoFolder, demo.DataFolder());
+  for (const SettingWrite& w : PlanSettingsWrites(demo, f)) EXPECT_NE(w.name, "DataFolderOverride");
+  CAppConfig normal(store_);
+  EXPECT_EQ(LoadSettingsForm(normal).demoFolder, "");
+}
+
 TEST_F(SettingsFormTest, OkWritesEveryValueInItsOrder) {
   reg_->SetString(Hive::CurrentUser, kFlockviewKey, "HRDataFile", "/hr/people.csv");
   reg_->SetString(Hive::CurrentUser, kFlockviewKey, "DataFolderOverride", "/data/tid");

@@ -223,12 +223,19 @@ TEST_F(UserTableTest, FailuresOfTheHRFile) {
     ASSERT_FALSE(seen.messages.empty());
     const std::string& warning = seen.messages.back().text;
     if (c.hrError == "!open") {
-      // The file and the reason, the code only as a suffix.
+      // The file, the reason and the fix first; the support code only for a file that is there.
       const std::string path = c.location;
-      const char* reason = c.diagnosticStart[0] == '\n' ? "Permission denied" : "No such file or directory";
-      EXPECT_EQ(warning, "Warning: Access Control Database failed to load correctly: the HR data file '" +
-                             path + "' could not be opened (" + reason +
-                             "). [Tenvora Support code Ro!H:!open]");
+      if (c.diagnosticStart[0] == '\n')
+        EXPECT_EQ(warning, "The HR data file '" + path +
+                               "' exists but could not be opened (Permission denied). Close it in any program "
+                               "that is editing it and make sure it may be read, then load the data again. If "
+                               "that does not help, send the code 'Ro!H:!open' to Tenvora Support.");
+      else
+        EXPECT_EQ(warning, "The HR data file '" + path +
+                               "' could not be opened (No such file or directory). Set \"HR Data File "
+                               "Location\" in Setup > Settings to the right file, or put the file there. Until "
+                               "then the access rights cannot be checked and no records are shown.");
+      EXPECT_EQ(warning.find("[Tenvora Support code"), std::string::npos);
     } else {
       EXPECT_EQ(warning.rfind("Warning: Access Control Database failed to load correctly. Please send "
                               "error '", 0),

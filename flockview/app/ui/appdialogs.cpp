@@ -66,8 +66,8 @@ AppDialogs DefaultAppDialogs() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return From8(dialog.selectedFiles().front());
   };
-  d.changePassword = [](QWidget* parent) -> std::optional<PasswordChange> {
-    CChangePasswordDlg dialog(parent);
+  d.changePassword = [](QWidget* parent, bool askOld) -> std::optional<PasswordChange> {
+    CChangePasswordDlg dialog(askOld, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Change();
   };

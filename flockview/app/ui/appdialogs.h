@@ -27,8 +27,9 @@ struct AppDialogs {
   std::function<std::optional<std::string>(QWidget* parent, const std::string& filter,
                                            const std::string& defaultExtension,
                                            const std::string& start)> chooseFile;
-  /// The change-password dialog; nullopt on cancel.
-  std::function<std::optional<PasswordChange>(QWidget* parent)> changePassword;
+  /// The change-password dialog (askOld: a password is in force, so the old one is asked for);
+  /// nullopt on cancel.
+  std::function<std::optional<PasswordChange>(QWidget* parent, bool askOld)> changePassword;
   /// The access password prompt (caption, text); nullopt on Cancel.
   std::function<std::optional<std::string>(QWidget* parent, const std::string& caption,
                                            const std::string& text)> password;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/localcalendar.h"
+#include "common/showndate.h"
 
 namespace flockview::ui {
 
@@ -30,7 +31,7 @@ QDateEdit* DateEdit(QWidget* parent, const char* name) {
   auto* edit = new QDateEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setCalendarPopup(true);
-  edit->setDisplayFormat(QStringLiteral("MM-dd-yyyy"));
+  edit->setDisplayFormat(QString::fromLatin1(common::kShownDateQtFormat));
   edit->setMinimumDate(QDate(1990, 1, 1));
   edit->setMaximumDate(QDate(2100, 12, 31));
   return edit;
@@ -38,11 +39,15 @@ QDateEdit* DateEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-ComparePeriodsChoice DefaultComparePeriods(const ComparePeriodsSetup& setup) {
+int64_t LastDataDay(const ComparePeriodsSetup& setup) {
   const int64_t now = setup.now ? setup.now : static_cast<int64_t>(std::time(nullptr));
+  return common::AddLocalDays(common::LocalMidnight(now), -1);
+}
+
+ComparePeriodsChoice DefaultComparePeriods(const ComparePeriodsSetup& setup) {
   const int days = std::max(1, setup.days);
   ComparePeriodsChoice c;
-  c.to = common::LocalMidnight(now);
+  c.to = LastDataDay(setup);
   c.from = common::AddLocalDays(c.to, -(days - 1));
   c.field = setup.field;
   FollowPreviousPeriod(c);
@@ -121,6 +126,9 @@ CComparePeriodsDlg::CComparePeriodsDlg(const ComparePeriodsSetup& setup, QWidget
   layout->addWidget(problem_);
   layout->addWidget(buttons);
 
+  // Neither end of the later period can pass the last day of data.
+  const QDate lastDay = ToQDate(LastDataDay(setup));
+  for (QDateEdit* edit : {from_, to_, vsFrom_, vsTo_}) edit->setMaximumDate(lastDay);
   from_->setDate(ToQDate(start.from));
   to_->setDate(ToQDate(start.to));
   vsFrom_->setDate(ToQDate(start.vsFrom));

@@ -34,7 +34,10 @@ struct ComparePeriodsSetup {
   int days = 30;                    ///< length of the default periods
 };
 
-/// The default choice: the `days` days that end today against the period of the same length before.
+/// The last day the data can hold: yesterday (today is not over, and the period builds end there).
+int64_t LastDataDay(const ComparePeriodsSetup& setup);
+/// The default choice: the `days` days that end with the last data day against the period of the
+/// same length before.
 ComparePeriodsChoice DefaultComparePeriods(const ComparePeriodsSetup& setup);
 /// Sets the earlier period to the days just before the later one, as many as the later has.
 void FollowPreviousPeriod(ComparePeriodsChoice& choice);

@@ -510,7 +510,8 @@ bool CFlockviewApp::ShowSettings(QWidget* parent) {
 
 void CFlockviewApp::ResetPassword(QWidget* parent) {
   if (!d_->dialogs.changePassword) return;
-  if (auto change = d_->dialogs.changePassword(parent)) ChangePassword(d_->guard, *change, d_->windowUi);
+  if (auto change = d_->dialogs.changePassword(parent, d_->guard.HasPassword()))
+    ChangePassword(d_->guard, *change, d_->windowUi);
 }
 
 void CFlockviewApp::RestartInDemoMode() {

@@ -159,7 +159,9 @@ CSettingsDlg::CSettingsDlg(const SettingsForm& form, const AppDialogs& browsers,
 
   // ---- Values ----
   dataFiles_->setChecked(form.dataFiles);
-  dataFolder_->setText(Qt8(form.dataFolder));
+  // The demo's own folder is shown as the data folder in use; what OK stores stays the real one.
+  dataFolder_->setText(Qt8(form.demoFolder.empty() ? form.dataFolder : form.demoFolder));
+  if (!form.demoFolder.empty()) dataFolder_->setToolTip(QStringLiteral("The demo company's data files (demo mode)"));
   hrFile_->setText(Qt8(form.hrDataFile));
   reports_->setChecked(form.reports);
   network_->setText(Qt8(form.networkFolder));
@@ -196,9 +198,11 @@ CSettingsDlg::CSettingsDlg(const SettingsForm& form, const AppDialogs& browsers,
 
 void CSettingsDlg::UpdateEnabling() {
   const bool files = dataFiles_->isChecked();
+  const bool demo = !loaded_.demoFolder.empty();
   dataFolderLabel_->setEnabled(files);
   dataFolder_->setEnabled(files);
-  dataFolderBrowse_->setEnabled(files);
+  dataFolder_->setReadOnly(demo);
+  dataFolderBrowse_->setEnabled(files && !demo);
   reports_->setText(Qt8(ReportsCheckText(files)));
 
   const bool reports = reports_->isChecked();
@@ -233,7 +237,7 @@ void CSettingsDlg::BrowseHrFile() {
 SettingsForm CSettingsDlg::Form() const {
   SettingsForm f = loaded_;
   f.dataFiles = dataFiles_->isChecked();
-  f.dataFolder = From8(dataFolder_->text());
+  f.dataFolder = loaded_.demoFolder.empty() ? From8(dataFolder_->text()) : loaded_.dataFolder;
   f.hrDataFile = From8(hrFile_->text());
   f.reports = reports_->isChecked();
   const int id = sources_->checkedId();
@@ -257,27 +261,45 @@ SettingsForm CSettingsDlg::Form() const {
 
 // ---- Change Password ----
 
-CChangePasswordDlg::CChangePasswordDlg(QWidget* parent) : QDialog(parent) {
+CChangePasswordDlg::CChangePasswordDlg(bool askOld, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("changePasswordDialog"));
   setWindowTitle(QStringLiteral("Change Password"));
-  auto* grid = new QGridLayout(this);
-  auto add = [&](int row, const char* label, const char* name) {
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(14, 14, 14, 14);
+  auto* grid = new QGridLayout;
+  grid->setVerticalSpacing(8);
+  grid->setHorizontalSpacing(10);
+  int row = 0;
+  auto add = [&](const char* label, const char* name) {
     auto* edit = Named(new QLineEdit(this), name);
     edit->setEchoMode(QLineEdit::Password);
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18);
     auto* text = new QLabel(QString::fromLatin1(label), this);
     text->setBuddy(edit);
     grid->addWidget(text, row, 0);
-    grid->addWidget(edit, row, 1);
+    grid->addWidget(edit, row++, 1);
     return edit;
   };
-  old_ = add(0, "Enter Old Password", "oldPasswordEdit");
-  new_ = add(1, "Enter New Password", "newPasswordEdit");
-  again_ = add(2, "Enter New Password Again", "newPasswordAgainEdit");
+  old_ = add("Enter Old Password", "oldPasswordEdit");
+  new_ = add("Enter New Password", "newPasswordEdit");
+  again_ = add("Enter New Password Again", "newPasswordAgainEdit");
+  if (!askOld) {
+    // No password is in force: there is no old one to ask for.
+    old_->hide();
+    if (QWidget* label = grid->itemAtPosition(0, 0)->widget()) label->hide();
+  }
+  top->addLayout(grid);
+  top->addSpacing(12);
   auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "buttons");
-  grid->addWidget(buttons, 3, 0, 1, 2);
+  top->addWidget(buttons);
+  top->setSizeConstraint(QLayout::SetFixedSize);
+  // Return in any field presses OK.
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  ok->setDefault(true);
+  for (QLineEdit* edit : {old_, new_, again_}) connect(edit, &QLineEdit::returnPressed, ok, &QPushButton::click);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  (askOld ? old_ : new_)->setFocus();
 }
 
 PasswordChange CChangePasswordDlg::Change() const {

@@ -74,8 +74,12 @@ class CChangePasswordDlg : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CChangePasswordDlg(QWidget* parent = nullptr);
+  /// askOld: a password is in force, so the old one is asked for (without one the field is left out).
+  explicit CChangePasswordDlg(bool askOld = true, QWidget* parent = nullptr);
   PasswordChange Change() const;
+  QLineEdit* OldEdit() const { return old_; }
+  QLineEdit* NewEdit() const { return new_; }
+  QLineEdit* AgainEdit() const { return again_; }
 
  private:
   QLineEdit* old_ = nullptr;

@@ -280,14 +280,15 @@ TEST(HeadlessTest, AnHRFileThatCannotBeOpenedIsNamed) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(
       r.err,
-      "flockview: Access Control Database failed to load correctly: the HR data file '" + hr +
-          "' could not be opened (No such file or directory). [Tenvora Support code Ro!H:!open]\n");
+      "flockview: The HR data file '" + hr +
+          "' could not be opened (No such file or directory). Set \"HR Data File Location\" in Setup > "
+          "Settings to the right file, or put the file there. Until then the access rights cannot be checked "
+          "and no records are shown.\n");
   // Without --quiet the warning stands on its own line and the failure follows it.
   Outcome loud =
       Headless({"--build", "--data", data, "--hr", hr, "--work", testsupport::MakeTempDir("w")});
   EXPECT_EQ(loud.code, 1);
-  EXPECT_NE(loud.err.find("flockview: warning: Access Control Database failed to load correctly: "
-                          "the HR data file '" +
+  EXPECT_NE(loud.err.find("flockview: warning: The HR data file '" +
                           hr),
             std::string::npos)
       << loud.err;

@@ -46,6 +46,55 @@ std::string SummaryText(int count) {
   return text;
 }
 
+std::vector<std::string> UnfilledPlaceholders(std::string_view text) {
+  std::vector<std::string> left;
+  for (const char* placeholder : {"<Replace with message>", "<Your Signature>"})
+    if (text.find(placeholder) != std::string_view::npos) left.emplace_back(placeholder);
+  return left;
+}
+
+std::string PlaceholderQuestion(std::string_view text) {
+  const std::vector<std::string> left = UnfilledPlaceholders(text);
+  if (left.empty()) return {};
+  std::string named;
+  for (size_t i = 0; i < left.size(); ++i) named += (i ? " and \"" : "\"") + left[i] + "\"";
+  return "The message still holds " + named +
+         " from the template, so every recipient would read it as it stands. Send it anyway?";
+}
+
+std::string ConfirmSummary(const std::vector<std::string>& recipients, std::string_view additional,
+                           std::string_view subject, std::string_view message, int lines) {
+  // The additional addresses are the text's words, as they will be sent.
+  std::vector<std::string> all = recipients;
+  std::string rest(additional);
+  while (true) {
+    std::string word = FirstWord(rest, &rest);
+    if (word.empty()) break;
+    all.push_back(std::move(word));
+  }
+  constexpr size_t kNamed = 3;
+  std::string text = "To: " + std::to_string(all.size()) + (all.size() == 1 ? " recipient" : " recipients");
+  for (size_t i = 0; i < all.size() && i < kNamed; ++i) text += (i ? ", " : ": ") + all[i];
+  if (all.size() > kNamed) text += ", and " + std::to_string(all.size() - kNamed) + " more";
+  text += "\nSubject: " + (subject.empty() ? std::string("(no subject)") : std::string(subject)) + "\nMessage:\n";
+  size_t start = 0;
+  int shown = 0;
+  while (start <= message.size() && shown < lines) {
+    size_t end = message.find('\n', start);
+    if (end == std::string_view::npos) end = message.size();
+    std::string_view line = message.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (end == message.size() && line.empty()) break;  // after the last line end
+    text += "   " + std::string(line) + "\n";
+    ++shown;
+    start = end + 1;
+  }
+  // Anything after the lines shown (other than blank lines) is marked.
+  if (start < message.size() && message.substr(start).find_first_not_of(" \t\r\n") != std::string_view::npos)
+    text += "   ...\n";
+  return text;
+}
+
 std::string FirstWord(std::string_view text, std::string* rest) {
   // Line breaks separate words too, so a reply "OK" with its line end still reads as "OK".
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

@@ -30,6 +30,18 @@ int AdditionalCount(std::string_view additional);
 /// The summary line for count recipients.
 std::string SummaryText(int count);
 
+/// The placeholders of the message template ("<Replace with message>", "<Your Signature>") that the
+/// text still holds, in that order.
+std::vector<std::string> UnfilledPlaceholders(std::string_view text);
+/// The question asked before a message with unfilled placeholders is sent; empty when none is left.
+std::string PlaceholderQuestion(std::string_view text);
+
+/// What the confirmation page shows before sending: the recipients (count, the first few addresses),
+/// the subject and the first `lines` lines of the message (CR LF or LF line ends), each part on its
+/// own lines; a message with more lines ends with "...".
+std::string ConfirmSummary(const std::vector<std::string>& recipients, std::string_view additional,
+                           std::string_view subject, std::string_view message, int lines = 6);
+
 /// Splits off the first word: words are separated by blanks, tabs or line breaks; a word that starts with a double
 /// quote runs to the next double quote and may hold blanks (the quotes are not part of it). rest
 /// receives what follows, without its leading blanks.

@@ -35,6 +35,13 @@ std::string EmailLogFolder() {
   return documents + "/Flockview/EmailLog";
 }
 
+std::string RunResultText(int sent, int failed, int notTried, bool cancelled, const std::string& logPath) {
+  std::string text = std::to_string(sent) + " sent, " + std::to_string(failed) + " failed";
+  if (cancelled) text += "; cancelled, " + std::to_string(notTried) + " not tried";
+  text += logPath.empty() ? " \u2014 no log was written" : " \u2014 log: " + logPath;
+  return text;
+}
+
 std::string EmailLogPath(const std::string& folder, std::time_t now) {
   std::tm tm{};
   localtime_r(&now, &tm);

@@ -6,6 +6,7 @@
 // a recipient failed, when the work was cancelled, or when every recipient was tried. After a
 // failure the caller asks the operator (OK goes on with SendUntilFailure, Cancel calls Cancel()),
 // and at the end calls Finish(). Texts are 8-bit, as entered.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -37,6 +38,11 @@ struct GatewayVerdict {
   std::string errorText;
 };
 GatewayVerdict ReadGatewayReply(const std::string& reply);
+
+/// The line shown when a run is over (UTF-8): "52 sent, 0 failed \u2014 log: <path>", with
+/// "; cancelled, N not tried" when the operator stopped it and "no log was written" when there is
+/// none.
+std::string RunResultText(int sent, int failed, int notTried, bool cancelled, const std::string& logPath);
 
 /// "<folder>/YYYYmmdd-HHMMSS.txt" for a run started at the local time of now.
 std::string EmailLogPath(const std::string& folder, std::time_t now);
@@ -73,6 +79,8 @@ class CEmailRun {
 
   int Errors() const { return errors_; }
   int Sent() const { return sent_; }
+  /// Recipients not tried because the run was cancelled.
+  int NotTried() const { return std::max(0, Total() - sent_ - errors_); }
   bool Cancelled() const { return cancelled_; }
   /// Recipients in all: listed plus additional words.
   int Total() const { return static_cast<int>(recipients_.size() + additional_.size()); }

@@ -81,4 +81,53 @@ TEST(EmailGateway, IdentifierDependsOnlyOnSubjectAndText) {
   EXPECT_EQ(common::MailMessageId("Hello", "Dear all\r\nBye"), "8e8ea5bd346f8b9b5f3b29c7689064ad");
 }
 
+TEST(EmailConfirmation, SummaryNamesRecipientsSubjectAndTheFirstLines) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> listed;
+    std::string additional, subject, message, want;
+  } cases[] = {
+      {"many",
+       {"ann@x.org", "bob@x.org", "cy@x.org", "dee@x.org"},
+       "eve@y.org",
+       "Breaks",
+       "Dear all\r\n\r\nTake your breaks.\r\nOne\r\nTwo\r\nThree\r\nFour\r\n",
+       "To: 5 recipients: ann@x.org, bob@x.org, cy@x.org, and 2 more\nSubject: Breaks\nMessage:\n   Dear all\n   \n"
+       "   Take your breaks.\n   One\n   Two\n   Three\n   ...\n"},
+      {"one, short message, no subject",
+       {},
+       "  solo@x.org  ",
+       "",
+       "Hi\nBye\n",
+       "To: 1 recipient: solo@x.org\nSubject: (no subject)\nMessage:\n   Hi\n   Bye\n"},
+      {"exactly the lines shown, blank lines after",
+       {"a@x.org"},
+       "",
+       "S",
+       "1\n2\n3\n4\n5\n6\n\n\n",
+       "To: 1 recipient: a@x.org\nSubject: S\nMessage:\n   1\n   2\n   3\n   4\n   5\n   6\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConfirmSummary(c.listed, c.additional, c.subject, c.message), c.want) << c.what;
+}
+
+TEST(EmailConfirmation, AnUneditedTemplateIsAskedAbout) {
+  const std::string untouched = "Dear Tenvora User\r\n\r\n<Replace with message>\r\n\r\nSincerely,\r\n   <Your Signature>\r\n";
+  EXPECT_EQ(UnfilledPlaceholders(untouched), (std::vector<std::string>{"<Replace with message>", "<Your Signature>"}));
+  EXPECT_EQ(PlaceholderQuestion(untouched),
+            "The message still holds \"<Replace with message>\" and \"<Your Signature>\" from the template, so "
+            "every recipient would read it as it stands. Send it anyway?");
+  EXPECT_EQ(PlaceholderQuestion("Dear all\r\nPlease stretch.\r\n   <Your Signature>"),
+            "The message still holds \"<Your Signature>\" from the template, so every recipient would read it as it "
+            "stands. Send it anyway?");
+  EXPECT_EQ(PlaceholderQuestion("Dear all\r\nPlease stretch.\r\nJo"), "");
+}
+
+TEST(EmailConfirmation, ResultLine) {
+  EXPECT_EQ(RunResultText(52, 0, 0, false, "/home/o/Documents/Flockview/EmailLog/20261213-101500.txt"),
+            "52 sent, 0 failed \u2014 log: /home/o/Documents/Flockview/EmailLog/20261213-101500.txt");
+  EXPECT_EQ(RunResultText(2, 1, 17, true, "/l.txt"), "2 sent, 1 failed; cancelled, 17 not tried \u2014 log: /l.txt");
+  EXPECT_EQ(RunResultText(3, 0, 0, false, ""), "3 sent, 0 failed \u2014 no log was written");
+}
+
 }  // namespace

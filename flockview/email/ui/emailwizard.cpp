@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -132,16 +133,40 @@ std::string CEmailWizCompose::MessageText() const {
 
 // ---- Confirmation ----
 
-CEmailWizConfirm::CEmailWizConfirm(QWidget* parent) : QWizardPage(parent) {
+CEmailWizConfirm::CEmailWizConfirm(std::function<std::string()> summary, QWidget* parent)
+    : QWizardPage(parent), summary_(std::move(summary)) {
   setTitle(Q(kPageConfirm));
   auto* layout = new QVBoxLayout(this);
-  layout->setSpacing(12);
-  for (const char* line : {kConfirmReady, kConfirmBack, kConfirmOr, kConfirmFinish, kConfirmQuestion}) {
+  layout->setSpacing(8);
+  auto addLine = [layout](const char* line) {
     auto* label = new QLabel(Q(line));
     label->setWordWrap(true);
     layout->addWidget(label);
-  }
-  layout->addStretch(1);
+  };
+  addLine(kConfirmReady);
+  // What goes out: recipients, subject and the message's first lines, framed like a note.
+  summaryLabel_ = new QLabel;
+  summaryLabel_->setObjectName(QStringLiteral("confirmSummary"));
+  summaryLabel_->setTextFormat(Qt::PlainText);
+  summaryLabel_->setWordWrap(true);
+  summaryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  summaryLabel_->setFrameShape(QFrame::StyledPanel);
+  summaryLabel_->setMargin(8);
+  summaryLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  layout->addWidget(summaryLabel_, 1);
+  for (const char* line : {kConfirmBack, kConfirmOr, kConfirmFinish, kConfirmQuestion}) addLine(line);
+}
+
+void CEmailWizConfirm::initializePage() {
+  summaryLabel_->setText(summary_ ? Q(summary_()) : QString());
+}
+
+QString CEmailWizConfirm::Summary() const { return summaryLabel_->text(); }
+
+void CEmailWizard::accept() {
+  const std::string question = PlaceholderQuestion(compose_->MessageText());
+  if (!question.empty() && !(askSendAnyway && askSendAnyway(question))) return;  // back to the pages
+  QWizard::accept();
 }
 
 // ---- The wizard ----
@@ -153,10 +178,20 @@ CEmailWizard::CEmailWizard(EmailWizardInput input, QWidget* parent)
   setOption(QWizard::NoBackButtonOnStartPage, true);
   recipients_ = new CEmailWizSelRecip(input_, this);
   compose_ = new CEmailWizCompose(input_.sender, this);
+  askSendAnyway = [this](const std::string& question) {
+    return QMessageBox::question(this, Q(kWizardTitle), Q(question), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
+  confirm_ = new CEmailWizConfirm(
+      [this] {
+        return ConfirmSummary(recipients_->Recipients(), recipients_->Additional(), S(compose_->Subject()->text()),
+                              compose_->MessageText());
+      },
+      this);
   addPage(recipients_);
   addPage(compose_);
-  addPage(new CEmailWizConfirm(this));
-  resize(560, 480);
+  addPage(confirm_);
+  resize(560, 520);
 }
 
 EmailWizardResult CEmailWizard::Result() const {
@@ -179,15 +214,37 @@ CEmailProgress::CEmailProgress(QWidget* parent) : QDialog(parent) {
   text_ = new QLabel(Q(kPreparing));
   text_->setMinimumWidth(420);
   layout->addWidget(text_);
+  text_->setWordWrap(true);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   cancel_ = new QPushButton(tr("Cancel"));
+  openLog_ = new QPushButton(QStringLiteral("Open &Log"));
+  close_ = new QPushButton(QStringLiteral("&Close"));
+  openLog_->hide();
+  close_->hide();
   auto* row = new QHBoxLayout;
   row->addStretch(1);
+  row->addWidget(openLog_);
+  row->addWidget(close_);
   row->addWidget(cancel_);
   layout->addLayout(row);
   connect(cancel_, &QPushButton::clicked, this, [this] {
     cancel_->setEnabled(false);
     emit cancelRequested();
   });
+  connect(openLog_, &QPushButton::clicked, this, &CEmailProgress::openLogRequested);
+  connect(close_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void CEmailProgress::ShowResult(const QString& text, bool hasLog) {
+  setWindowTitle(QStringLiteral("Email Result"));
+  text_->setText(text);
+  cancel_->hide();
+  openLog_->setVisible(true);
+  openLog_->setEnabled(hasLog);
+  close_->show();
+  close_->setDefault(true);
+  close_->setFocus();
+  adjustSize();
 }
 
 void CEmailProgress::SetText(const QString& text) { text_->setText(text); }
@@ -254,7 +311,7 @@ void CEmailSending::Step() {
         Done();
       },
       [this](const platform::ProgressReport& report) {
-        if (!report.text.empty()) window_->SetText(Q(report.text));
+        if (window_ && !report.text.empty()) window_->SetText(Q(report.text));
       });
 }
 
@@ -266,6 +323,20 @@ void CEmailSending::Done() {
         hooks_.ui->Message(kWarningText, kWarningCaption, platform::Buttons::YesNo, platform::Icon::Warning);
     if (answer == platform::Answer::Yes && !run_->LogPath().empty()) hooks_.openLog(run_->LogPath());
   }
+  // The window stays with the result until the operator closes it; it outlives this object.
+  const std::string log = run_->LogPath();
+  const std::function<void(const std::string&)> openLog = hooks_.openLog;
+  connect(window_, &CEmailProgress::openLogRequested, window_, [openLog, log] {
+    if (!log.empty()) openLog(log);
+  });
+  window_->ShowResult(QString::fromUtf8(RunResultText(run_->Sent(), run_->Errors(), run_->NotTried(),
+                                                      run_->Cancelled(), log)
+                                            .c_str()),
+                      !log.empty());
+  window_->setAttribute(Qt::WA_DeleteOnClose, true);
+  window_->show();
+  window_->raise();
+  window_ = nullptr;
   emit finished(run_->Errors(), run_->Cancelled(), Q(run_->LogPath()));
   deleteLater();
 }

@@ -94,7 +94,14 @@ class CEmailWizCompose : public QWizardPage {
 class CEmailWizConfirm : public QWizardPage {
   Q_OBJECT
  public:
-  explicit CEmailWizConfirm(QWidget* parent = nullptr);
+  /// summary gives the text of what will be sent.
+  explicit CEmailWizConfirm(std::function<std::string()> summary, QWidget* parent = nullptr);
+  void initializePage() override;
+  QString Summary() const;
+
+ private:
+  std::function<std::string()> summary_;
+  QLabel* summaryLabel_;
 };
 
 class CEmailWizard : public QWizard {
@@ -104,14 +111,22 @@ class CEmailWizard : public QWizard {
   EmailWizardResult Result() const;
   CEmailWizSelRecip* RecipientsPage() const { return recipients_; }
   CEmailWizCompose* ComposePage() const { return compose_; }
+  CEmailWizConfirm* ConfirmPage() const { return confirm_; }
+  /// The question before a message with unfilled placeholders goes out (default: a Yes/No box);
+  /// true sends it.
+  std::function<bool(const std::string& question)> askSendAnyway;
+  /// Finish: a message that still holds the template's placeholders is sent only after a Yes.
+  void accept() override;
 
  private:
   EmailWizardInput input_;
   CEmailWizSelRecip* recipients_;
   CEmailWizCompose* compose_;
+  CEmailWizConfirm* confirm_;
 };
 
-/// The modeless progress window: one text line and Cancel.
+/// The modeless progress window: one text line and Cancel; when the run is over it shows the result
+/// with "Open Log" and "Close".
 class CEmailProgress : public QDialog {
   Q_OBJECT
  public:
@@ -119,13 +134,20 @@ class CEmailProgress : public QDialog {
   void SetText(const QString& text);
   QString Text() const;
   QPushButton* CancelButton() const { return cancel_; }
+  QPushButton* OpenLogButton() const { return openLog_; }
+  QPushButton* CloseButton() const { return close_; }
+  /// Turns the window into the result: the text, "Open Log" (enabled when there is a log) and Close.
+  void ShowResult(const QString& text, bool hasLog);
 
  signals:
   void cancelRequested();
+  void openLogRequested();
 
  private:
   QLabel* text_;
   QPushButton* cancel_;
+  QPushButton* openLog_;
+  QPushButton* close_;
 };
 
 /// Sends one wizard result: the progress window, the steps on a worker thread, the error questions
@@ -146,7 +168,8 @@ class CEmailSending : public QObject {
   const CEmailRun& Run() const { return *run_; }
 
  signals:
-  /// The run ended (errors counted, log closed, warning answered).
+  /// The run ended (errors counted, log closed, warning answered); the window then shows the result
+  /// and stays until the operator closes it (it deletes itself then).
   void finished(int errors, bool cancelled, QString logPath);
 
  private:

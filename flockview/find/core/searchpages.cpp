@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/localcalendar.h"
+#include "common/showndate.h"
 #include "common/settingsstore.h"
 #include "common/vocabulary.h"
 #include "flockview/find/core/findvalues.h"
@@ -307,7 +308,7 @@ CSearchTime::CSearchTime() : CSearchPage("Find by Date & Details") {
   AddControl({ControlKind::DateEdit, "DDTB", {}, {}, nullptr, 0, row + 4});
 }
 
-std::string CSearchTime::DateText(int64_t t) { return common::FormatLocal(t, "%d-%m-%Y"); }
+std::string CSearchTime::DateText(int64_t t) { return common::FormatLocal(t, common::kShownDateFormat); }
 
 void CSearchTime::Open(const TimePageOpening& o) {
   SetNumber("DDTA", o.now - 2592000);

@@ -127,7 +127,7 @@ class CSearchTime : public CSearchPage {
   /// days, or between with at least one of its dates checked). Without such a limit the window is
   /// every day since 1990, which no database needs to be rebuilt for.
   bool LimitsDates() const;
-  /// The date text shown in sentences and date boxes ("%d-%m-%Y", local).
+  /// The date text shown in sentences and date boxes (month first, "%m-%d-%Y", local).
   static std::string DateText(int64_t t);
 
   std::string Describe() const override;

@@ -68,8 +68,8 @@ TEST(FindRunTest, DescriptionValidity) {
   d = c.Describe(now);
   EXPECT_TRUE(d.Valid());
   EXPECT_EQ(d.text,
-            "If over 3 right clicks/day & Include data from on or after \"02-03-2026\" & Include "
-            "data from on or before \"02-03-2026\"");
+            "If over 3 right clicks/day & Include data from on or after \"03-02-2026\" & Include "
+            "data from on or before \"03-02-2026\"");
   // An after-date later than yesterday with no before-date is an empty window too...
   t.SetChecked("BDTB", false);
   t.SetNumber("DDTA", now);

@@ -1,5 +1,8 @@
 #include "flockview/find/ui/pagewidget.h"
 
+#include "common/localcalendar.h"
+#include "common/showndate.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -164,7 +167,7 @@ CPageWidget::CPageWidget(CSearchPage& page, std::function<void()> changed, QWidg
       case ControlKind::DateEdit: {
         auto* date = new QDateEdit;
         date->setCalendarPopup(true);
-        date->setDisplayFormat("dd-MM-yyyy");
+        date->setDisplayFormat(QString::fromLatin1(common::kShownDateQtFormat));
         connect(date, &QDateEdit::dateChanged, this, [this, key](const QDate& d) {
           if (refreshing_) return;
           // The chosen day keeps the time of day the box held.

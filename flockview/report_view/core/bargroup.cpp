@@ -14,6 +14,7 @@ constexpr int kLegendWidth = 340;
 constexpr int kNoteBand = 45;
 constexpr int kNameLines = 3;
 constexpr int kBox = 26;
+constexpr int kLegendTextLeft = 40 + kBox + 14;  // from the plot's right edge
 }  // namespace
 
 common::Font CBarGroup::TitleFont() { return {"Arial", 30, 700}; }
@@ -63,7 +64,13 @@ CBarGroup::Geometry CBarGroup::Layout(common::Canvas& canvas, const common::Rect
   const int lineHeight = LabelFont().height + 3;
   const int nameBand = kNameLines * lineHeight + 12;
   const int noteBand = g.note.empty() ? 0 : kNoteBand;
-  g.plot = {r.left + 10, r.top - kTitleBand, r.right - kLegendWidth, r.bottom + noteBand + nameBand};
+  // The legend takes what its longest name needs (at least its usual width), so no name is cut at
+  // the chart's right edge; the plot gets the rest.
+  int legendWidth = kLegendWidth;
+  for (const BarSeries& s : series)
+    legendWidth = std::max(legendWidth, kLegendTextLeft + canvas.MeasureText(s.name).width + 10);
+  legendWidth = std::min(legendWidth, r.Width() / 2);
+  g.plot = {r.left + 10, r.top - kTitleBand, r.right - legendWidth, r.bottom + noteBand + nameBand};
   g.noteAt = {r.left + 10, r.bottom + noteBand - 8};
   g.emptyAt = {(g.plot.left + g.plot.right) / 2, (g.plot.top + g.plot.bottom) / 2};
 
@@ -177,7 +184,7 @@ void CBarGroup::Draw(common::Canvas& canvas, const common::Rect& r) const {
   }
   canvas.SetPen({{64, 64, 64}, 0, common::PenStyle::Solid});
   canvas.SetTextColor({0, 0, 0});
-  const int textLeft = g.plot.right + 40 + kBox + 14;
+  const int textLeft = g.plot.right + kLegendTextLeft;
   for (size_t i = 0; i < g.legend.size(); ++i) {
     canvas.SetBrush(common::Brush::Solid(series[i].color));
     canvas.Rectangle(g.legend[i].first);

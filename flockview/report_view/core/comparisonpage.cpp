@@ -1,9 +1,12 @@
 #include "flockview/report_view/core/comparisonpage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
 
+#include "common/localcalendar.h"
+#include "common/showndate.h"
 #include "flockview/report_view/core/bargroup.h"
 #include "flockview/report_view/core/reportformat.h"
 #include "flockview/report_view/core/textfit.h"
@@ -14,9 +17,12 @@ namespace {
 
 constexpr int kChartHeight = 820;
 constexpr int kChartGap = 50;
-constexpr int kRowHeight = 40;
-constexpr int kHeaderLine = 32;
-constexpr int kCellPad = 8;
+constexpr int kRowHeight = 46;
+constexpr int kHeaderLine = 36;
+constexpr int kCellPad = 10;
+constexpr int kBandGap = 40;         // between two parts of the wrapped table
+constexpr int kMinTextColumn = 140;  // a name column is never shortened below this
+constexpr common::Color kSeparator{200, 200, 200};
 constexpr int kLegendWidth = 300;
 constexpr int kBox = 26;
 constexpr common::Color kBlack{0, 0, 0}, kBetter{30, 130, 50}, kWorse{190, 40, 40}, kRule{120, 120, 120},
@@ -72,6 +78,13 @@ std::string Fit(common::Canvas& canvas, const std::string& text, int width) {
   return t + "...";
 }
 
+// The risen users' column titles, in one or two lines (the second may be null).
+std::vector<std::array<const char*, 2>> RisenHeaderLines(const char* field) {
+  return {{"Login", nullptr},          {"Name", nullptr},         {field, nullptr},
+          {"Band", "before"},         {"Band", "after"},         {"Risk", "before %"},
+          {"Risk", "after %"}};
+}
+
 }  // namespace
 
 std::string PeriodRangeText(int64_t from, int64_t to) {
@@ -80,14 +93,15 @@ std::string PeriodRangeText(int64_t from, int64_t to) {
     std::tm tm{};
     if (!localtime_r(&tt, &tm)) return std::string(kNoValue);
     char buf[32];
-    std::strftime(buf, sizeof buf, "%m-%d-%Y", &tm);
+    std::strftime(buf, sizeof buf, common::kShownDateFormat, &tm);
     return std::string(buf);
   };
   return day(from) + " to " + day(to);
 }
 
-common::Font CComparisonPage::CellFont() { return {"Arial", 22, 400}; }
-common::Font CComparisonPage::HeaderFont() { return {"Arial", 20, 700}; }
+// The table reads like the report's text: cells at its body size, headers a little smaller and bold.
+common::Font CComparisonPage::CellFont() { return {"Arial", 30, 400}; }
+common::Font CComparisonPage::HeaderFont() { return {"Arial", 28, 700}; }
 
 std::vector<const ComparisonGroup*> CComparisonPage::Rows() const {
   std::vector<const ComparisonGroup*> rows;
@@ -153,12 +167,8 @@ void CComparisonPage::AddLine(common::Canvas& measure, const std::string& text, 
 CComparisonPage::CComparisonPage(PeriodComparison comparison, ComparisonTitles titles, common::Canvas& measure,
                                  int width)
     : comparison_(std::move(comparison)), titles_(std::move(titles)), width_(width) {
-  // Column widths: the group name takes what the three user counts and the fifteen figures leave.
-  const int numberWidth = width_ * 83 / 1800, countWidth = width_ * 90 / 1800;
-  tableWidths_.push_back(width_ - 3 * countWidth - 3 * kMeasureCount * numberWidth);
-  for (int i = 0; i < 3; ++i) tableWidths_.push_back(countWidth);
-  for (int i = 0; i < 3 * kMeasureCount; ++i) tableWidths_.push_back(numberWidth);
-  for (int share : {260, 420, 300, 200, 200, 210, 210}) risenWidths_.push_back(width_ * share / 1800);
+  LayOutTable(measure);
+  LayOutRisen(measure);
 
   const ComparisonGroup& all = comparison_.everybody;
   int d = 0;
@@ -190,23 +200,28 @@ CComparisonPage::CComparisonPage(PeriodComparison comparison, ComparisonTitles t
 
   AddLine(measure, titles_.field.empty() ? "Figures of the whole group" : "Figures by " + titles_.field,
           LineStyle::Heading, d);
-  Item header;
-  header.kind = Kind::TableHeader;
-  header.top = d;
-  header.height = 3 * kHeaderLine + 8;
-  d += header.height;
-  const int headerIndex = static_cast<int>(items_.size());
-  items_.push_back(std::move(header));
   const size_t rows = Rows().size();
-  for (size_t i = 0; i < rows; ++i) {
-    Item row;
-    row.kind = Kind::TableRow;
-    row.top = d;
-    row.height = kRowHeight;
-    row.row = static_cast<int>(i);
-    row.header = headerIndex;
-    d += row.height;
-    items_.push_back(std::move(row));
+  for (size_t b = 0; b < bands_.size(); ++b) {
+    if (b > 0) d += kBandGap;
+    Item header;
+    header.kind = Kind::TableHeader;
+    header.top = d;
+    header.height = 3 * kHeaderLine + 8;
+    header.band = static_cast<int>(b);
+    d += header.height;
+    const int headerIndex = static_cast<int>(items_.size());
+    items_.push_back(std::move(header));
+    for (size_t i = 0; i < rows; ++i) {
+      Item row;
+      row.kind = Kind::TableRow;
+      row.top = d;
+      row.height = kRowHeight;
+      row.row = static_cast<int>(i);
+      row.header = headerIndex;
+      row.band = static_cast<int>(b);
+      d += row.height;
+      items_.push_back(std::move(row));
+    }
   }
 
   const int risen = static_cast<int>(comparison_.risen.size());
@@ -217,7 +232,7 @@ CComparisonPage::CComparisonPage(PeriodComparison comparison, ComparisonTitles t
     Item rh;
     rh.kind = Kind::RisenHeader;
     rh.top = d;
-    rh.height = kHeaderLine + 8;
+    rh.height = 2 * kHeaderLine + 8;
     d += rh.height;
     const int risenHeader = static_cast<int>(items_.size());
     items_.push_back(std::move(rh));
@@ -242,20 +257,109 @@ CComparisonPage::CComparisonPage(PeriodComparison comparison, ComparisonTitles t
   height_ = d;
 }
 
+void CComparisonPage::LayOutTable(common::Canvas& measure) {
+  const std::vector<const ComparisonGroup*> rows = Rows();
+  const std::vector<std::string> columns = TableColumns();
+  const size_t n = columns.size();
+  // Each column as wide as its widest cell (bold, as the whole group's row is) or header word.
+  std::vector<int> widths(n, 0);
+  common::Font bold = CellFont();
+  bold.weight = 700;
+  measure.SetFont(bold);
+  for (const ComparisonGroup* g : rows) {
+    const std::vector<std::string> cells = RowCells(*g);
+    for (size_t i = 0; i < n && i < cells.size(); ++i) widths[i] = std::max(widths[i], measure.MeasureText(cells[i]).width);
+  }
+  measure.SetFont(HeaderFont());
+  auto wordWidth = [&measure](const char* text) { return measure.MeasureText(text).width; };
+  widths[0] = std::max(widths[0], measure.MeasureText(columns[0]).width);
+  const char* const userWords[3][2] = {{"both", "periods"}, {"earlier", "only"}, {"later", "only"}};
+  for (int i = 0; i < 3; ++i)
+    widths[1 + i] = std::max({widths[1 + i], wordWidth(userWords[i][0]), wordWidth(userWords[i][1])});
+  const char* const lower[3] = {"Before", "After", "Change"};
+  for (int m = 0; m < kMeasureCount; ++m)
+    for (int k = 0; k < 3; ++k) widths[4 + 3 * m + k] = std::max(widths[4 + 3 * m + k], wordWidth(lower[k]));
+  for (size_t i = 0; i < n; ++i) widths[i] += 2 * kCellPad + (i == 0 ? 0 : 8);
+  // A title over three columns widens them when it needs more room.
+  auto spread = [&widths](int first, int need) {
+    const int have = widths[first] + widths[first + 1] + widths[first + 2];
+    for (int k = 0; need > have && k < 3; ++k) widths[first + k] += (need - have + 2 - k) / 3;
+  };
+  spread(1, wordWidth("Users in") + 2 * kCellPad);
+  for (int m = 0; m < kMeasureCount; ++m) spread(4 + 3 * m, wordWidth(kMeasures[m].name) + 2 * kCellPad);
+  // Long group names are shortened rather than pushing the figures apart.
+  widths[0] = std::clamp(widths[0], 260, std::max(260, width_ * 9 / 40));
+
+  // Parts: the group column, the user counts in the first, then as many whole figures as fit.
+  bands_.clear();
+  TableBand band;
+  band.cells = {0, 1, 2, 3};
+  band.counts = true;
+  for (int c : band.cells) band.widths.push_back(widths[static_cast<size_t>(c)]);
+  for (int w : band.widths) band.width += w;
+  for (int m = 0; m < kMeasureCount; ++m) {
+    const int first = 4 + 3 * m;
+    const int block = widths[first] + widths[first + 1] + widths[first + 2];
+    const bool empty = band.measures.empty() && !band.counts;
+    if (band.width + block > width_ && !empty) {
+      bands_.push_back(std::move(band));
+      band = TableBand{};
+      band.cells = {0};
+      band.widths = {widths[0]};
+      band.width = widths[0];
+    }
+    for (int k = 0; k < 3; ++k) {
+      band.cells.push_back(first + k);
+      band.widths.push_back(widths[static_cast<size_t>(first + k)]);
+    }
+    band.measures.push_back(m);
+    band.width += block;
+  }
+  bands_.push_back(std::move(band));
+  for (const TableBand& b : bands_) contentWidth_ = std::max(contentWidth_, b.width);
+}
+
+void CComparisonPage::LayOutRisen(common::Canvas& measure) {
+  std::vector<int> widths(7, 0);
+  measure.SetFont(HeaderFont());
+  const auto lines = RisenHeaderLines(titles_.field.c_str());
+  for (size_t i = 0; i < widths.size(); ++i)
+    for (const char* word : lines[i])
+      if (word) widths[i] = std::max(widths[i], measure.MeasureText(word).width);
+  measure.SetFont(CellFont());
+  const size_t listed = std::min(comparison_.risen.size(), static_cast<size_t>(kMaxRisenListed));
+  for (size_t r = 0; r < listed; ++r) {
+    const std::vector<std::string> cells = RisenCells(r);
+    for (size_t i = 0; i < cells.size() && i < widths.size(); ++i)
+      widths[i] = std::max(widths[i], measure.MeasureText(cells[i]).width);
+  }
+  int total = 0;
+  for (int& w : widths) total += (w += 2 * kCellPad + 8);
+  // Too wide: the name, then the group, then the login give way (their texts are shortened).
+  for (size_t i : {size_t{1}, size_t{2}, size_t{0}}) {
+    if (total <= width_) break;
+    const int give = std::min(total - width_, std::max(0, widths[i] - kMinTextColumn));
+    widths[i] -= give;
+    total -= give;
+  }
+  risenWidths_ = widths;
+  if (!comparison_.risen.empty()) contentWidth_ = std::max(contentWidth_, total);
+}
+
 int CComparisonPage::HeaderHeight(int item) const {
   return item >= 0 ? items_[static_cast<size_t>(item)].height : 0;
 }
 
 void CComparisonPage::DrawCells(common::Canvas& canvas, const std::vector<std::string>& cells,
                                 const std::vector<int>& widths, int x, int y, int height, bool bold,
-                                const std::vector<common::Color>* colors) const {
+                                const std::vector<common::Color>* colors, int leftAligned) const {
   common::Font font = CellFont();
   if (bold) font.weight = 700;
   canvas.SetFont(font);
   for (size_t i = 0; i < cells.size() && i < widths.size(); ++i) {
     canvas.SetTextColor(colors && i < colors->size() ? (*colors)[i] : kBlack);
     const int w = widths[i];
-    const bool left = i == 0 || (&widths == &risenWidths_ && i < 3);
+    const bool left = static_cast<int>(i) < leftAligned;
     // Names are shortened to their column; numbers are never cut.
     const std::string text = left ? Fit(canvas, cells[i], w - 2 * kCellPad) : cells[i];
     if (left)
@@ -390,88 +494,124 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
       DrawChart(canvas, item, {x, y, x + width_, y - item.height});
       break;
     case Kind::TableHeader: {
-      canvas.FillRect({x, y, x + width_, y - item.height + 4}, kShade);
+      const TableBand& band = bands_[static_cast<size_t>(item.band)];
+      canvas.FillRect({x, y, x + band.width, y - item.height + 4}, kShade);
       canvas.SetFont(HeaderFont());
       canvas.SetTextColor(kBlack);
-      const int upper = y - kHeaderLine / 2 - 2;
-      canvas.Text({x + kCellPad, y - item.height / 2}, Fit(canvas, titles_.field.empty() ? "Group" : titles_.field,
-                                                           tableWidths_[0] - 2 * kCellPad),
+      const int line1 = y - kHeaderLine / 2 - 2, line2 = line1 - kHeaderLine, line3 = line2 - kHeaderLine;
+      canvas.Text({x + kCellPad, y - item.height / 2},
+                  Fit(canvas, titles_.field.empty() ? "Group" : titles_.field, band.widths[0] - 2 * kCellPad),
                   common::HAlign::Left, common::VAlign::Middle);
-      int cx = x + tableWidths_[0];
-      const int usersWidth = tableWidths_[1] * 3;
-      canvas.Text({cx + usersWidth / 2, upper}, "Users in", common::HAlign::Center, common::VAlign::Middle);
-      const char* const userLower[3][2] = {{"both", "periods"}, {"earlier", "only"}, {"later", "only"}};
-      for (int i = 0; i < 3; ++i)
-        for (int l = 0; l < 2; ++l)
-          canvas.Text({cx + tableWidths_[1] * i + tableWidths_[1] / 2, y - kHeaderLine * (l + 1) - kHeaderLine / 2 - 2},
-                      userLower[i][l], common::HAlign::Center, common::VAlign::Middle);
-      cx += usersWidth;
-      canvas.SetPen({kRule, 2, common::PenStyle::Solid});
-      for (const Measure& m : kMeasures) {
-        const int w = tableWidths_[4] * 3;
-        canvas.Line({cx + 6, y - kHeaderLine - 2}, {cx + w - 6, y - kHeaderLine - 2});
-        canvas.Text({cx + w / 2, upper}, Fit(canvas, m.name, w - 8), common::HAlign::Center, common::VAlign::Middle);
+      int cx = x + band.widths[0];
+      size_t col = 1;
+      if (band.counts) {
+        const int usersWidth = band.widths[1] + band.widths[2] + band.widths[3];
+        canvas.Text({cx + usersWidth / 2, line1}, "Users in", common::HAlign::Center, common::VAlign::Middle);
+        const char* const userLower[3][2] = {{"both", "periods"}, {"earlier", "only"}, {"later", "only"}};
+        for (int i = 0; i < 3; ++i) {
+          const int w = band.widths[col];
+          for (int l = 0; l < 2; ++l)
+            canvas.Text({cx + w - kCellPad, l == 0 ? line2 : line3}, userLower[i][l], common::HAlign::Right,
+                        common::VAlign::Middle);
+          cx += w;
+          ++col;
+        }
+      }
+      for (int m : band.measures) {
+        const int w0 = band.widths[col], w1 = band.widths[col + 1], w2 = band.widths[col + 2];
+        const int w = w0 + w1 + w2;
+        // Each figure's block: a separator before it, its title over a rule, then its three columns.
+        canvas.SetPen({kSeparator, 2, common::PenStyle::Solid});
+        canvas.Line({cx, y - 4}, {cx, y - item.height + 6});
+        canvas.SetPen({kRule, 2, common::PenStyle::Solid});
+        canvas.Line({cx + 10, y - kHeaderLine - 2}, {cx + w - 10, y - kHeaderLine - 2});
+        canvas.Text({cx + w / 2, line1}, Fit(canvas, kMeasures[m].name, w - 8), common::HAlign::Center,
+                    common::VAlign::Middle);
         const char* const lower[3] = {"Before", "After", "Change"};
-        for (int i = 0; i < 3; ++i)
-          canvas.Text({cx + tableWidths_[4] * (i + 1) - kCellPad, y - kHeaderLine * 2 - kHeaderLine / 2 - 2},
-                      lower[i], common::HAlign::Right, common::VAlign::Middle);
+        int right = cx;
+        for (int k = 0; k < 3; ++k) {
+          right += band.widths[col + static_cast<size_t>(k)];
+          canvas.Text({right - kCellPad, line3}, lower[k], common::HAlign::Right, common::VAlign::Middle);
+        }
         cx += w;
+        col += 3;
       }
       canvas.SetPen({kBlack, 3, common::PenStyle::Solid});
-      canvas.Line({x, y - item.height + 2}, {x + width_, y - item.height + 2});
+      canvas.Line({x, y - item.height + 2}, {x + band.width, y - item.height + 2});
       break;
     }
     case Kind::TableRow: {
+      const TableBand& band = bands_[static_cast<size_t>(item.band)];
       const std::vector<const ComparisonGroup*> rows = Rows();
       const ComparisonGroup& g = *rows[static_cast<size_t>(item.row)];
       const bool whole = &g == &comparison_.everybody;
       if (whole && rows.size() > 1) {
         canvas.SetPen({kBlack, 3, common::PenStyle::Solid});
-        canvas.Line({x, y}, {x + width_, y});
+        canvas.Line({x, y}, {x + band.width, y});
       } else if (item.row % 2 == 1) {
-        canvas.FillRect({x, y, x + width_, y - item.height}, {248, 248, 248});
+        canvas.FillRect({x, y, x + band.width, y - item.height}, {248, 248, 248});
       }
       std::vector<common::Color> colors(4, kBlack);
-      if (g.usersBoth > 0) {
-        for (const Measure& m : kMeasures) {
+      for (const Measure& m : kMeasures) {
+        common::Color c = kBlack;
+        if (g.usersBoth > 0) {
           const double change = m.value(g.after) - m.value(g.before);
           const bool shows = Number(m, change, true) != Number(m, 0, true);
-          common::Color c = kBlack;
           if (m.better != 0 && shows) c = (change > 0) == (m.better > 0) ? kBetter : kWorse;
-          colors.insert(colors.end(), {kBlack, kBlack, c});
         }
+        colors.insert(colors.end(), {kBlack, kBlack, c});
       }
-      DrawCells(canvas, RowCells(g), tableWidths_, x, y, item.height, whole, &colors);
+      const std::vector<std::string> all = RowCells(g);
+      std::vector<std::string> cells;
+      std::vector<common::Color> shown;
+      for (int c : band.cells) {
+        cells.push_back(all[static_cast<size_t>(c)]);
+        shown.push_back(colors[static_cast<size_t>(c)]);
+      }
+      DrawCells(canvas, cells, band.widths, x, y, item.height, whole, &shown, 1);
+      // The separators of the figures' blocks run through the rows too.
+      canvas.SetPen({kSeparator, 2, common::PenStyle::Solid});
+      int cx = x;
+      for (size_t i = 0; i < band.cells.size(); ++i) {
+        if (band.cells[i] >= 4 && (band.cells[i] - 4) % 3 == 0) canvas.Line({cx, y}, {cx, y - item.height});
+        cx += band.widths[i];
+      }
       canvas.SetPen({{215, 215, 215}, 0, common::PenStyle::Solid});
-      canvas.Line({x, y - item.height}, {x + width_, y - item.height});
+      canvas.Line({x, y - item.height}, {x + band.width, y - item.height});
       break;
     }
     case Kind::RisenHeader: {
-      canvas.FillRect({x, y, x + width_, y - item.height + 4}, kShade);
-      std::vector<std::string> cells{"Login", "Name", titles_.field,
-                                     "Band before", "Band after", "Risk before %", "Risk after %"};
-      common::Font font = HeaderFont();
-      canvas.SetFont(font);
+      int total = 0;
+      for (int w : risenWidths_) total += w;
+      canvas.FillRect({x, y, x + total, y - item.height + 4}, kShade);
+      canvas.SetFont(HeaderFont());
       canvas.SetTextColor(kBlack);
+      const auto lines = RisenHeaderLines(titles_.field.c_str());
       int cx = x;
-      for (size_t i = 0; i < cells.size(); ++i) {
+      for (size_t i = 0; i < lines.size(); ++i) {
         const int w = risenWidths_[i];
-        if (i < 3)
-          canvas.Text({cx + kCellPad, y - item.height / 2}, cells[i], common::HAlign::Left, common::VAlign::Middle);
-        else
-          canvas.Text({cx + w - kCellPad, y - item.height / 2}, cells[i], common::HAlign::Right,
-                      common::VAlign::Middle);
+        if (!lines[i][1]) {
+          canvas.Text({cx + kCellPad, y - item.height / 2}, Fit(canvas, lines[i][0], w - 2 * kCellPad),
+                      common::HAlign::Left, common::VAlign::Middle);
+        } else {
+          for (int l = 0; l < 2; ++l)
+            canvas.Text({cx + w - kCellPad, y - kHeaderLine / 2 - 4 - l * kHeaderLine}, lines[i][l],
+                        common::HAlign::Right, common::VAlign::Middle);
+        }
         cx += w;
       }
       canvas.SetPen({kBlack, 3, common::PenStyle::Solid});
-      canvas.Line({x, y - item.height + 2}, {x + width_, y - item.height + 2});
+      canvas.Line({x, y - item.height + 2}, {x + total, y - item.height + 2});
       break;
     }
     case Kind::RisenRow: {
-      if (item.row % 2 == 1) canvas.FillRect({x, y, x + width_, y - item.height}, {248, 248, 248});
+      int total = 0;
+      for (int w : risenWidths_) total += w;
+      if (item.row % 2 == 1) canvas.FillRect({x, y, x + total, y - item.height}, {248, 248, 248});
       std::vector<common::Color> colors(7, kBlack);
       colors[4] = colors[6] = kWorse;
-      DrawCells(canvas, RisenCells(static_cast<size_t>(item.row)), risenWidths_, x, y, item.height, false, &colors);
+      DrawCells(canvas, RisenCells(static_cast<size_t>(item.row)), risenWidths_, x, y, item.height, false, &colors,
+                3);
       break;
     }
   }
@@ -545,8 +685,13 @@ std::string CComparisonPage::PlainText() const {
         }
         break;
       }
-      case Kind::TableHeader: text += Join(TableColumns()) + "\n"; break;
-      case Kind::TableRow: text += Join(RowCells(*Rows()[static_cast<size_t>(item.row)])) + "\n"; break;
+      // The table as one: its parts are one table cut to the page's width.
+      case Kind::TableHeader:
+        if (item.band == 0) text += Join(TableColumns()) + "\n";
+        break;
+      case Kind::TableRow:
+        if (item.band == 0) text += Join(RowCells(*Rows()[static_cast<size_t>(item.row)])) + "\n";
+        break;
       case Kind::RisenHeader:
         text += Join({"Login", "Name", titles_.field, "Band before",
                       "Band after", "Risk before %", "Risk after %"}) +

@@ -8,6 +8,7 @@
 //
 // Document coordinates: x from the left edge of the column, d downward from the document's top, both
 // in 0.1 mm. Drawing maps a document point to the canvas point (origin.x + x, origin.y - d).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -37,6 +38,8 @@ class CComparisonPage {
   static constexpr int kPairsPerChart = 8;
   /// Users whose band rose that are listed; the rest are counted.
   static constexpr int kMaxRisenListed = 40;
+  /// The narrowest column a screen lays the page out on; a narrower window scrolls sideways.
+  static constexpr int kMinWidth = 900;
 
   enum class Kind { Line, Chart, TableHeader, TableRow, RisenHeader, RisenRow };
   struct Item {
@@ -48,16 +51,32 @@ class CComparisonPage {
     bool note = false;                 ///< Chart: the too-many-groups note goes below it
     int row = -1;                      ///< TableRow: index into Rows(); RisenRow: into risen
     int header = -1;                   ///< rows: the item index of their table's header
+    int band = 0;                      ///< TableHeader, TableRow: which part of the wrapped table
   };
 
-  /// Lays out the comparison (copied), measuring text on the canvas.
+  /// One part of the figures table: the table wraps into parts of whole figures (before, after and
+  /// change together), each starting with the group column, so no part is wider than the column
+  /// (unless a single figure is).
+  struct TableBand {
+    std::vector<int> cells;   ///< indexes into RowCells() / TableColumns()
+    std::vector<int> widths;  ///< of each cell's column, 0.1 mm
+    bool counts = false;      ///< holds the three user counts
+    std::vector<int> measures;  ///< the figures it holds
+    int width = 0;
+  };
+
+  /// Lays out the comparison (copied), measuring text on the canvas, on a column `width` wide: text
+  /// wraps to it and the figures table wraps into parts that fit it.
   CComparisonPage(PeriodComparison comparison, ComparisonTitles titles, common::Canvas& measure,
                   int width = kWidth);
 
   const PeriodComparison& Comparison() const { return comparison_; }
   const ComparisonTitles& Titles() const { return titles_; }
   const std::vector<Item>& Items() const { return items_; }
-  int Width() const { return width_; }
+  /// The width the page needs: the column's, or more when one part of a table cannot be narrower.
+  int Width() const { return std::max(width_, contentWidth_); }
+  const std::vector<TableBand>& Bands() const { return bands_; }
+  const std::vector<int>& RisenWidths() const { return risenWidths_; }
   int Height() const { return height_; }
 
   /// The groups the page shows in table order: each group of the field, then the whole group (only
@@ -89,16 +108,21 @@ class CComparisonPage {
   void DrawItem(common::Canvas& canvas, const Item& item, int x, int y) const;
   void DrawChart(common::Canvas& canvas, const Item& item, const common::Rect& r) const;
   void DrawCells(common::Canvas& canvas, const std::vector<std::string>& cells, const std::vector<int>& widths,
-                 int x, int y, int height, bool bold, const std::vector<common::Color>* colors) const;
+                 int x, int y, int height, bool bold, const std::vector<common::Color>* colors,
+                 int leftAligned) const;
+  void LayOutTable(common::Canvas& measure);
+  void LayOutRisen(common::Canvas& measure);
   std::vector<std::string> RisenCells(size_t index) const;
   int HeaderHeight(int item) const;
 
   PeriodComparison comparison_;
   ComparisonTitles titles_;
   int width_;
+  int contentWidth_ = 0;
   int height_ = 0;
   std::vector<Item> items_;
-  std::vector<int> tableWidths_, risenWidths_;
+  std::vector<TableBand> bands_;
+  std::vector<int> risenWidths_;
 };
 
 }  // namespace flockview::reportview

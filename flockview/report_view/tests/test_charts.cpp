@@ -104,6 +104,39 @@ TEST(BarGroup, ThirtyOneGroupsDrawThirtyBarsAndTheNote) {
   EXPECT_EQ(CBarGroup::TooManyGroupsNote(30), "");
 }
 
+// A canvas whose text runs wider than the recording canvas's rule, as a hinted screen font at a small
+// size does: seven tenths of the font height per character.
+class WideTextCanvas : public RecordingCanvas {
+ public:
+  common::TextSize MeasureText(const std::string& text) override {
+    const common::TextSize size = RecordingCanvas::MeasureText(text);
+    return {size.width * 7 / 5, size.height};
+  }
+};
+
+TEST(BarGroup, LegendNamesAreNeverCutAtTheChartsEdge) {
+  CBarGroup bars;
+  bars.title = "Break Taking Behavior by Department";
+  bars.series = {{"75%+ compliance", {0, 150, 0}},
+                 {"50-75% compliance", {150, 150, 0}},
+                 {"25-50% compliance", {200, 120, 0}},
+                 {"<25% compliance", {200, 0, 0}},
+                 {"Breaks disabled", {120, 120, 120}}};
+  bars.groups = {{"Sales", {1, 2, 1, 0, 1}, 5}, {"IT", {3, 0, 0, 1, 0}, 4}};
+  for (const common::Rect& r : {kBarRect, common::Rect{0, 0, 1200, -700}}) {
+    WideTextCanvas canvas;
+    const auto g = bars.Layout(canvas, r);
+    bars.Draw(canvas, r);
+    for (const BarSeries& s : bars.series) {
+      const auto* text = canvas.FindText(s.name);
+      ASSERT_NE(text, nullptr) << s.name;
+      EXPECT_LE(text->rect.right, r.right) << s.name << " in a chart " << r.Width() << " wide";
+      EXPECT_GT(text->rect.left, g.plot.right) << s.name;
+    }
+    EXPECT_GT(g.plot.Width(), r.Width() / 2 - 20);  // the plot keeps most of the chart
+  }
+}
+
 TEST(BarGroup, StackingScaledToTheTotal) {
   EXPECT_EQ(CBarGroup::StackTops({1, 1, 2}, 4, 400), (std::vector<int>{100, 200, 400}));
   // Within 1% of the total the last segment ends at the full height; beyond it, it does not.

@@ -165,7 +165,7 @@ TEST(ComparisonPage, ManyGroupsAreChartedInPartsPagedAndBounded) {
     page.DrawPage(canvas, static_cast<int>(p), pageHeight);
     if (first.kind == CComparisonPage::Kind::TableRow) {
       ++repeated;
-      EXPECT_NE(canvas.FindText("Users in"), nullptr) << "page " << p;
+      EXPECT_NE(canvas.FindText("Before"), nullptr) << "page " << p;
     }
     // Nothing drawn beyond the paper's bottom margin.
     for (const auto& op : canvas.ops) {
@@ -176,6 +176,73 @@ TEST(ComparisonPage, ManyGroupsAreChartedInPartsPagedAndBounded) {
   }
   EXPECT_EQ(next, static_cast<int>(page.Items().size()));
   EXPECT_GE(repeated, 1);
+}
+
+// Text as wide as a hinted screen font draws it at small sizes: seven tenths of the height per
+// character (the recording canvas takes half).
+class WideTextCanvas : public RecordingCanvas {
+ public:
+  common::TextSize MeasureText(const std::string& text) override {
+    const common::TextSize size = RecordingCanvas::MeasureText(text);
+    return {size.width * 7 / 5, size.height};
+  }
+};
+
+TEST(ComparisonPage, TablesAreReadableAndFitTheColumnTheyAreLaidOutOn) {
+  Fixture f;
+  const char* departments[] = {"Sales", "Research and Development", "IT", "Customer Support"};
+  for (int i = 0; i < 24; ++i)
+    f.Add({"user" + std::to_string(i), departments[i % 4], 0.2f + 0.03f * static_cast<float>(i % 9),
+           0.25f + 0.035f * static_cast<float>(i % 11), 0.4f, 0.6f});
+  // Strains in the thousands make the widest figures.
+  for (const CHSRRecord* r : f.after) const_cast<CHSRRecord*>(r)->mouseStrain = 12345;
+  // The table's text is as large as the report's own text, its headers nearly so.
+  EXPECT_GE(CComparisonPage::CellFont().height, CReportLayout::BodyFont().height);
+  EXPECT_GE(CComparisonPage::HeaderFont().height, CReportLayout::BodyFont().height - 2);
+
+  for (int width : {CComparisonPage::kWidth, 1300, CComparisonPage::kMinWidth}) {
+    WideTextCanvas measure;
+    CComparisonPage page(f.Compare(), Titles(), measure, width);
+    // The figures table always wraps to the column; the risen users' table fits it down to a
+    // window's usual width, and below that the page grows and the window scrolls sideways.
+    for (const auto& band : page.Bands()) EXPECT_LE(band.width, width);
+    if (width >= 1300) {
+      EXPECT_EQ(page.Width(), width) << "nothing is wider than the column";
+    }
+    EXPECT_GE(page.Bands().size(), width < CComparisonPage::kWidth ? 2u : 1u) << width;
+    int tables = 0;
+    for (const auto& item : page.Items()) {
+      const bool table = item.kind == CComparisonPage::Kind::TableHeader ||
+                         item.kind == CComparisonPage::Kind::TableRow ||
+                         item.kind == CComparisonPage::Kind::RisenHeader ||
+                         item.kind == CComparisonPage::Kind::RisenRow;
+      if (!table) continue;
+      ++tables;
+      WideTextCanvas canvas;
+      page.Draw(canvas, {0, 0}, item.top, item.top + 1);
+      const auto texts = canvas.OfKind(RecordingCanvas::Kind::Text);
+      ASSERT_FALSE(texts.empty());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_GE(texts[i].rect.left, 0) << texts[i].text;
+        EXPECT_LE(texts[i].rect.right, page.Width()) << texts[i].text << " at width " << width;
+        for (size_t j = 0; j < i; ++j) {
+          const common::Rect& a = texts[i].rect;
+          const common::Rect& b = texts[j].rect;
+          const bool apart = a.right <= b.left || b.right <= a.left || a.top <= b.bottom || b.top <= a.bottom;
+          EXPECT_TRUE(apart) << "\"" << texts[i].text << "\" runs into \"" << texts[j].text << "\" at width "
+                             << width;
+        }
+      }
+    }
+    EXPECT_GT(tables, 10);
+    // The text of the page is the same whatever its width.
+    RecordingCanvas plain;
+    EXPECT_EQ(page.PlainText(), CComparisonPage(f.Compare(), Titles(), plain).PlainText());
+  }
+  // A column too narrow for one figure: the page grows and the window scrolls.
+  WideTextCanvas measure;
+  CComparisonPage narrow(f.Compare(), Titles(), measure, 300);
+  EXPECT_GT(narrow.Width(), 300);
 }
 
 }  // namespace

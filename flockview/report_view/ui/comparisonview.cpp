@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -22,6 +23,7 @@ constexpr int kViewMargin = 60;  // 0.1 mm of white around the page on screen
 
 CComparisonView::CComparisonView(QWidget* parent) : QAbstractScrollArea(parent) {
   setObjectName(QStringLiteral("comparisonView"));
+  setFocusPolicy(Qt::StrongFocus);
   viewport()->setAutoFillBackground(true);
   QPalette p = viewport()->palette();
   p.setColor(QPalette::Window, Qt::white);
@@ -47,10 +49,18 @@ void CComparisonView::SetComparison(const PeriodComparison& comparison, const Co
 
 double CComparisonView::Scale() const { return zoom_ * PixelsPerUnit(logicalDpiY()); }
 
+int CComparisonView::ColumnWidth() const {
+  // The page is laid out on the window's width (its text wraps, its table wraps into parts), down to
+  // a narrowest column below which the window scrolls sideways.
+  const int fits = static_cast<int>(viewport()->width() / Scale()) - 2 * kViewMargin;
+  return std::max(CComparisonPage::kMinWidth, fits);
+}
+
 void CComparisonView::Rebuild() {
   page_.reset();
   probeCanvas_ = std::make_unique<widgets::QtCanvas>(*probePainter_, Scale(), Scale());
-  page_ = std::make_unique<CComparisonPage>(comparison_, titles_, *probeCanvas_);
+  laidOutWidth_ = ColumnWidth();
+  page_ = std::make_unique<CComparisonPage>(comparison_, titles_, *probeCanvas_, laidOutWidth_);
   UpdateScrollBars();
   viewport()->update();
 }
@@ -79,7 +89,10 @@ void CComparisonView::UpdateScrollBars() {
 
 void CComparisonView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBars();
+  if (ColumnWidth() != laidOutWidth_)
+    Rebuild();
+  else
+    UpdateScrollBars();
 }
 
 void CComparisonView::scrollContentsBy(int, int) { viewport()->update(); }
@@ -98,7 +111,18 @@ void CComparisonView::paintEvent(QPaintEvent*) {
   page_->Draw(canvas, origin, fromD, toD);
 }
 
+void CComparisonView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier))) {
+    event->accept();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(20, 20), viewport()->mapToGlobal(QPoint(20, 20)));
+    contextMenuEvent(&menu);
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
 void CComparisonView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
   if (!has_) return;
   QMenu menu(this);
   QAction* copy = menu.addAction(QStringLiteral("Copy Comparison"));

@@ -1,6 +1,6 @@
 #pragma once
-// CComparisonView: the period comparison in the main window's right pane: the comparison page with
-// scrolling and zoom, copy as text and image (right-click menu "Copy Comparison"), printing and print
+// CComparisonView: the period comparison in the main window's right pane: the comparison page laid
+// out on the pane's width (down to a narrowest column, then scrolling sideways) with scrolling and zoom, copy as text and image (right-click menu "Copy Comparison"), printing and print
 // preview, all through the same page layout as the PDF of the headless comparison.
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -51,12 +51,14 @@ class CComparisonView : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
   void Rebuild();
   void UpdateScrollBars();
   double Scale() const;
+  int ColumnWidth() const;
 
   bool has_ = false;
   PeriodComparison comparison_;
@@ -66,6 +68,7 @@ class CComparisonView : public QAbstractScrollArea {
   std::unique_ptr<widgets::QtCanvas> probeCanvas_;
   std::unique_ptr<CComparisonPage> page_;
   double zoom_ = 1.0;
+  int laidOutWidth_ = 0;
 };
 
 }  // namespace flockview::reportview

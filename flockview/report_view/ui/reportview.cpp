@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -32,6 +33,7 @@ const char* const kNothingToPrintCaption = "Print canceled";
 namespace {
 
 constexpr int kViewMargin = 60;  // 0.1 mm of white around the report on screen
+constexpr int kMinColumnWidth = 1100;  // the narrowest column the screen lays the report out on
 
 // The context help window: one per program, reused for every page.
 void ShowHelpWindow(QWidget* anchor, const std::string& path) {
@@ -62,6 +64,7 @@ void ShowHelpWindow(QWidget* anchor, const std::string& path) {
 
 CHSRRecView::CHSRRecView(QWidget* parent) : QAbstractScrollArea(parent) {
   setObjectName(QStringLiteral("reportView"));
+  setFocusPolicy(Qt::StrongFocus);  // a click gives the keys (Menu, Shift+F10, Ctrl+C) to the report
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(true);
   QPalette p = viewport()->palette();
@@ -78,8 +81,13 @@ CHSRRecView::~CHSRRecView() {
 }
 
 void CHSRRecView::SetReportSet(std::vector<const CHSRRecord*> records) {
+  const bool other = records != records_;
   records_ = std::move(records);
   Rebuild();
+  if (other) {
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+  }
 }
 
 void CHSRRecView::SetContext(const ReportContext& context) {
@@ -91,11 +99,20 @@ void CHSRRecView::Refresh() { Rebuild(); }
 
 double CHSRRecView::Scale() const { return zoom_ * PixelsPerUnit(logicalDpiY()); }
 
+int CHSRRecView::ColumnWidth() const {
+  // On screen the report is laid out on the pane's width (lines wrap, charts and their legends
+  // narrow), down to a narrowest column below which the pane scrolls sideways; printing, copying and
+  // the files keep the paper's width.
+  const int fits = static_cast<int>(viewport()->width() / Scale()) - 2 * kViewMargin;
+  return std::clamp(fits, kMinColumnWidth, CReportLayout::kWidth);
+}
+
 void CHSRRecView::Rebuild() {
   layout_.reset();
   report_ = BuildReport(records_, context_);
   probeCanvas_ = std::make_unique<widgets::QtCanvas>(*probePainter_, Scale(), Scale());
-  layout_ = std::make_unique<CReportLayout>(report_, *probeCanvas_);
+  laidOutWidth_ = ColumnWidth();
+  layout_ = std::make_unique<CReportLayout>(report_, *probeCanvas_, laidOutWidth_);
   hotLine_ = -1;
   UpdateScrollBars();
   viewport()->update();
@@ -126,7 +143,10 @@ void CHSRRecView::UpdateScrollBars() {
 
 void CHSRRecView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBars();
+  if (ColumnWidth() != laidOutWidth_)
+    Rebuild();
+  else
+    UpdateScrollBars();
 }
 
 void CHSRRecView::scrollContentsBy(int, int) { viewport()->update(); }
@@ -200,13 +220,34 @@ void CHSRRecView::OpenHelp(int line) {
     ShowHelpWindow(this, path);
 }
 
-void CHSRRecView::contextMenuEvent(QContextMenuEvent* event) {
+void CHSRRecView::ShowContextMenu(QPoint globalPos) {
   QMenu menu(this);
+  menu.setObjectName(QStringLiteral("reportMenu"));
   QAction* copy = menu.addAction(QStringLiteral("Copy Report"));
   copy->setShortcut(QKeySequence::Copy);
   menu.addSeparator();
   menu.addAction(QStringLiteral("Cancel"));
-  if (menu.exec(event->globalPos()) == copy) CopyToClipboard();
+  if (menu.exec(globalPos) == copy) CopyToClipboard();
+}
+
+void CHSRRecView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  // From the keyboard the menu opens near the top-left corner of the report, not under a pointer
+  // that may be anywhere.
+  const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                : viewport()->mapToGlobal(QPoint(20, 20));
+  ShowContextMenu(at);
+}
+
+void CHSRRecView::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+  if (menuKey) {
+    event->accept();
+    ShowContextMenu(viewport()->mapToGlobal(QPoint(20, 20)));
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
 }
 
 QString CHSRRecView::CopyText() const { return QString::fromLatin1(report_.PlainText().c_str()); }

@@ -49,7 +49,8 @@ class CHSRRecView : public QAbstractScrollArea {
   /// The program folder that help paths start from.
   std::string programFolder;
 
-  /// The records of the report set, in list order (not owned); rebuilds the report.
+  /// The records of the report set, in list order (not owned); rebuilds the report. A set other
+  /// than the one shown starts the report at its top.
   void SetReportSet(std::vector<const CHSRRecord*> records);
   /// What the report reads besides the records; rebuilds the report.
   void SetContext(const ReportContext& context);
@@ -71,6 +72,9 @@ class CHSRRecView : public QAbstractScrollArea {
   QImage CopyImage() const;
   /// "Copy Report": both onto the clipboard.
   void CopyToClipboard();
+  /// The right-click menu ("Copy Report", a separator, "Cancel") at a global position; the mouse's
+  /// right button, the Menu key and Shift+F10 open it.
+  void ShowContextMenu(QPoint globalPos);
 
   /// False, after telling the operator through ui, when no record is selected.
   bool CheckPrintable(platform::UserInteraction& ui) const;
@@ -93,12 +97,14 @@ class CHSRRecView : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
   void Rebuild();
   void UpdateScrollBars();
   double Scale() const;
+  int ColumnWidth() const;
   QPointF DocPoint(QPoint pixel) const;
 
   std::vector<const CHSRRecord*> records_;
@@ -111,6 +117,7 @@ class CHSRRecView : public QAbstractScrollArea {
   std::unique_ptr<CReportLayout> layout_;
   double zoom_ = 1.0;
   int hotLine_ = -1;
+  int laidOutWidth_ = 0;
 };
 
 }  // namespace flockview::reportview

@@ -1,5 +1,7 @@
 #include "flockview/reports/core/csvexport.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -293,6 +295,21 @@ bool CCsvExport::Export(bool databaseLoaded, const std::string& path, const HsrR
   ui.Message("Database exported as '" + path + "'.", "Export complete.", platform::Buttons::Ok,
              platform::Icon::Information);
   return true;
+}
+
+CCsvExport::DialogStart CCsvExport::ExportDialogStart(const std::string& rememberedFolder,
+                                                     const std::string& documentsFolder,
+                                                     const std::string& databasePath) {
+  DialogStart start;
+  struct stat st {};
+  const bool remembered = !rememberedFolder.empty() && ::stat(rememberedFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  start.folder = remembered ? rememberedFolder : documentsFolder;
+  std::string name = databasePath.substr(databasePath.find_last_of("/\\") == std::string::npos
+                                             ? 0
+                                             : databasePath.find_last_of("/\\") + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  start.name = (name.empty() ? std::string("Flockview Export") : name) + ".csv";
+  return start;
 }
 
 }  // namespace flockview

@@ -21,6 +21,15 @@ namespace flockview {
 
 class CCsvExport {
  public:
+  /// Where the export's save dialog starts: the remembered folder (ExportFolder) while it is still a
+  /// folder, else the user's documents folder; and the name it proposes: the open database's file
+  /// name with ".csv" for its extension ("Flockview Export.csv" without a database name).
+  struct DialogStart {
+    std::string folder, name;
+  };
+  static DialogStart ExportDialogStart(const std::string& rememberedFolder, const std::string& documentsFolder,
+                                       const std::string& databasePath);
+
   /// The header line (with "\n"). hrHeader: the user table's header cells; withHR adds "HR-" + name
   /// for each and "LastUsage" after the first.
   static std::string HeaderLine(const std::vector<std::string>& hrHeader, bool withHR);

@@ -200,3 +200,26 @@ TEST(CsvExport, TypedTextNeverStartsAFormula) {
 
 }  // namespace
 }  // namespace flockview
+
+TEST(CsvExportDialog, StartsInAnExistingFolderWithTheDatabasesName) {
+  const std::string remembered = testsupport::MakeTempDir("exportfolder");
+  const std::string docs = "/home/officer/Documents";
+  struct Case {
+    const char* what;
+    std::string rememberedFolder, database, folder, name;
+  } cases[] = {
+      {"remembered folder", remembered, "/w/Data From 11-13-2026 to 12-12-2026-DEMO.hsr", remembered,
+       "Data From 11-13-2026 to 12-12-2026-DEMO.csv"},
+      {"nothing remembered", "", "/srv/reports/Master Database.hsr", docs, "Master Database.csv"},
+      // The program folder that used to be offered, when it does not exist.
+      {"remembered folder gone", remembered + "/ProgramFiles/Tenvora", "/w/team.hsr", docs, "team.csv"},
+      {"a file, not a folder", remembered + "/team.hsr", "team", docs, "team.csv"},
+      {"no database name", "", "", docs, "Flockview Export.csv"},
+  };
+  ASSERT_TRUE(testsupport::WriteFile(remembered + "/team.hsr", "x"));
+  for (const Case& c : cases) {
+    const flockview::CCsvExport::DialogStart start = flockview::CCsvExport::ExportDialogStart(c.rememberedFolder, docs, c.database);
+    EXPECT_EQ(start.folder, c.folder) << c.what;
+    EXPECT_EQ(start.name, c.name) << c.what;
+  }
+}

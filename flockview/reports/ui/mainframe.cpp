@@ -1,5 +1,7 @@
 #include "flockview/reports/ui/mainframe.h"
 
+#include "platform/specialfolders.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -902,15 +904,18 @@ void CMainFrame::ExportCommand(bool selectedOnly) {
   FileDialogRequest request;
   request.save = true;
   request.filter = "CSV Data File (*.csv)|*.csv|Text Data File (*.txt)|*.txt||";
-  request.initialFolder = platform::ToNativePath(settings_.ReadString(
-      platform::Hive::CurrentUser, kPrefsKey, "ExportFolder", options_.applicationFolder));
+  // The remembered folder while it exists, else the user's documents; named after the database.
+  const CCsvExport::DialogStart start = CCsvExport::ExportDialogStart(
+      platform::ToNativePath(settings_.ReadString(platform::Hive::CurrentUser, kPrefsKey, "ExportFolder", "")),
+      platform::GetSpecialFolder(platform::SpecialFolder::UserDocuments), d_->db.Path());
+  request.initialFolder = start.folder;
+  request.initialName = start.name;
   std::optional<std::string> path;
   if (hooks_.fileDialog) {
     path = hooks_.fileDialog(this, request);
   } else {
-    const QString chosen = QFileDialog::getSaveFileName(this, QString(),
-                                                        Latin1(request.initialFolder),
-                                                        QtFilter(request.filter));
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QString(), Latin1(request.initialFolder + "/" + request.initialName), QtFilter(request.filter));
     if (!chosen.isEmpty()) path = FromQt(chosen);
   }
   if (!path) return;

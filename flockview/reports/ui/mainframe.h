@@ -77,6 +77,7 @@ struct FileDialogRequest {
   std::string filter;            ///< "Name (*.ext)|*.ext|..." as the rules write it
   std::string defaultExtension;  ///< appended when the name has none (save)
   std::string initialFolder;     ///< native folder
+  std::string initialName;       ///< the file name proposed (save); empty: none
 };
 
 /// What the window says when a group build ended without a database (cancelled or failed): that

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -176,6 +179,47 @@ TEST(Frame, HoverReadsTheValuesUnderTheCursor) {
   // Outside every plot the readout goes away.
   view.HoverAt(QPoint(2, 2));
   EXPECT_TRUE(view.Readout().pieces.empty());
+}
+
+TEST(Frame, ANewWindowStaysOnItsScreen) {
+  SoloviewSettings settings(Store());
+  CMainFrame frame(settings);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  frame.resize(area.width() + 200, area.height() + 100);  // larger than the screen's work area
+  frame.KeepOnScreen();
+  EXPECT_TRUE(area.contains(frame.geometry())) << frame.geometry().x() << "," << frame.geometry().y() << " "
+                                               << frame.width() << "x" << frame.height();
+  EXPECT_GE(frame.geometry().top() - area.top(), 20);  // room left for the title bar
+}
+
+TEST(Frame, ScrollingTakesTheReadoutAway) {
+  SoloviewSettings settings(Store());
+  CMainFrame frame(settings);
+  frame.resize(1000, 700);
+  frame.show();
+  ASSERT_TRUE(frame.OpenFile(SampleFile("sample-s.tid")));
+  QApplication::processEvents();
+  CTenvoraReportsView& view = frame.View();
+  const CGraph& g = frame.Document().Core().Graphs()[1];
+  const double s = view.Scale();
+  const QPoint inside(static_cast<int>((g.rect.left + g.PlotLeft() + 200) * s),
+                      static_cast<int>((g.rect.top + g.PlotTop() + 100) * s));
+  view.HoverAt(inside);
+  ASSERT_FALSE(view.Readout().pieces.empty());
+  const QImage before = view.Grab();
+  QScrollBar* bar = view.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  for (int step : {bar->maximum() / 2, 0}) {
+    bar->setValue(step);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.Readout().pieces.empty()) << step;
+  }
+  // Back where it was, the page shows without the readout painted over it.
+  EXPECT_NE(view.Grab(), before);
+  view.HoverAt(inside);  // the next move reads the page again
+  EXPECT_FALSE(view.Readout().pieces.empty());
 }
 
 TEST(GraphSelection, LockedGraphsKeepTheirState) {

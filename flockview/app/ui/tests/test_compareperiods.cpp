@@ -57,12 +57,12 @@ TEST(ComparePeriodsDialog, DefaultsFollowAndRefuseAnInvertedPeriod) {
   setup.fields = {"Location", "Department", "Supervisor"};
   setup.field = "Department";
   setup.now = common::LocalDate(2026, 3, 31) + 15 * 3600;
-  // The 30 days ending today against the 30 before.
+  // The 30 days ending yesterday (where the data ends: today is not over) against the 30 before.
   const ComparePeriodsChoice c = DefaultComparePeriods(setup);
-  EXPECT_EQ(c.from, common::LocalDate(2026, 3, 2));
-  EXPECT_EQ(c.to, common::LocalDate(2026, 3, 31));
-  EXPECT_EQ(c.vsFrom, common::LocalDate(2026, 1, 31));
-  EXPECT_EQ(c.vsTo, common::LocalDate(2026, 3, 1));
+  EXPECT_EQ(c.from, common::LocalDate(2026, 3, 1));
+  EXPECT_EQ(c.to, common::LocalDate(2026, 3, 30));
+  EXPECT_EQ(c.vsFrom, common::LocalDate(2026, 1, 30));
+  EXPECT_EQ(c.vsTo, common::LocalDate(2026, 2, 28));
   EXPECT_TRUE(c.previousPeriod);
   EXPECT_EQ(c.field, "Department");
 
@@ -71,11 +71,15 @@ TEST(ComparePeriodsDialog, DefaultsFollowAndRefuseAnInvertedPeriod) {
   EXPECT_EQ(dialog.Choice(), c);
   EXPECT_FALSE(dialog.VsFrom()->isEnabled());
   EXPECT_EQ(dialog.Field()->currentText(), QStringLiteral("Department"));
+  EXPECT_EQ(dialog.To()->text(), QStringLiteral("03-30-2026"));
+  // The later period cannot be moved past the data.
+  dialog.To()->setDate(QDate(2026, 3, 31));
+  EXPECT_EQ(dialog.To()->date(), QDate(2026, 3, 30));
   Screenshot(&dialog, "compare-dialog.png");
 
-  // A later period of ten days moves the earlier one along: the ten days before it.
+  // A later period of nine days moves the earlier one along: the nine days before it.
   dialog.From()->setDate(QDate(2026, 3, 22));
-  EXPECT_EQ(dialog.VsFrom()->date(), QDate(2026, 3, 12));
+  EXPECT_EQ(dialog.VsFrom()->date(), QDate(2026, 3, 13));
   EXPECT_EQ(dialog.VsTo()->date(), QDate(2026, 3, 21));
 
   // Any earlier period once the choice is off; an inverted one keeps the dialog open.

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 
 #include <cstdlib>
 #include <map>
@@ -199,7 +201,10 @@ struct AppFixture {
       form = dlg.Form();
       return true;
     };
-    dialogs.changePassword = [this](QWidget*) { return change; };
+    dialogs.changePassword = [this](QWidget*, bool askOld) {
+      askedOld.push_back(askOld);
+      return change;
+    };
     CFlockviewApp::Options options;
     options.demo = demo;
     options.dialogs = dialogs;
@@ -218,6 +223,7 @@ struct AppFixture {
   bool pressOk = true;
   int settingsShown = 0;
   std::optional<PasswordChange> change;
+  std::vector<bool> askedOld;
   std::vector<std::vector<std::string>> spawned;
   std::vector<std::string> log;
   std::unique_ptr<CFlockviewApp> app;
@@ -303,6 +309,56 @@ TEST_F(SettingsWindowTest, ResetPasswordChangesItThroughTheDialog) {
   const std::string stored = reg_->Query(Hive::CurrentUser, kFlockviewKey, "Access")->text;
   EXPECT_TRUE(common::AccessPassword::IsHashed(stored));
   EXPECT_TRUE(common::AccessPassword::Matches("fresh", stored));
+  EXPECT_EQ(f.askedOld, std::vector<bool>{true});
+}
+
+TEST_F(SettingsWindowTest, DemoModeShowsTheDemoFolderWithoutStoringIt) {
+  SettingsForm form;
+  form.dataFolder = "";
+  form.demoFolder = "/tmp/flockview-work";
+  CSettingsDlg dlg(form, browsers_, nullptr);
+  auto* edit = Find<QLineEdit>(&dlg, "dataFolderEdit");
+  EXPECT_EQ(edit->text(), QStringLiteral("/tmp/flockview-work"));
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_FALSE(Find<QPushButton>(&dlg, "dataFolderBrowse")->isEnabled());
+  EXPECT_EQ(dlg.Form().dataFolder, "");
+}
+
+TEST_F(SettingsWindowTest, WithoutAPasswordTheOldOneIsNotAskedFor) {
+  reg_->SetString(Hive::CurrentUser, kFlockviewKey, "Access", "");  // stored and empty: no password
+  AppFixture f(store_, ui_, browsers_);
+  f.change = PasswordChange{"", "fresh", "fresh"};
+  f.edit = [](CSettingsDlg& dlg) { Find<QPushButton>(&dlg, "resetPasswordButton")->click(); };
+  f.pressOk = false;
+  f.app->ShowSettings(nullptr);
+  EXPECT_EQ(f.askedOld, std::vector<bool>{false});
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "Password changed");
+
+  CChangePasswordDlg dlg(false);
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(dlg.OldEdit()->isVisible());
+  for (QLabel* label : dlg.findChildren<QLabel*>())
+    EXPECT_NE(label->isVisible() ? label->text() : QString(), QStringLiteral("Enter Old Password"));
+  EXPECT_TRUE(dlg.NewEdit()->hasFocus() || !QApplication::focusWidget());
+}
+
+TEST_F(SettingsWindowTest, ChangePasswordReturnPressesOkAndTheButtonsKeepClearOfTheEdge) {
+  for (bool askOld : {true, false}) {
+    CChangePasswordDlg dlg(askOld);
+    dlg.show();
+    QApplication::processEvents();
+    auto* buttons = Find<QDialogButtonBox>(&dlg, "buttons");
+    const int below = dlg.height() - (buttons->mapTo(&dlg, QPoint(0, 0)).y() + buttons->height());
+    EXPECT_GE(below, 12) << "the buttons sit " << below << " px from the bottom edge";
+    dlg.NewEdit()->setText("n");
+    dlg.AgainEdit()->setText("n");
+    dlg.AgainEdit()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg.AgainEdit(), &press);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << "askOld " << askOld;
+  }
 }
 
 TEST_F(SettingsWindowTest, ChangePasswordDialogHandsBackItsThreeMaskedEntries) {

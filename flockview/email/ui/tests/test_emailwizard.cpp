@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,86 @@ TEST(EmailSending, TheWindowRepaintsAndCancelStopsAfterTheCurrentRecipient) {
   EXPECT_TRUE(ui.messages.empty());  // nothing failed: no warning
   std::string text = ReadAll(log.toStdString());
   EXPECT_NE(text.find("[Canceled]\n\nSubject: S\n"), std::string::npos) << text;
+}
+
+TEST(EmailWizard, TheLastPageSummarisesAndAnUneditedTemplateIsAskedAbout) {
+  CEmailWizard wizard(Input());
+  std::vector<std::string> asked;
+  bool sendAnyway = false;
+  wizard.askSendAnyway = [&](const std::string& q) {
+    asked.push_back(q);
+    return sendAnyway;
+  };
+  wizard.show();
+  wizard.RecipientsPage()->FoundSetChoice()->click();
+  wizard.RecipientsPage()->AdditionalEdit()->setText("dee@x.org");
+  wizard.next();
+  wizard.ComposePage()->Subject()->setText("Stretch breaks");
+  wizard.next();
+  EXPECT_EQ(wizard.currentPage(), wizard.ConfirmPage());
+  EXPECT_EQ(wizard.ConfirmPage()->Summary().toStdString(),
+            "To: 3 recipients: ann@x.org, bob@x.org, dee@x.org\nSubject: Stretch breaks\nMessage:\n"
+            "   Dear Tenvora User\n   \n   <Replace with message>\n   \n   Sincerely,\n      <Your Signature>\n");
+  // Finish with the template untouched asks first; No keeps the wizard open on its last page.
+  wizard.button(QWizard::FinishButton)->click();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("\"<Replace with message>\""), std::string::npos) << asked[0];
+  EXPECT_TRUE(wizard.isVisible());
+  EXPECT_EQ(wizard.result(), QDialog::Rejected);
+  sendAnyway = true;
+  wizard.button(QWizard::FinishButton)->click();
+  EXPECT_EQ(wizard.result(), QDialog::Accepted);
+
+  // A written message goes without a question.
+  CEmailWizard written(Input());
+  written.askSendAnyway = [&](const std::string& q) {
+    asked.push_back(q);
+    return false;
+  };
+  written.show();
+  written.RecipientsPage()->FoundSetChoice()->click();
+  written.next();
+  written.ComposePage()->Message()->setPlainText("Dear all,\nplease take your breaks.\nJo");
+  written.next();
+  written.button(QWizard::FinishButton)->click();
+  EXPECT_EQ(written.result(), QDialog::Accepted);
+  EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST(EmailSending, TheResultStaysWithAButtonToOpenTheLog) {
+  platform::ScriptedUserInteraction ui;
+  CEmailSending::Hooks hooks;
+  hooks.ui = &ui;
+  hooks.logFolder = testsupport::MakeTempDir("emaillog");
+  std::vector<std::string> opened;
+  hooks.openLog = [&](const std::string& path) { opened.push_back(path); };
+  hooks.post = [](const std::string&) { return std::string("OK"); };
+  EmailWizardResult r;
+  r.message = {"me@x.org", "S", "T"};
+  r.recipients = {"a@x.org", "b@x.org"};
+  r.additional = "c@x.org";
+  bool done = false;
+  QString log;
+  auto* sending = new CEmailSending(r, hooks);
+  QObject::connect(sending, &CEmailSending::finished, [&](int, bool, QString path) {
+    done = true;
+    log = path;
+  });
+  QPointer<CEmailProgress> window = sending->Window();
+  sending->Start();
+  ASSERT_TRUE(WaitUntil([&] { return done; }));
+  QApplication::processEvents();
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_TRUE(ui.messages.empty());  // nothing failed: no warning question
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Text(), QString::fromUtf8("3 sent, 0 failed \u2014 log: ") + log);
+  EXPECT_FALSE(window->CancelButton()->isVisible());
+  ASSERT_TRUE(window->OpenLogButton()->isVisible());
+  window->OpenLogButton()->click();
+  EXPECT_EQ(opened, std::vector<std::string>{log.toStdString()});
+  window->CloseButton()->click();
+  EXPECT_TRUE(WaitUntil([&] { return window.isNull(); }));
 }
 
 TEST(EmailWizard, PagesLookRight) {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -291,5 +292,19 @@ TEST(FindDialogTest, StoreDialogFiltersTheName) {
   if (const char* shots = std::getenv("FIND_DIALOG_SHOTS")) {
     dlg.show();
     dlg.grab().save(QString("%1/store-preset.png").arg(shots));
+  }
+}
+
+TEST(FindDialogTest, DateBoxesWriteTheMonthFirst) {
+  const std::string folder = testsupport::MakeTempDir("dlgdates");
+  Script script;
+  CSearchDlg dlg(nullptr, DialogSetup(folder), script.Questions());
+  dlg.ShowPage(CFindCriteria::kTime);
+  auto* page = static_cast<CPageWidget*>(dlg.PageWidget(CFindCriteria::kTime));
+  for (const char* key : {"DDTA", "DDTB"}) {
+    auto* box = qobject_cast<QDateEdit*>(page->WidgetsOf(key).at(0));
+    ASSERT_NE(box, nullptr) << key;
+    box->setDate(QDate(2026, 11, 13));
+    EXPECT_EQ(box->text().toStdString(), "11-13-2026") << key;
   }
 }

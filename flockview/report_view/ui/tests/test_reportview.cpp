@@ -4,14 +4,20 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "flockview/app/core/usertable.h"
+#include "flockview/report_view/ui/comparisonview.h"
 #include "flockview/report_view/ui/reportrender.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -190,6 +196,137 @@ TEST(ReportView, ZoomAndTheEmptyReport) {
   view.show();
   QApplication::processEvents();
   Keep(view.grab().toImage(), "view-empty.png");
+}
+
+// Opens the report's menu through `open` and returns what it held ("-" for a separator), closing it.
+std::vector<std::string> MenuOpenedBy(const std::function<void()>& open) {
+  std::vector<std::string> seen;
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions()) seen.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+      menu->close();
+      closed = true;
+    }
+  });
+  open();
+  QApplication::processEvents();
+  if (!closed) seen.push_back("<no menu>");
+  return seen;
+}
+
+TEST(ReportView, TheMenuOpensFromTheMouseAndTheKeyboard) {
+  Company company;
+  CHSRRecView view;
+  view.resize(800, 600);
+  view.SetContext(company.context);
+  view.SetReportSet({company.ptrs[0]});
+  view.show();
+  QApplication::processEvents();
+  const std::vector<std::string> expected{"Copy Report", "-", "Cancel"};
+  struct Way {
+    const char* name;
+    std::function<void()> open;
+  };
+  const QPoint at(100, 100);
+  const Way ways[] = {
+      {"right button",
+       [&] {
+         QContextMenuEvent e(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+         QApplication::sendEvent(view.viewport(), &e);
+       }},
+      {"Shift+F10",
+       [&] {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+         QApplication::sendEvent(&view, &e);
+       }},
+      {"Menu key",
+       [&] {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+         QApplication::sendEvent(&view, &e);
+       }},
+  };
+  for (const Way& way : ways) EXPECT_EQ(MenuOpenedBy(way.open), expected) << way.name;
+  // F10 alone is not the menu's key.
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+  EXPECT_EQ(MenuOpenedBy([&] { QApplication::sendEvent(&view, &plain); }),
+            std::vector<std::string>{"<no menu>"});
+  EXPECT_EQ(view.focusPolicy(), Qt::StrongFocus);
+}
+
+TEST(ReportView, AtFullSizeTheReportFitsThePanesWidth) {
+  Company company;
+  CHSRRecView view;
+  view.SetContext(company.context);
+  view.SetReportSet(company.ptrs);
+  view.resize(680, 600);  // the report pane beside the list
+  view.show();
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(view.Zoom(), 1.0);
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0) << "the charts' legends would be cut at the pane's edge";
+  Keep(view.grab().toImage(), "view-680.png");
+  // The text itself does not depend on the width.
+  EXPECT_EQ(view.CopyText().toStdString(), BuildReport(company.ptrs, company.context).PlainText());
+  view.resize(300, 600);  // narrower than the narrowest column: it scrolls
+  QApplication::processEvents();
+  EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(ReportView, ANewSelectionStartsAtTheTop) {
+  Company company;
+  CHSRRecView view;
+  view.resize(800, 500);
+  view.SetContext(company.context);
+  view.SetReportSet(company.ptrs);
+  view.show();
+  QApplication::processEvents();
+  ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+  view.Refresh();  // the same set again (the list's refresh timer) keeps the place
+  EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum() / 2);
+  view.SetReportSet(company.ptrs);
+  EXPECT_GT(view.verticalScrollBar()->value(), 0);
+  // Another selection of the same length: its report opens at the top.
+  view.SetReportSet({company.ptrs.begin() + 1, company.ptrs.end()});
+  ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+TEST(ComparisonView, LaidOutOnThePanesWidthAtFullSize) {
+  Company company;
+  // The same people twice, their risk a little higher later.
+  std::vector<std::unique_ptr<CHSRRecord>> later;
+  std::vector<const CHSRRecord*> after;
+  for (const CHSRRecord* r : company.ptrs) {
+    auto copy = std::make_unique<CHSRRecord>(*r);
+    copy->desktopRisk += 0.15f;
+    after.push_back(copy.get());
+    later.push_back(std::move(copy));
+  }
+  const PeriodComparison comparison = ComparePeriods(
+      company.ptrs, after, [](const CHSRRecord& r) { return r.userRow ? r.userRow->Column(2) : std::string(); });
+  CComparisonView view;
+  view.SetComparison(comparison, {"Department", "01-30-2024 to 02-28-2024", "02-29-2024 to 03-30-2024"});
+  EXPECT_DOUBLE_EQ(view.Zoom(), 1.0);
+  // A pane of the main window's usual width: everything fits across, nothing to scroll sideways.
+  view.resize(560, 700);
+  view.show();
+  QApplication::processEvents();
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+  EXPECT_LE(view.Page()->Width() * PixelsPerUnit(view.logicalDpiY()), view.viewport()->width());
+  EXPECT_GE(view.Page()->Bands().size(), 2u);  // the figures wrap into parts
+  Keep(view.grab().toImage(), "compare-560.png");
+  // A pane too narrow even for that: the page keeps its narrowest column and scrolls, visibly.
+  view.resize(260, 700);
+  QApplication::processEvents();
+  EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+  // Wide again: one part holds more figures.
+  view.resize(1100, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+  EXPECT_LT(view.Page()->Bands().size(), 3u);
+  Keep(view.grab().toImage(), "compare-1100.png");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "flockview/reports/ui/hsrlistview.h"
 #include "flockview/reports/ui/recordlistmodel.h"
 #include "platform/userinteraction.h"
+#include "platform/specialfolders.h"
 #include "testsupport/testenv.h"
 
 using namespace flockview;
@@ -527,6 +528,10 @@ TEST_F(MainFrameTest, FindSelectedAndExportSelectedRows) {
   frame->Action(32793)->trigger();  // Export Shown (the selected rows)
   ASSERT_TRUE(ui_.messages.size() >= 1);
   EXPECT_EQ(ui_.messages.back().caption, "Export complete.");
+  // The save dialog started in the user's documents, offering the database's name.
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_EQ(requests_.back().initialFolder, platform::GetSpecialFolder(platform::SpecialFolder::UserDocuments));
+  EXPECT_EQ(requests_.back().initialName, "f.csv");
   const std::string csv = testsupport::ReadFile(dir_ + "/out.csv");
   EXPECT_NE(csv.find("\"jdoe\""), std::string::npos);
   EXPECT_EQ(csv.find("\"ann\""), std::string::npos);
