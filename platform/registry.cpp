@@ -631,7 +631,8 @@ struct Registry::Impl {
     mode_t mode = h == Hive::CurrentUser ? 0600 : 0644;
     std::error_code ec;
     fs::path parent = fs::path(s.path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
+    // A folder that cannot be made (a read-only home) is the reason, not the lock file missing in it.
+    if (!parent.empty() && !fs::create_directories(parent, ec) && ec) return WriteFailed(ec.value());
     FileLock lock(s.path + ".lock", mode);
     if (!lock.Held()) return WriteFailed(errno);
 

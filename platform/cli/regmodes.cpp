@@ -37,8 +37,7 @@ std::string ErrorText(int rc, Registry& reg, Hive hive) {
       return "not found";
     case kRegAccessDenied: {
       const int why = platform::LastHiveWriteError();
-      if (why == 0 || why == EACCES || why == EPERM) return "access denied: cannot write " + reg.HivePath(hive);
-      return "cannot write " + reg.HivePath(hive) + ": " + platform::ErrnoWords(why);
+      return "cannot write " + reg.HivePath(hive) + ": " + platform::ErrnoWords(why ? why : EACCES);
     }
     case kRegInvalid:
       return "invalid key or value name";

@@ -238,3 +238,21 @@ TEST(RegTool, ImportRefusesAFifoInsteadOfWaitingForAWriter) {
   ToolRun piped = Tool({"import", "-"}, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Piped]\n\"V\"=\"1\"\n");
   EXPECT_EQ(0, piped.code) << piped.err;
 }
+
+TEST(RegTool, AFolderThatCannotBeMadeIsReportedWithItsReason) {
+  // /sys refuses new folders even to root (as a read-only home refuses a user): the reason is the
+  // refusal, not a lock file missing in a folder that was never made.
+  if (::mkdir("/sys/tenvora-reg-test", 0700) == 0 || errno != EPERM) {
+    ::rmdir("/sys/tenvora-reg-test");
+    GTEST_SKIP() << "/sys accepts folders here";
+  }
+  const char* saved = std::getenv("TENVORA_REGISTRY_DIR");
+  const std::string keep = saved ? saved : "";
+  setenv("TENVORA_REGISTRY_DIR", "/sys/tenvora-reg-test/registry", 1);
+  ToolRun r = Tool({"set", "HKCU", "Software\\T", "A", "--dword", "1"});
+  setenv("TENVORA_REGISTRY_DIR", keep.c_str(), 1);
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ("tenvora-reg: cannot set HKEY_CURRENT_USER\\Software\\T A: cannot write "
+            "/sys/tenvora-reg-test/registry/user.reg: permission denied\n",
+            r.err);
+}
