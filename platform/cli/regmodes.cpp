@@ -239,6 +239,8 @@ int ImportMode(common::CmdIo& io) {
                      " (only a regular file is imported; - reads standard input)");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Room for the whole file at once: growing by doubling would hold the old and the new copy.
+    if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
     bool checkedStart = false;
     for (;;) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
