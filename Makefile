@@ -89,9 +89,12 @@ demo: configure
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package (installs under /usr), written to $(BUILD)/.
+# The Debian package (installs under /usr), written to $(BUILD)/; lintian checks it when installed
+# (no error and no warning, pedantic).
 package: build
 	cd $(BUILD) && cpack -G DEB
+	if command -v lintian > /dev/null; then \
+	  lintian --pedantic --display-info --fail-on error,warning $(BUILD)/tenvora-reporting_*.deb; fi
 
 clean:
 	rm -rf $(BUILD) $(CORE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   poppler-utils
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
+  lintian appstream mandoc man-db systemd librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

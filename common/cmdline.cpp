@@ -2,16 +2,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
+// The suite's version, the package's (set by the build).
+#ifndef TENVORA_SUITE_VERSION
+#define TENVORA_SUITE_VERSION "0"
+#endif
+
 namespace common {
+
+const char* SuiteVersion() { return TENVORA_SUITE_VERSION; }
 
 namespace {
 
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool IsVersion(const std::string& arg) { return arg == "--version"; }
 
 const CmdOption* FindOption(const std::vector<CmdOption>& options, const std::string& name) {
   for (const CmdOption& o : options)
@@ -106,6 +116,10 @@ CmdTable::Parsed CmdTable::Parse(const std::vector<std::string>& args) const {
     p.help = true;
     return p;
   }
+  if (!args.empty() && IsVersion(args[0])) {
+    p.version = true;
+    return p;
+  }
   const CmdMode* mode = args.empty() ? nullptr : Find(args[0]);
   size_t next = mode ? 1 : 0;
   if (!mode && !(mode = Find(""))) {
@@ -137,6 +151,11 @@ CmdTable::Parsed CmdTable::Parse(const std::vector<std::string>& args) const {
     if (IsHelp(arg)) {
       p = Parsed{};
       p.help = true;
+      return p;
+    }
+    if (IsVersion(arg)) {
+      p = Parsed{};
+      p.version = true;
       return p;
     }
     std::string name = arg, value;
@@ -189,6 +208,10 @@ std::optional<int> CmdTable::Run(const std::vector<std::string>& args, std::istr
     PrintHelp(out);
     return 0;
   }
+  if (p.version) {
+    out << program_ << " " << SuiteVersion() << " (Tenvora reporting suite)\n";
+    return out.flush() ? 0 : 1;
+  }
   if (!p.error.empty()) {
     err << program_ << ": " << p.error << " (see " << program_ << " --help)\n";
     return 2;
@@ -218,6 +241,7 @@ void CmdTable::PrintHelp(std::ostream& out) const {
     }
   }
   out << "  " << program_ << " --help\n      list the modes (also -h)\n";
+  out << "  " << program_ << " --version\n      print the version of the suite\n";
   if (!shared_.empty()) {
     out << "Options of every mode:\n";
     for (const CmdOption& o : shared_) {
@@ -227,6 +251,23 @@ void CmdTable::PrintHelp(std::ostream& out) const {
     }
   }
   if (!notes_.empty()) out << notes_ << (notes_.back() == '\n' ? "" : "\n");
+}
+
+std::optional<int> CheckWindowDisplay(const CmdTable& table, const std::string& window,
+                                      std::ostream& err) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::nullopt;
+  }
+  std::string modes;
+  for (const CmdMode& m : table.Modes()) {
+    if (!m.run) continue;
+    modes += (modes.empty() ? "" : ", ") + std::string(m.name);
+  }
+  err << table.Program() << ": the " << window
+      << " needs a display (DISPLAY is not set); without one use " << modes << " (see "
+      << table.Program() << " --help)\n";
+  return 2;
 }
 
 }  // namespace common

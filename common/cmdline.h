@@ -15,7 +15,7 @@
 // Operands are words separated by spaces: "[WORD]" is optional, "WORD..." takes one or more,
 // "[WORD...]" any number; "A|B" is one operand. Options are "--name" switches or "--name VALUE"
 // ("--name=VALUE" works too); they may stand anywhere after the mode word, "--" ends them. "-h" is
-// "--help". A row named "" is the command line without a mode word. Errors in the command line
+// "--help"; "--version" prints the suite's version. A row named "" is the command line without a mode word. Errors in the command line
 // print one line "PROGRAM: WHY (see PROGRAM --help)" on err and give exit code 2.
 #include <cstddef>
 #include <iosfwd>
@@ -91,13 +91,14 @@ class CmdTable {
   struct Parsed {
     const CmdMode* mode = nullptr;  ///< the row; nullptr on an error or for --help
     CmdArgs args;
-    bool help = false;  ///< --help or -h was given
+    bool help = false;     ///< --help or -h was given
+    bool version = false;  ///< --version was given
     std::string error;  ///< why the command line is wrong; empty when it is right
   };
   /// Parses arguments without the program name.
   Parsed Parse(const std::vector<std::string>& args) const;
 
-  /// Parses and runs: --help prints the help on out (0); an error prints one line on err (2); a row
+  /// Parses and runs: --help prints the help on out (0); --version the suite's version (0); an error prints one line on err (2); a row
   /// with a function runs it. nullopt when the row has no function (the caller's own path).
   std::optional<int> Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) const;
@@ -118,6 +119,16 @@ class CmdTable {
   std::vector<CmdOption> shared_;
   std::string notes_;
 };
+
+/// Before a program opens its window: without a display (DISPLAY, WAYLAND_DISPLAY or
+/// QT_QPA_PLATFORM set and not empty) prints one line "PROGRAM: the WINDOW needs a display (DISPLAY
+/// is not set); without one use MODE, MODE... (see PROGRAM --help)" and returns 2; nullopt when the
+/// window can open.
+std::optional<int> CheckWindowDisplay(const CmdTable& table, const std::string& window,
+                                      std::ostream& err);
+
+/// The version of the suite, the same for every program and the package ("0.1").
+const char* SuiteVersion();
 
 /// The smallest and largest operand count an operand text allows (largest SIZE_MAX for "WORD...").
 std::pair<size_t, size_t> OperandCounts(std::string_view operands);

@@ -1,4 +1,5 @@
 #include "common/fileutils.h"
+#include "common/openfailure.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -192,6 +193,11 @@ const std::string& LastOpenText() { return t_lastOpenText; }
 
 int LastOpenError() { return t_lastOpenError; }
 
+std::string LastOpenWords() {
+  if (t_lastOpenError == platform::kNotARegularFile) return "not a regular file (a FIFO, socket or device)";
+  return platform::ErrnoWords(t_lastOpenError);
+}
+
 void FlushOpenFailureNote() {
   if (!OnMainThread()) return;
   std::optional<std::string> note;
@@ -284,6 +290,22 @@ FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error
     return nullptr;
   };
   if (path.empty()) return fail(ENOENT);
+  // "-" is standard output, as command lines name it: written as it is, like a device.
+  if (path == "-") {
+    const int out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    FILE* file = out < 0 ? nullptr : ::fdopen(out, "wb");
+    if (!file) {
+      const int e = errno;
+      if (out >= 0) ::close(out);
+      return fail(e);
+    }
+    Record(file, "(standard output)");
+    t_lastOpenText = "Open successful";
+    t_lastOpenError = 0;
+    if (tempPath) tempPath->clear();
+    if (error) *error = 0;
+    return file;
+  }
   const platform::ReplaceTarget target = platform::ResolveReplaceTarget(path);
   if (target.error) return fail(target.error);
   int fd = -1;

@@ -1,5 +1,6 @@
 // Flockview: the headless modes when the command line asks for one, else the window.
 #include <cstdio>
+#include <iostream>
 
 #include "flockview/cli/headless.h"
 #if defined(TENVORA_HAVE_UI) && __has_include("flockview/app/ui/flockviewapp.h")
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
   if (const auto code = flockview::RunHeadless(argc, argv)) return *code;
 #ifdef FLOCKVIEW_HAS_WINDOW
+  if (const auto code = flockview::CheckDisplay(std::cerr)) return *code;
   return flockview::RunWindowed(argc, argv);
 #else
   std::fprintf(stderr,

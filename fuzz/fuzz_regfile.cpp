@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line = regtext::FormatValue(e.name, e.value);
     auto again = regtext::Parse("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n" + line + "\n");
     if (again.size() != 3 || again[2].kind != regtext::Entry::SetValue || again[2].name != e.name ||
-        again[2].value.type != e.value.type || again[2].value.number != e.value.number ||
-        again[2].value.text != e.value.text)
+        !(again[2].value == e.value))
       std::abort();
   }
   return 0;

@@ -297,10 +297,7 @@ struct Tree {
   }
 };
 
-bool SameValue(const RegValue& a, const RegValue& b) {
-  if (a.type != b.type) return false;
-  return a.type == ValueType::Number ? a.number == b.number : a.text == b.text;
-}
+bool SameValue(const RegValue& a, const RegValue& b) { return a == b; }
 
 // Drops the kept-verbatim lines of a value (types the registry does not hold) so a new value or a
 // deletion replaces them; true when any went.
@@ -331,9 +328,8 @@ bool RemoveValue(Key& key, const std::string& name) {
 
 Tree ParseHive(const std::string& bytes, Hive hive) {
   Tree tree;
-  std::vector<regtext::Entry> entries = regtext::Parse(bytes);
   Key* current = nullptr;  // nullptr: outside any key of this hive
-  for (auto& e : entries) {
+  regtext::ForEachEntry(bytes, [&](regtext::Entry& e) {
     switch (e.kind) {
       case regtext::Entry::Header:
         break;
@@ -372,7 +368,8 @@ Tree ParseHive(const std::string& bytes, Hive hive) {
           tree.orphans.push_back(e.text);
         break;
     }
-  }
+    return true;
+  });
   return tree;
 }
 
@@ -634,7 +631,8 @@ struct Registry::Impl {
     mode_t mode = h == Hive::CurrentUser ? 0600 : 0644;
     std::error_code ec;
     fs::path parent = fs::path(s.path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
+    // A folder that cannot be made (a read-only home) is the reason, not the lock file missing in it.
+    if (!parent.empty() && !fs::create_directories(parent, ec) && ec) return WriteFailed(ec.value());
     FileLock lock(s.path + ".lock", mode);
     if (!lock.Held()) return WriteFailed(errno);
 
@@ -864,107 +862,125 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
   RegImportStats& st = stats ? *stats : local;
   st = RegImportStats{};
   if (!regtext::StartsWithHeader(regText)) return kRegInvalid;  // before reading any further
-  std::vector<regtext::Entry> entries = regtext::Parse(regText);
-  if (entries.empty() || entries.front().kind != regtext::Entry::Header) return kRegInvalid;
 
-  // A key deeper or longer than a registry holds refuses the whole file before anything changes.
-  for (const auto& e : entries) {
-    if (e.kind == regtext::Entry::KeyTooLong) {
-      st.refusedKey = e.text.substr(0, 80);
-      return kRegKeyTooLong;
-    }
-  }
-
-  // Group the operations per hive, in file order, and apply each group in one locked write. The
-  // values of a key share its segments.
-  using Segments = std::shared_ptr<const std::vector<std::string>>;
-  struct Op {
-    regtext::Entry::Kind kind;
-    Segments segments;
-    std::string name;
-    RegValue value;
+  // The text is read one entry at a time, never held parsed: once to check it and to name the
+  // lines that are not imported, then once per hive it changes, inside that hive's locked write.
+  // So an import holds the text, the hive and one entry, however many lines the text has.
+  bool touched[2] = {false, false};
+  bool header = false, first = true, tooLong = false;
+  auto notImported = [&](const regtext::Entry& e, std::string why) {
+    ++st.skipped;
+    if (st.notImported.size() >= RegImportStats::kMaxListed) return;
+    std::string text = e.text.substr(0, e.text.find('\n'));
+    if (text.size() > 80) text = text.substr(0, 77) + "...";
+    st.notImported.push_back({e.line, std::move(text), std::move(why)});
   };
-  std::vector<Op> ops[2];
-  std::optional<Hive> current;
-  Segments currentSeg;
-  bool inDeleted = false;
-  for (auto& e : entries) {
-    switch (e.kind) {
-      case regtext::Entry::Header:
-        break;
-      case regtext::Entry::Section:
-      case regtext::Entry::DeleteSection:
-        current = e.hive;
-        currentSeg = std::make_shared<const std::vector<std::string>>(std::move(e.segments));
-        inDeleted = e.kind == regtext::Entry::DeleteSection;
-        if (!current) {
-          ++st.skipped;
+  {
+    std::optional<Hive> current;
+    bool inDeleted = false, inSection = false;
+    size_t sectionLine = 0;
+    std::string sectionRoot;
+    regtext::ForEachEntry(regText, [&](regtext::Entry& e) {
+      if (first) {
+        first = false;
+        header = e.kind == regtext::Entry::Header;
+        if (!header) return false;
+      }
+      switch (e.kind) {
+        case regtext::Entry::Header:
+        case regtext::Entry::Comment:
+          break;
+        case regtext::Entry::KeyTooLong:
+          st.refusedKey = e.text.substr(0, 80);
+          tooLong = true;
+          return false;
+        case regtext::Entry::Section:
+        case regtext::Entry::DeleteSection: {
+          current = e.hive;
+          inSection = true;
+          sectionLine = e.line;
+          inDeleted = e.kind == regtext::Entry::DeleteSection;
+          const size_t open = e.text.find('[');
+          sectionRoot = e.text.substr(open + (inDeleted ? 2 : 1));
+          sectionRoot = sectionRoot.substr(0, sectionRoot.find_first_of("\\]"));
+          if (current)
+            touched[*current == Hive::CurrentUser ? 0 : 1] = true;
+          else
+            notImported(e, "a key under " + sectionRoot +
+                               ": only HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE are kept here");
           break;
         }
-        ops[*current == Hive::CurrentUser ? 0 : 1].push_back({e.kind, currentSeg, {}, {}});
-        break;
-      case regtext::Entry::SetValue:
-      case regtext::Entry::DeleteValueEntry:
-        if (!current || inDeleted) {
-          ++st.skipped;
+        case regtext::Entry::SetValue:
+        case regtext::Entry::DeleteValueEntry:
+        case regtext::Entry::OtherValue:
+          if (!inSection)
+            notImported(e, "a value before any [key] line");
+          else if (!current)
+            notImported(e, "its key (line " + std::to_string(sectionLine) + ", under " + sectionRoot +
+                               ") is not imported");
+          else if (inDeleted)
+            notImported(e, "a value of a key being deleted ([-...] on line " + std::to_string(sectionLine) + ")");
+          else if (e.kind == regtext::Entry::OtherValue)
+            notImported(e, e.why);
           break;
-        }
-        ops[*current == Hive::CurrentUser ? 0 : 1].push_back({e.kind, currentSeg, std::move(e.name), std::move(e.value)});
-        break;
-      default:
-        if (e.kind != regtext::Entry::Comment) ++st.skipped;
-        break;
-    }
+        default:
+          notImported(e, e.why.empty() ? "not registry text" : e.why);
+          break;
+      }
+      return true;
+    });
   }
-  entries.clear();
+  if (!header) return kRegInvalid;
+  if (tooLong) return kRegKeyTooLong;
 
   int result = kRegOk;
   std::lock_guard<std::mutex> lock(impl_->mu);
   for (int i = 0; i < 2; ++i) {
-    if (ops[i].empty()) continue;
+    if (!touched[i]) continue;
     Hive h = i == 0 ? Hive::CurrentUser : Hive::LocalMachine;
     RegImportStats counted;
     int rc = impl_->Transact(h, [&](Tree& t, bool& changed) {
       counted = RegImportStats{};
-      // The key of the last section met: its values go there without walking the path again.
-      const std::vector<std::string>* cachedSeg = nullptr;
-      Key* cachedKey = nullptr;
-      auto keyOf = [&](const Segments& seg) -> Key& {
-        if (cachedSeg != seg.get() || !cachedKey) {
-          cachedKey = &t.Ensure(*seg, &changed);
-          cachedSeg = seg.get();
-        }
-        return *cachedKey;
-      };
-      for (const auto& op : ops[i]) {
-        switch (op.kind) {
+      std::optional<Hive> current;
+      bool inDeleted = false;
+      std::vector<std::string> segments;
+      Key* key = nullptr;  // the key of the last section met, made when its first value arrives
+      regtext::ForEachEntry(regText, [&](regtext::Entry& e) {
+        switch (e.kind) {
           case regtext::Entry::Section:
-            keyOf(op.segments);
-            ++counted.keys;
-            break;
           case regtext::Entry::DeleteSection:
-            cachedKey = nullptr;
-            if (t.Erase(*op.segments)) {
-              changed = true;
-              ++counted.keysDeleted;
+            current = e.hive;
+            inDeleted = e.kind == regtext::Entry::DeleteSection;
+            key = nullptr;
+            if (current != h) break;
+            segments = std::move(e.segments);
+            if (inDeleted) {
+              if (t.Erase(segments)) {
+                changed = true;
+                ++counted.keysDeleted;
+              }
+            } else {
+              key = &t.Ensure(segments, &changed);
+              ++counted.keys;
             }
             break;
           case regtext::Entry::SetValue:
-            changed = PutValue(keyOf(op.segments), op.name, op.value) || changed;
+            if (current != h || inDeleted || !key) break;
+            changed = PutValue(*key, e.name, e.value) || changed;
             ++counted.values;
             break;
           case regtext::Entry::DeleteValueEntry:
-            if (Key* k = t.Find(*op.segments)) {
-              if (RemoveValue(*k, op.name)) {
-                changed = true;
-                ++counted.valuesDeleted;
-              }
+            if (current != h || inDeleted || !key) break;
+            if (RemoveValue(*key, e.name)) {
+              changed = true;
+              ++counted.valuesDeleted;
             }
             break;
           default:
             break;
         }
-      }
+        return true;
+      });
       return kRegOk;
     });
     if (rc == kRegOk) {

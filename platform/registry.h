@@ -18,18 +18,34 @@ namespace platform {
 
 enum class Hive { CurrentUser, LocalMachine };
 
-/// Value types, numbered as the Windows registry numbers them (REG_SZ = 1, REG_DWORD = 4).
-enum class ValueType : int { None = 0, String = 1, Number = 4 };
+/// Value types, numbered as the Windows registry numbers them (REG_SZ = 1, REG_EXPAND_SZ = 2,
+/// REG_BINARY = 3, REG_DWORD = 4, REG_MULTI_SZ = 7, REG_QWORD = 11). Values of other types are kept
+/// in a hive file as their lines stand.
+enum class ValueType : int {
+  None = 0,
+  String = 1,
+  ExpandString = 2,
+  Binary = 3,
+  Number = 4,
+  MultiString = 7,
+  QWord = 11,
+};
 
 struct RegValue {
   ValueType type = ValueType::None;
   uint32_t number = 0;  ///< valid when type == Number
-  std::string text;     ///< valid when type == String (8-bit text, no terminating zero; a string
-                        ///< stored with a zero byte ends there)
+  uint64_t qword = 0;   ///< valid when type == QWord
+  std::string text;     ///< valid when type == String or ExpandString (UTF-8, no terminating zero;
+                        ///< a string stored with a zero byte ends there)
+  std::vector<std::string> strings;  ///< valid when type == MultiString (UTF-8, none empty)
+  std::string bytes;                 ///< valid when type == Binary
+
+  bool operator==(const RegValue&) const = default;
 };
 
-/// What an import did: keys met, values stored, keys and values deleted, lines skipped (unparsable
-/// lines, values of types the registry does not keep, keys under other roots).
+/// What an import did: keys met, values stored, keys and values deleted, lines not imported
+/// (lines that are no registry text, values of types the registry does not keep, keys under other
+/// roots and their values), the first of those with their reasons.
 struct RegImportStats {
   int keys = 0;
   int values = 0;
@@ -37,6 +53,14 @@ struct RegImportStats {
   int valuesDeleted = 0;
   int skipped = 0;
   std::string refusedKey;  ///< the start of the section line refused with kRegKeyTooLong
+  struct NotImported {
+    size_t line = 0;   ///< 1-based line number in the file
+    std::string text;  ///< the line's start (at most 80 characters)
+    std::string why;   ///< the reason, in words
+  };
+  /// The first kMaxListed lines not imported (skipped counts them all).
+  std::vector<NotImported> notImported;
+  static constexpr size_t kMaxListed = 100;
 };
 
 /// Error codes returned by writes, numbered like the platform's (0 = success).

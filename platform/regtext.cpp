@@ -8,63 +8,118 @@ namespace platform::regtext {
 
 namespace {
 
-// Windows-1252 characters 0x80..0x9F; 0 where the code page leaves a hole.
+// Windows-1252 characters 0x80..0x9F; the five holes keep their C1 code points.
 const uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char FromUnicode(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
-  return '?';
-}
-
-std::string FromUtf16Le(const std::string& bytes, size_t start) {
-  std::string out;
-  for (size_t i = start; i + 1 < bytes.size(); i += 2) {
-    uint32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      i += 2;  // a surrogate pair stands for one character outside the code page
-      out += '?';
-      continue;
-    }
-    out += FromUnicode(u);
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-  return out;
 }
 
-std::string FromUtf8(const std::string& bytes, size_t start) {
-  std::string out;
-  for (size_t i = start; i < bytes.size();) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || (extra > 0 && i + static_cast<size_t>(extra) >= bytes.size())) {
-      out += '?';
+bool ValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
       ++i;
       continue;
     }
-    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    bool ok = true;
+    int extra;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) extra = 1, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) extra = 2, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) extra = 3, cp = c & 0x07;
+    else return false;
+    if (i + static_cast<size_t>(extra) >= s.size()) return false;
     for (int k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(bytes[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
+      const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (cc & 0x3F);
     }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += FromUnicode(cp);
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
     i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+// UTF-16LE code units (n bytes from p) as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16LeToUtf8(const char* p, size_t n) {
+  std::string out;
+  out.reserve(n / 2);
+  auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(p[i]) | (static_cast<unsigned char>(p[i + 1]) << 8));
+  };
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    AppendUtf8(out, u);
   }
   return out;
 }
+
+bool IsUtf16File(const std::string& input) {
+  return input.size() >= 2 && static_cast<unsigned char>(input[0]) == 0xFF &&
+         static_cast<unsigned char>(input[1]) == 0xFE;
+}
+
+// The lines of a registry file one at a time, decoded to UTF-8 for a UTF-16LE file (a UTF-8
+// byte-order mark is dropped); line ends (LF, CR LF) removed.
+class LineReader {
+ public:
+  explicit LineReader(const std::string& input) : in_(input), utf16_(IsUtf16File(input)) {
+    if (utf16_) pos_ = 2;
+    else if (input.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+  }
+  bool Utf16() const { return utf16_; }
+  size_t Number() const { return number_; }
+  bool Next(std::string& line) {
+    if (pos_ > in_.size() || (pos_ == in_.size() && !trailing_)) return false;
+    ++number_;
+    if (utf16_) {
+      size_t end = pos_;
+      while (end + 1 < in_.size() && !(in_[end] == '\n' && in_[end + 1] == '\0')) end += 2;
+      const bool found = end + 1 < in_.size();
+      line = Utf16LeToUtf8(in_.data() + pos_, (found ? end : in_.size()) - pos_);
+      pos_ = found ? end + 2 : in_.size() + 1;
+    } else {
+      const size_t nl = in_.find('\n', pos_);
+      const size_t end = nl == std::string::npos ? in_.size() : nl;
+      line.assign(in_, pos_, end - pos_);
+      pos_ = nl == std::string::npos ? in_.size() + 1 : nl + 1;
+    }
+    trailing_ = false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+
+ private:
+  const std::string& in_;
+  bool utf16_ = false;
+  size_t pos_ = 0;
+  size_t number_ = 0;
+  bool trailing_ = true;  // an empty input still has one (empty) line
+};
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -151,19 +206,61 @@ bool ParseHexData(const std::string& data, int& type, std::string& bytes) {
   return true;
 }
 
-void ParseValueLine(const std::string& trimmed, Entry& e, bool unicodeFile) {
+// String data of a hex(1), hex(2) or hex(7) value as UTF-8: UTF-16LE in a version 5 file, else
+// 8-bit text.
+std::string DataText(const std::string& bytes, bool unicodeData) {
+  return unicodeData ? Utf16LeToUtf8(bytes.data(), bytes.size() & ~size_t{1}) : Utf8Text(bytes);
+}
+
+// The strings of string data up to its first zero (one string) or its first empty string (a
+// multi-string's end).
+std::vector<std::string> SplitAtZeros(const std::string& bytes, bool unicodeData, bool many) {
+  std::vector<std::string> out;
+  const size_t unit = unicodeData ? 2 : 1;
+  size_t start = 0;
+  for (size_t i = 0; i + unit <= bytes.size(); i += unit) {
+    const bool zero = bytes[i] == '\0' && (unit == 1 || bytes[i + 1] == '\0');
+    if (!zero) continue;
+    if (i == start && many) return out;  // the empty string ends the list
+    out.push_back(DataText(bytes.substr(start, i - start), unicodeData));
+    if (!many) return out;
+    start = i + unit;
+  }
+  if (start < bytes.size()) out.push_back(DataText(bytes.substr(start), unicodeData));
+  if (out.empty() && !many) out.emplace_back();
+  return out;
+}
+
+std::string HexTypeName(int type) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, type == 3 ? "hex" : "hex(%x)", type);
+  return buf;
+}
+
+void ParseValueLine(const std::string& trimmed, Entry& e, bool unicodeFile, bool eightBit) {
   size_t pos = 0;
   std::string name;
   if (trimmed[0] == '@') {
     pos = 1;
   } else if (!ParseQuoted(trimmed, pos, name)) {
+    e.why = "the value name is not closed with a double quote";
     return;  // stays Raw
   }
   while (pos < trimmed.size() && (trimmed[pos] == ' ' || trimmed[pos] == '\t')) ++pos;
-  if (pos >= trimmed.size() || trimmed[pos] != '=') return;
+  if (pos >= trimmed.size() || trimmed[pos] != '=') {
+    e.why = "no '=' after the value name";
+    return;
+  }
   std::string data = Trim(trimmed.substr(pos + 1));
-  if (data.empty() || !ValidValueName(name)) return;
-  e.name = name;
+  if (data.empty()) {
+    e.why = "no data after '='";
+    return;
+  }
+  if (!ValidValueName(name)) {
+    e.why = "the value name holds a line break or a zero byte";
+    return;
+  }
+  e.name = eightBit ? Utf8Text(name) : name;
   if (data == "-") {
     e.kind = Entry::DeleteValueEntry;
     return;
@@ -171,22 +268,33 @@ void ParseValueLine(const std::string& trimmed, Entry& e, bool unicodeFile) {
   if (data[0] == '"') {
     size_t p = 0;
     std::string text;
-    if (!ParseQuoted(data, p, text) || !Trim(data.substr(p)).empty()) return;
+    if (!ParseQuoted(data, p, text)) {
+      e.why = "the string is not closed with a double quote";
+      return;
+    }
+    if (!Trim(data.substr(p)).empty()) {
+      e.why = "text after the closing double quote";
+      return;
+    }
     size_t zero = text.find('\0');  // a string ends at its first zero byte
     if (zero != std::string::npos) text.resize(zero);
     e.kind = Entry::SetValue;
     e.value.type = ValueType::String;
-    e.value.text = text;
+    e.value.text = eightBit ? Utf8Text(text) : text;
     return;
   }
   if (StartsWithI(data, 0, "dword:")) {
     std::string digits = data.substr(6);
-    if (digits.empty() || digits.size() > 8) return;
     uint32_t v = 0;
+    bool ok = !digits.empty() && digits.size() <= 8;
     for (char c : digits) {
       int d = HexDigit(c);
-      if (d < 0) return;
-      v = v * 16 + static_cast<uint32_t>(d);
+      if (d < 0) ok = false;
+      v = v * 16 + static_cast<uint32_t>(d < 0 ? 0 : d);
+    }
+    if (!ok) {
+      e.why = "dword: needs 1 to 8 hexadecimal digits";
+      return;
     }
     e.kind = Entry::SetValue;
     e.value.type = ValueType::Number;
@@ -196,29 +304,54 @@ void ParseValueLine(const std::string& trimmed, Entry& e, bool unicodeFile) {
   if (StartsWithI(data, 0, "hex")) {
     int type = 0;
     std::string bytes;
-    if (!ParseHexData(data, type, bytes)) return;
-    if (type == 4 && bytes.size() == 4) {
-      e.kind = Entry::SetValue;
-      e.value.type = ValueType::Number;
-      e.value.number = static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) |
-                       static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
-                       static_cast<uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |
-                       static_cast<uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
+    if (!ParseHexData(data, type, bytes)) {
+      e.why = "the hex data are not two-digit hexadecimal bytes separated by commas";
       return;
     }
-    if (type == 1) {
-      std::string text = unicodeFile ? FromUtf16Le(bytes, 0) : bytes;
-      size_t zero = text.find('\0');
-      if (zero != std::string::npos) text.resize(zero);
-      e.kind = Entry::SetValue;
-      e.value.type = ValueType::String;
-      e.value.text = text;
-      return;
+    auto little = [&](size_t n) {
+      uint64_t v = 0;
+      for (size_t k = n; k-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes[k]);
+      return v;
+    };
+    auto wrongSize = [&](const char* what, size_t want) {
+      e.why = HexTypeName(type) + " (" + what + ") holds " + std::to_string(want) + " bytes, this one " +
+              std::to_string(bytes.size());
+    };
+    switch (type) {
+      case 4:
+        if (bytes.size() != 4) return wrongSize("a DWORD", 4);
+        e.value.type = ValueType::Number;
+        e.value.number = static_cast<uint32_t>(little(4));
+        break;
+      case 11:
+        if (bytes.size() != 8) return wrongSize("a QWORD", 8);
+        e.value.type = ValueType::QWord;
+        e.value.qword = little(8);
+        break;
+      case 1:
+      case 2:
+        e.value.type = type == 1 ? ValueType::String : ValueType::ExpandString;
+        e.value.text = SplitAtZeros(bytes, unicodeFile, false).front();
+        break;
+      case 7:
+        e.value.type = ValueType::MultiString;
+        e.value.strings = SplitAtZeros(bytes, unicodeFile, true);
+        break;
+      case 3:
+        e.value.type = ValueType::Binary;
+        e.value.bytes = std::move(bytes);
+        break;
+      default:
+        e.kind = Entry::OtherValue;
+        e.why = HexTypeName(type) + ": values of type " + std::to_string(type) +
+                " are not kept by this registry (it keeps strings, numbers, binary, multi-string "
+                "and QWORD values)";
+        return;
     }
-    e.kind = Entry::OtherValue;
+    e.kind = Entry::SetValue;
     return;
   }
-  // any other data stays Raw
+  e.why = "unknown data (expected \"text\", dword:, hex:, hex(N): or -)";
 }
 
 }  // namespace
@@ -284,79 +417,65 @@ std::optional<Hive> HiveFromRootName(const std::string& name) {
   return std::nullopt;
 }
 
-bool StartsWithHeader(const std::string& input) {
-  // The first 4 KiB are decoded; a header line is far shorter.
-  std::string start = input.substr(0, 4096);
-  if (start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0xFF &&
-      static_cast<unsigned char>(start[1]) == 0xFE) {
-    if (start.size() % 2) start.pop_back();
-    start = FromUtf16Le(start, 2);
-  } else if (start.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    start = FromUtf8(start, 3);
+std::string Utf8Text(const std::string& text) {
+  if (ValidUtf8(text)) return text;
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
   }
-  size_t pos = 0;
-  while (pos < start.size()) {
-    size_t nl = start.find('\n', pos);
-    std::string line = Trim(start.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-    if (!line.empty() && line.back() == '\r') line = Trim(line.substr(0, line.size() - 1));
+  return out;
+}
+
+bool StartsWithHeader(const std::string& input) {
+  // The first lines of the first 4 KiB: a header line is far shorter.
+  const std::string start = input.substr(0, 4096);
+  LineReader lines(start);
+  for (std::string line; lines.Next(line);) {
+    line = Trim(line);
     if (!line.empty())
       return line == "REGEDIT4" || line.rfind("Windows Registry Editor Version 5.", 0) == 0;
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
   }
   return false;
 }
 
 std::vector<Entry> Parse(const std::string& input) {
-  // Text with a byte-order mark is decoded into a copy; other text is read where it is.
-  std::string decoded;
-  bool unicodeFile = false, bom = true;
-  if (input.size() >= 2 && static_cast<unsigned char>(input[0]) == 0xFF &&
-      static_cast<unsigned char>(input[1]) == 0xFE) {
-    decoded = FromUtf16Le(input, 2);
-  } else if (input.size() >= 3 && input.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    decoded = FromUtf8(input, 3);
-  } else {
-    bom = false;
-  }
-  const std::string& text = bom ? decoded : input;
-
-  // The lines as views into the text (no copies).
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start <= text.size();) {
-    size_t nl = text.find('\n', start);
-    std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-
   std::vector<Entry> out;
+  ForEachEntry(input, [&](Entry& e) {
+    out.push_back(std::move(e));
+    return true;
+  });
+  return out;
+}
+
+void ForEachEntry(const std::string& input, const std::function<bool(Entry&)>& fn) {
+  LineReader lines(input);
+  const bool eightBit = !lines.Utf16();
+  bool unicodeFile = false;
   bool first = true;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view view = lines[i];
+  std::string line;
+  while (lines.Next(line)) {
+    std::string_view view = line;
     while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
     while (!view.empty() && (view.back() == ' ' || view.back() == '\t')) view.remove_suffix(1);
     if (view.empty()) continue;
     Entry e;
-    e.text = std::string(lines[i]);
+    e.line = lines.Number();
     if (!first && view[0] != ';' && view[0] != '[' && view[0] != '"' && view[0] != '@') {
-      out.push_back(std::move(e));  // kept as it stands (Raw), without a second copy
+      e.why = "not a key, value or comment line";
+      e.text = std::move(line);  // kept as it stands (Raw)
+      if (!fn(e)) return;
       continue;
     }
     std::string trimmed(view);
+    e.text = line;
     if (first) {
       first = false;
-      if (trimmed == "REGEDIT4") {
+      if (trimmed == "REGEDIT4" || trimmed.rfind("Windows Registry Editor Version 5.", 0) == 0) {
         e.kind = Entry::Header;
-        out.push_back(std::move(e));
-        continue;
-      }
-      if (trimmed.rfind("Windows Registry Editor Version 5.", 0) == 0) {
-        e.kind = Entry::Header;
-        unicodeFile = true;
-        out.push_back(std::move(e));
+        unicodeFile = trimmed != "REGEDIT4";
+        if (!fn(e)) return;
         continue;
       }
     }
@@ -366,6 +485,7 @@ std::vector<Entry> Parse(const std::string& input) {
       size_t close = trimmed.rfind(']');
       if (close != std::string::npos && close > 1 && Trim(trimmed.substr(close + 1)).empty()) {
         std::string inner = trimmed.substr(1, close - 1);
+        if (eightBit) inner = Utf8Text(inner);
         bool del = !inner.empty() && inner[0] == '-';
         if (del) inner.erase(0, 1);
         size_t slash = inner.find('\\');
@@ -380,7 +500,11 @@ std::vector<Entry> Parse(const std::string& input) {
           e.segments = std::move(seg);
         } else if (tooLong) {
           e.kind = Entry::KeyTooLong;
+        } else {
+          e.why = root.empty() ? "no root key (HKEY_...) in the key line" : "the key name holds a control character";
         }
+      } else {
+        e.why = "the key line is not closed with ']'";
       }
     } else if (trimmed[0] == '"' || trimmed[0] == '@') {
       // Hex data may continue over following lines, each ending with a backslash.
@@ -394,19 +518,18 @@ std::vector<Entry> Parse(const std::string& input) {
       size_t eq = logical.find('=', nameEnd);
       std::string afterEq = eq == std::string::npos ? std::string() : Trim(logical.substr(eq + 1));
       if (StartsWithI(afterEq, 0, "hex")) {
-        while (!logical.empty() && logical.back() == '\\' && i + 1 < lines.size()) {
+        std::string more;
+        while (!logical.empty() && logical.back() == '\\' && lines.Next(more)) {
           logical.pop_back();
-          ++i;
           e.text += "\n";
-          e.text += lines[i];
-          logical += Trim(std::string(lines[i]));
+          e.text += more;
+          logical += Trim(more);
         }
       }
-      ParseValueLine(logical, e, unicodeFile);
+      ParseValueLine(logical, e, unicodeFile, eightBit);
     }
-    out.push_back(std::move(e));
+    if (!fn(e)) return;
   }
-  return out;
 }
 
 std::string Quote(const std::string& text) {
@@ -419,22 +542,11 @@ std::string Quote(const std::string& text) {
   return out;
 }
 
-std::string FormatValue(const std::string& name, const RegValue& value) {
-  std::string out = name.empty() ? "@" : Quote(name);
-  out += '=';
-  if (value.type == ValueType::Number) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "dword:%08x", value.number);
-    out += buf;
-    return out;
-  }
-  if (value.text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
-    out += Quote(value.text);
-    return out;
-  }
-  out += "hex(1):";
-  std::string bytes = value.text;
-  bytes += '\0';
+namespace {
+
+// name=hex(N):bytes, wrapped as the registry editor wraps them.
+std::string HexLine(std::string out, const char* form, const std::string& bytes) {
+  out += form;
   size_t column = out.size();
   for (size_t i = 0; i < bytes.size(); ++i) {
     char buf[4];
@@ -451,6 +563,38 @@ std::string FormatValue(const std::string& name, const RegValue& value) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string FormatValue(const std::string& name, const RegValue& value) {
+  std::string out = name.empty() ? "@" : Quote(name);
+  out += '=';
+  switch (value.type) {
+    case ValueType::Number: {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "dword:%08x", value.number);
+      return out + buf;
+    }
+    case ValueType::QWord: {
+      std::string bytes;
+      for (int k = 0; k < 8; ++k) bytes += static_cast<char>((value.qword >> (8 * k)) & 0xFF);
+      return HexLine(out, "hex(b):", bytes);
+    }
+    case ValueType::Binary:
+      return HexLine(out, "hex:", value.bytes);
+    case ValueType::ExpandString:
+      return HexLine(out, "hex(2):", value.text + '\0');
+    case ValueType::MultiString: {
+      std::string bytes;
+      for (const std::string& s : value.strings) bytes += s + '\0';
+      return HexLine(out, "hex(7):", bytes + '\0');
+    }
+    default:
+      break;
+  }
+  if (value.text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) return out + Quote(value.text);
+  return HexLine(out, "hex(1):", value.text + '\0');
 }
 
 }  // namespace platform::regtext

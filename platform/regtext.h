@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the text of registry files (REGEDIT4 and "Windows Registry Editor Version
 // 5.00"): used by the hive files, by import/export and by the tenvora-reg tool.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,11 +30,11 @@ struct Entry {
     Header,            ///< "REGEDIT4" or "Windows Registry Editor Version 5.00" (first line only)
     Section,           ///< [ROOT\\key]; hive is nullopt for a root we do not keep
     DeleteSection,     ///< [-ROOT\\key]
-    SetValue,          ///< "name"="text", "name"=dword:..., hex(1)/hex(4) values, @=...
+    SetValue,          ///< "name"="text", "name"=dword:..., hex values of the types kept, @=...
     DeleteValueEntry,  ///< "name"=-
-    OtherValue,        ///< a value of a type we do not handle (binary, multi-string, ...)
+    OtherValue,        ///< a value of a type we do not keep (hex(0), hex(5), hex(8)...); why says which
     Comment,           ///< ; comment
-    Raw,               ///< anything that could not be parsed
+    Raw,               ///< anything that could not be parsed; why says what is wrong
     KeyTooLong,        ///< [ROOT\\key] or [-ROOT\\key] naming a key deeper or longer than allowed
   };
   Kind kind = Raw;
@@ -42,19 +43,31 @@ struct Entry {
   std::vector<std::string> segments;
   std::string name;  ///< value name ("" for @)
   RegValue value;
+  size_t line = 0;   ///< the 1-based line number where the entry starts
+  std::string why;   ///< for Raw and OtherValue: why the line is not a value we keep
 };
 
 /// True when the text's first non-blank line (after a byte-order mark) is a registry file header.
 /// Looks at the start of the text only.
 bool StartsWithHeader(const std::string& bytes);
 
-/// Parses registry file text. A byte-order mark selects UTF-16LE or UTF-8 decoding (to the 8-bit
-/// Windows-1252 text used throughout); text without one is taken as 8-bit bytes.
+/// Parses registry file text. Text is UTF-8 inside: a UTF-16LE file (byte-order mark FF FE, as the
+/// Windows registry editor writes) is decoded; in other files every name and string that is not
+/// valid UTF-8 is read as Windows-1252 (the 8-bit files of the Windows editor), so that a hive
+/// holds one encoding. String data of hex(1), hex(2) and hex(7) values is UTF-16LE in files with
+/// the version 5 header, else 8-bit text read the same way.
 /// Blank lines are dropped. The first entry is a Header only when the text begins with one.
 std::vector<Entry> Parse(const std::string& bytes);
+/// The same, one entry at a time (only the entry in hand is held); stops when fn returns false.
+void ForEachEntry(const std::string& bytes, const std::function<bool(Entry&)>& fn);
 
-/// "name"="text" with \\ and \" escaped, @= for the default value, dword:0000001e for numbers;
-/// strings holding line breaks or zero bytes are written as hex(1): bytes so the file stays intact.
+/// The text as UTF-8: itself when it is valid UTF-8, else read as Windows-1252.
+std::string Utf8Text(const std::string& text);
+
+/// "name"="text" with \\ and \" escaped, @= for the default value, dword:0000001e for numbers,
+/// hex(2): (expandable string), hex: (binary), hex(7): (multi-string) and hex(b): (QWORD) bytes for
+/// the other types, strings as UTF-8 with their terminating zero; strings holding line breaks or
+/// zero bytes are written as hex(1): bytes so the file stays intact.
 std::string FormatValue(const std::string& name, const RegValue& value);
 
 /// The text between double quotes, with backslash and double quote escaped.

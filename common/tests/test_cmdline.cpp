@@ -150,6 +150,8 @@ TEST(CmdLine, HelpIsPrintedFromTheRows) {
       "      list folders\n"
       "  tool --help\n"
       "      list the modes (also -h)\n"
+      "  tool --version\n"
+      "      print the version of the suite\n"
       "Options of every mode:\n"
       "  --quiet             no warnings\n"
       "Exit status: 0 or 1.\n";
@@ -164,6 +166,20 @@ TEST(CmdLine, HelpIsPrintedFromTheRows) {
   Outcome r = Call({"--copy", "a", "b", "--days", "-h"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(g_seen, "--copy:[a][b]--days=-h;");
+}
+
+TEST(CmdLine, VersionIsTheSuitesWhereverItStands) {
+  const std::string expected = std::string("tool ") + common::SuiteVersion() + " (Tenvora reporting suite)\n";
+  EXPECT_STRNE(common::SuiteVersion(), "0");  // the build sets it
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"--copy", "a", "--version"}, {"query", "--version"}, {}}) {
+    g_seen.clear();
+    Outcome r = Call(args.empty() ? std::vector<std::string>{"x", "--version"} : args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(g_seen, "");  // no mode ran, not even the window's
+  }
 }
 
 TEST(CmdLine, ModeErrorsNameTheProgram) {

@@ -18,10 +18,23 @@ int CheckMode(HeadlessIo& io) {
   HeadlessConsole console(io);
   CHSRDatabase db(console);
   if (!db.Open(path, false))
-    return io.Fail("cannot read '" + path + "': " + console.LastError(db.LastError()));
+    return io.Fail("cannot read '" + path + "': " + (db.LastError().empty() ? console.LastError("it could not be read") : db.LastError()));
   console.Line().End();
   io.out << "records: " << db.Records().size() << "\n";
-  io.out << "renumbered: " << db.Renumbered().size() << "\n";
+  // Why records got numbers: a period database stores its records without numbers (they are
+  // numbered on opening, as the window does); a copied report can share an earlier record's number.
+  size_t unnumbered = 0;
+  for (const auto& change : db.Renumbered()) unnumbered += change.first == 0 ? 1 : 0;
+  const size_t shared = db.Renumbered().size() - unnumbered;
+  io.out << "renumbered: " << db.Renumbered().size();
+  if (!db.Renumbered().empty()) {
+    io.out << " (";
+    if (unnumbered) io.out << unnumbered << " stored without a number, as period databases store their records";
+    if (unnumbered && shared) io.out << "; ";
+    if (shared) io.out << shared << " with the number of an earlier record";
+    io.out << ")";
+  }
+  io.out << "\n";
   if (!io.args.Has("--verbose")) return 0;
   for (const auto& [from, to] : db.Renumbered()) {
     char line[64];

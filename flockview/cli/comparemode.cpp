@@ -36,8 +36,9 @@ int CompareMode(HeadlessIo& io) {
   const common::CmdArgs& a = io.args;
   const std::string& outPath = a[0];
   const bool pdf = EndsWith(outPath, ".pdf");
-  if (!pdf && !EndsWith(outPath, ".csv"))
-    return io.UsageError("the output must end in .csv or .pdf: '" + outPath + "'");
+  if (!pdf && !EndsWith(outPath, ".csv") && outPath != "-")
+    return io.UsageError("the output must end in .csv or .pdf (or be - for CSV on standard output): '" +
+                         outPath + "'");
 #if !defined(TENVORA_HAVE_REPORT_UI)
   if (pdf) return io.Fail("this build draws no PDF (it has no Qt); use OUT.csv");
 #endif
@@ -82,11 +83,12 @@ int CompareMode(HeadlessIo& io) {
     options.users = &build.Users();
     const HsrLoadResult loaded = CHSRDatabase::Load(path, periods[p], options, console);
     if (!loaded.error.empty()) return io.Fail(loaded.error);
-    // As in the window: a period without users leaves nothing to compare.
+    // As in the window: a period without users leaves nothing to compare; the cause is named as
+    // --build names it.
     if (periods[p].empty())
       return io.Fail("there are no users with data in the " + std::string(p == 0 ? "earlier" : "later") +
                      " period (" + reportview::PeriodRangeText(ranges[p].from, ranges[p].to) + ") in '" +
-                     data + "'");
+                     data + "': " + NoUsersReason(build, data));
   }
 
   std::string column = a.Value("--by");
@@ -120,7 +122,7 @@ int CompareMode(HeadlessIo& io) {
   if (const int e = common::WriteFileReplacing(outPath, reportview::ComparisonCsv(comparison, column)); e != 0)
     return io.Fail("cannot write '" + outPath + "': " + std::strerror(e));
   console.FlushErrors();
-  io.out << outPath << "\n";
+  if (outPath != "-") io.out << outPath << "\n";
   return 0;
 }
 

@@ -56,6 +56,13 @@ void WarnWhenNoUsers(CGroupBuild& build, const BuildOutcome& outcome, const std:
                      platform::UserInteraction& ui) {
   if (outcome.reused || outcome.path.empty() || outcome.path == kLoadFailed || build.UsersWritten() > 0)
     return;
+  ui.Message("The period database '" + outcome.path + "' holds no users: " + NoUsersReason(build, dataFolder) + ".",
+             "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
+}
+
+}  // namespace
+
+std::string NoUsersReason(CGroupBuild& build, const std::string& dataFolder) {
   std::string why;
   if (build.FilesCounted() == 0) {
     why = "there are no user data files (.tid) in '" + dataFolder + "'";
@@ -72,11 +79,8 @@ void WarnWhenNoUsers(CGroupBuild& build, const BuildOutcome& outcome, const std:
           " users' data files has enough use in the period (" + std::to_string(build.UsersOmitted()) +
           " omitted as inactive)";
   }
-  ui.Message("The period database '" + outcome.path + "' holds no users: " + why + ".", "Flockview",
-             platform::Buttons::Ok, platform::Icon::Warning);
+  return why;
 }
-
-}  // namespace
 
 bool ParseCommandDate(const std::string& text, int64_t* midnight) {
   int y = 0, m = 0, d = 0;
@@ -173,8 +177,11 @@ int DemoMode(HeadlessIo& io) {
   const int existing = LibraryUsers(probe.LibraryPath());
   const bool keep = seed ? false : a.Has("--users") ? existing == users : existing > 0;
   CGroupBuild build(config, console);
+  std::optional<platform::Progress> progress;
+  progress.emplace(&console.Sink());
   build.GetHooks().prepareDemo = [&] {
     CDemoCompany demo(config, console);
+    demo.progress = &*progress;  // the employees written, counted on the terminal line
     demo.useExisting = [keep](int) { return keep; };
     demo.chooseSize = [users] { return users; };
     if (seed) demo.seed = [seed] { return *seed; };
@@ -182,11 +189,8 @@ int DemoMode(HeadlessIo& io) {
     demo.Prepare();
   };
   const BuildPeriod period = CGroupBuild::DefaultPeriod(std::time(nullptr), config.DefaultSearchPeriod());
-  BuildOutcome outcome;
-  {
-    platform::Progress progress(&console.Sink());
-    outcome = build.Run(period.from, period.to, false, progress);
-  }
+  BuildOutcome outcome = build.Run(period.from, period.to, false, *progress);
+  progress.reset();
   console.Line().End();
   build.Conclude(outcome);
   const std::string path = outcome.path;
@@ -263,7 +267,7 @@ int ExportCsvMode(HeadlessIo& io) {
   HeadlessConsole console(io);
   CHSRDatabase db(console);
   if (!db.Open(dbPath, false))
-    return io.Fail("cannot read '" + dbPath + "': " + console.LastError(db.LastError()));
+    return io.Fail("cannot read '" + dbPath + "': " + (db.LastError().empty() ? console.LastError("it could not be read") : db.LastError()));
   // Every record named must exist; nothing is written otherwise.
   std::string missing;
   for (int32_t n : wanted) {
@@ -278,7 +282,7 @@ int ExportCsvMode(HeadlessIo& io) {
     include = [&wanted](const CHSRRecord& r) { return wanted.count(r.recordNumber) > 0; };
   const std::string error = CCsvExport::WriteFile(outPath, db.Records(), {}, include);
   if (!error.empty()) return io.Fail("cannot write '" + outPath + "': " + error);
-  io.out << outPath << "\n";
+  if (outPath != "-") io.out << outPath << "\n";  // "-": the CSV itself went to standard output
   return 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/accesspassword.h"
 #include "common/fileutils.h"
+#include "common/openfailure.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/usertable.h"
@@ -80,7 +81,7 @@ std::vector<int> CheckedHrCriteria(const std::string& text) {
 bool ReadWhole(const std::string& path, std::string& text, std::string& why) {
   FILE* f = common::LoggedOpen(path, "rb");
   if (!f) {
-    why = "cannot read '" + path + "': " + common::LastOpenText();
+    why = "cannot read '" + path + "': " + common::LastOpenWords();
     return false;
   }
   char buf[65536];
@@ -112,7 +113,6 @@ int FindRecordsMode(HeadlessIo& io) {
   const std::string presetPath = io.args[0];
   const std::string dbPath = io.args[1];
 
-  platform::UserInteraction& ui = platform::DefaultUserInteraction();
   common::SettingsStore& store = common::SettingsStore::Instance();
   CAppConfig config(store);
   config.OverrideHRDataFile(hrFile);
@@ -120,18 +120,20 @@ int FindRecordsMode(HeadlessIo& io) {
   // Named inputs first, so a missing one is named before anything is asked.
   if (!common::IsReadable(presetPath) || common::IsFolder(presetPath)) {
     io.err << "flockview: cannot read the preset '" << presetPath << "': "
-           << common::LastOpenText() << "\n";
+           << common::LastOpenWords() << "\n";
     return 1;
   }
   if (!common::IsReadable(dbPath) || common::IsFolder(dbPath)) {
-    io.err << "flockview: cannot read the database '" << dbPath << "': " << common::LastOpenText()
+    io.err << "flockview: cannot read the database '" << dbPath << "': " << common::LastOpenWords()
            << "\n";
     return 1;
   }
 
   // The access check of opening a database.
   if (!GrantDatabaseAccess(io, config)) return 1;
-  config.LoadSharedSettings(ui);
+  // Warnings as every mode prints them: "flockview: warning: ...", none under --quiet.
+  HeadlessConsole console(io, false);
+  config.LoadSharedSettings(console);
 
   // The HR data links records to their users, for the HR page. A demo database finds its
   // company's library beside it.
@@ -167,7 +169,7 @@ int FindRecordsMode(HeadlessIo& io) {
   HsrLoadOptions options;
   options.showProgress = false;
   options.users = hrLocation.empty() ? nullptr : &users;
-  HsrLoadResult loaded = CHSRDatabase::Load(dbPath, records, options, ui);
+  HsrLoadResult loaded = CHSRDatabase::Load(dbPath, records, options, console);
   if (!loaded.error.empty()) {
     io.err << "flockview: cannot read the database '" << dbPath << "': " << loaded.error << "\n";
     return 1;

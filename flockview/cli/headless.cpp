@@ -11,9 +11,10 @@ const common::CmdTable& HeadlessModes() {
   static const common::CmdTable table(
       "flockview",
       {
-          {"", "[DB.hsr|DEMO]", {}, "open the window (with a database, or the demo company)"},
+          {"", "[DB.hsr|DEMO]", {{"-t", "TIME", "with a database: that user's records of the day of TIME (seconds since 1970)"}},
+           "open the window (with a database, or the demo company)"},
           {"--check", "DB.hsr", {{"--verbose", "", "also list the records renumbered on opening"}},
-           "read a report database; print its record count and how many records were renumbered",
+           "read a report database; print its record count and how many records were renumbered, and why",
            CheckMode},
           {"--build", "",
            {{"--from", "YYYY-MM-DD"}, {"--to", "YYYY-MM-DD"}, {"--force"}, {"--data", "DIR"},
@@ -78,7 +79,8 @@ const common::CmdTable& HeadlessModes() {
       {{"--quiet", "", "print errors only, no warnings"},
        {"--password-stdin", "", "read the access password from the first line of standard input"}},
       "Modes that open a report database ask for the access password on the terminal when one is set.\n"
-      "On a terminal, long modes show their progress on one line of standard error.");
+      "On a terminal, long modes show their progress on one line of standard error.\n"
+      "OUT.csv and OUT.txt may be - for standard output.");
   // clang-format on
   return table;
 }
@@ -91,6 +93,10 @@ std::optional<int> RunHeadless(const std::vector<std::string>& args, std::istrea
 std::optional<int> RunHeadless(const std::vector<std::string>& args, std::ostream& out,
                                std::ostream& err) {
   return RunHeadless(args, std::cin, out, err);
+}
+
+std::optional<int> CheckDisplay(std::ostream& err) {
+  return common::CheckWindowDisplay(HeadlessModes(), "window", err);
 }
 
 std::optional<int> RunHeadless(int argc, char** argv) {

@@ -51,6 +51,10 @@ std::optional<int> RunHeadless(const std::vector<std::string>& args, std::istrea
 std::optional<int> RunHeadless(const std::vector<std::string>& args, std::ostream& out,
                                std::ostream& err);
 
+/// Before the window opens: without a display prints one line naming the headless modes and returns
+/// 2; nullopt when the window can open.
+std::optional<int> CheckDisplay(std::ostream& err);
+
 // ---- The modes (one file each) ----
 
 int CheckMode(HeadlessIo& io);      ///< --check DB.hsr (checkmode.cpp)
@@ -63,6 +67,11 @@ int ReportMode(HeadlessIo& io);     ///< --report DB.hsr ... OUT (reportmode.cpp
 int CompareMode(HeadlessIo& io);    ///< --compare OUT.csv --from ... (comparemode.cpp)
 int TrendMode(HeadlessIo& io);      ///< --trend OUT.csv --periods N ... (trendmode.cpp)
 int EmailMode(HeadlessIo& io);      ///< --email DB.hsr --from ... (emailmode.cpp)
+
+class CGroupBuild;
+/// Why a build of the data folder gave a period without users: no data files, access rights that
+/// show the operator nobody, or too little use in the period (enginemodes.cpp).
+std::string NoUsersReason(CGroupBuild& build, const std::string& dataFolder);
 
 /// Reads "YYYY-MM-DD" as the local midnight of that date; false when it is not a real date.
 bool ParseCommandDate(const std::string& text, int64_t* midnight);

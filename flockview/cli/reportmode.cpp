@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/fileutils.h"
+#include "common/openfailure.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/groupbuild.h"
@@ -203,9 +204,10 @@ int ReportMode(HeadlessIo& io) {
                            " to " + std::to_string(reportview::kMaxTrendPeriods) + ", not '" + n + "'");
     trendPeriods = static_cast<int>(value);
   }
-  const bool text = !book && EndsWithNoCase(outPath, ".txt");
+  const bool text = !book && (EndsWithNoCase(outPath, ".txt") || outPath == "-");
   if (!book && !text && !EndsWithNoCase(outPath, ".pdf") && !EndsWithNoCase(outPath, ".png"))
-    return io.UsageError("the output must end in .txt, .pdf or .png: '" + outPath + "'");
+    return io.UsageError("the output must end in .txt, .pdf or .png (or be - for text on standard output): '" +
+                         outPath + "'");
   if (book && common::FileExists(outPath) && !common::IsFolder(outPath))
     return io.UsageError("with --by the output is a folder, and '" + outPath + "' is a file");
 #if !defined(TENVORA_HAVE_REPORT_UI)
@@ -224,7 +226,7 @@ int ReportMode(HeadlessIo& io) {
   if (hasFind) {
     const std::string presetPath = io.args.Value("--find");
     if (!common::IsReadable(presetPath) || common::IsFolder(presetPath))
-      return io.Fail("cannot read the preset '" + presetPath + "': " + common::LastOpenText());
+      return io.Fail("cannot read the preset '" + presetPath + "': " + common::LastOpenWords());
     std::ifstream in(presetPath, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -312,6 +314,11 @@ int ReportMode(HeadlessIo& io) {
   const reportview::RecordReport report = reportview::BuildReport(set, context);
 
   std::string summary;
+  if (outPath == "-") {  // the report's text on standard output
+    if (const int e = common::WriteFileReplacing(outPath, report.PlainText()); e != 0)
+      return io.Fail("cannot write the report to standard output: " + std::string(std::strerror(e)));
+    return 0;
+  }
 #if defined(TENVORA_HAVE_REPORT_UI)
   const std::string error = reportview::WriteReportFileHeadless(report, outPath, &summary);
 #else

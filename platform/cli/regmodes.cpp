@@ -1,5 +1,6 @@
 #include "platform/cli/regmodes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "common/fileutils.h"
+#include "common/installpaths.h"
 #include "platform/registry.h"
 #include "platform/regtext.h"
 #include "platform/safewrite.h"
@@ -35,8 +37,7 @@ std::string ErrorText(int rc, Registry& reg, Hive hive) {
       return "not found";
     case kRegAccessDenied: {
       const int why = platform::LastHiveWriteError();
-      if (why == 0 || why == EACCES || why == EPERM) return "access denied: cannot write " + reg.HivePath(hive);
-      return "cannot write " + reg.HivePath(hive) + ": " + platform::ErrnoWords(why);
+      return "cannot write " + reg.HivePath(hive) + ": " + platform::ErrnoWords(why ? why : EACCES);
     }
     case kRegInvalid:
       return "invalid key or value name";
@@ -65,6 +66,41 @@ bool ParseNumber(const std::string& s, uint32_t& out) {
 }
 
 std::string ValueName(const std::string& arg) { return arg == "@" ? std::string() : arg; }
+
+// A value as query shows it: a number in decimal, text as it is, each string of a multi-string on
+// a line of its own, binary data as hexadecimal bytes separated by spaces.
+std::string ValueText(const RegValue& v) {
+  switch (v.type) {
+    case ValueType::Number:
+      return std::to_string(v.number) + "\n";
+    case ValueType::QWord:
+      return std::to_string(v.qword) + "\n";
+    case ValueType::MultiString: {
+      std::string out;
+      for (const std::string& s : v.strings) out += s + "\n";
+      return out;
+    }
+    case ValueType::Binary: {
+      std::string out;
+      char buf[4];
+      for (size_t i = 0; i < v.bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(v.bytes[i]));
+        out += (i ? " " : "") + std::string(buf);
+      }
+      return out + "\n";
+    }
+    default:
+      return v.text + "\n";
+  }
+}
+
+// Why a file that is not a regular file cannot be imported, in words.
+std::string NotARegularFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISSOCK(mode)) return "is a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  return "not a regular file";
+}
 
 // HIVE and KEY, the first two operands of query, set, delete and export.
 struct Target {
@@ -95,10 +131,7 @@ int QueryMode(common::CmdIo& io) {
   if (io.args.size() == 3) {
     std::optional<RegValue> v = reg.Query(t->hive, t->key, ValueName(io.args[2]));
     if (!v) return io.Fail("value not found: " + FullKey(t->hive, t->key) + " " + io.args[2]);
-    if (v->type == ValueType::Number)
-      io.out << v->number << "\n";
-    else
-      io.out << v->text << "\n";
+    io.out << ValueText(*v);
     return 0;
   }
   for (const auto& name : reg.ValueNames(t->hive, t->key))
@@ -191,17 +224,47 @@ int ImportMode(common::CmdIo& io) {
     while (io.in.read(buffer, sizeof buffer) || io.in.gcount() > 0)
       if (!AppendChecked(text, buffer, static_cast<size_t>(io.in.gcount()), lineLength)) return tooLong();
   } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
-    if (std::filesystem::is_directory(file)) return io.Fail("cannot read " + file + ": is a folder");
-    // The start decides whether this can be a registry file before the rest is read.
-    in.read(buffer, 4096);
-    if (!AppendChecked(text, buffer, static_cast<size_t>(in.gcount()), lineLength)) return tooLong();
-    if (!regtext::StartsWithHeader(text)) return NotARegistryFile(io, file);
-    // The rest straight into the text (no second copy of a large file).
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-      if (!AppendChecked(text, buffer, static_cast<size_t>(in.gcount()), lineLength)) return tooLong();
-    if (in.bad()) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
+    // Only a regular file is read by name: a FIFO without a writer would wait for ever, a device
+    // may never end (a pipe is read through "-": tenvora-reg import - < FIFO). Opened without
+    // waiting, so that a FIFO is refused and not waited on.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int error = errno;
+      ::close(fd);
+      if (S_ISDIR(st.st_mode)) return io.Fail("cannot read " + file + ": is a folder");
+      return io.Fail("cannot read " + file + ": " +
+                     (st.st_mode ? NotARegularFile(st.st_mode) : platform::ErrnoWords(error)) +
+                     " (only a regular file is imported; - reads standard input)");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Room for the whole file at once: growing by doubling would hold the old and the new copy.
+    if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    bool checkedStart = false;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int error = errno;
+        ::close(fd);
+        return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(error));
+      }
+      if (n == 0) break;
+      if (!AppendChecked(text, buffer, static_cast<size_t>(n), lineLength)) {
+        ::close(fd);
+        return tooLong();
+      }
+      // The start decides whether this can be a registry file before the rest is read.
+      if (!checkedStart && text.size() >= 4096) {
+        checkedStart = true;
+        if (!regtext::StartsWithHeader(text)) {
+          ::close(fd);
+          return NotARegistryFile(io, file);
+        }
+      }
+    }
+    ::close(fd);
   }
   Registry& reg = Registry::Default();
   RegImportStats stats;
@@ -210,13 +273,25 @@ int ImportMode(common::CmdIo& io) {
   if (rc == kRegKeyTooLong)
     return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser) + ": " +
                    stats.refusedKey + (stats.refusedKey.size() >= 80 ? "..." : ""));
+  // Each line not imported is named with its number and the reason.
+  const std::string shown = file == "-" ? std::string("(standard input)") : file;
+  if (!io.args.Has("--quiet")) {
+    for (const auto& n : stats.notImported)
+      io.err << io.program << ": " << shown << ":" << n.line << ": not imported: " << n.why << ": " << n.text
+             << "\n";
+    if (stats.skipped > static_cast<int>(stats.notImported.size()))
+      io.err << io.program << ": " << shown << ": " << (stats.skipped - static_cast<int>(stats.notImported.size()))
+             << " more lines not imported\n";
+  }
   if (rc != kRegOk)
     return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser));
-  io.err << io.program << ": imported " << stats.values << " values in " << stats.keys << " keys";
-  if (stats.valuesDeleted || stats.keysDeleted)
-    io.err << ", deleted " << stats.valuesDeleted << " values and " << stats.keysDeleted << " keys";
-  if (stats.skipped) io.err << ", skipped " << stats.skipped << " lines";
-  io.err << "\n";
+  if (!io.args.Has("--quiet")) {
+    io.err << io.program << ": imported " << stats.values << " values in " << stats.keys << " keys";
+    if (stats.valuesDeleted || stats.keysDeleted)
+      io.err << ", deleted " << stats.valuesDeleted << " values and " << stats.keysDeleted << " keys";
+    if (stats.skipped) io.err << ", " << stats.skipped << " lines not imported";
+    io.err << "\n";
+  }
   return 0;
 }
 
@@ -257,6 +332,9 @@ int PathsMode(common::CmdIo& io) {
   Registry& reg = Registry::Default();
   io.out << "HKEY_CURRENT_USER  " << reg.HivePath(Hive::CurrentUser) << "\n"
          << "HKEY_LOCAL_MACHINE " << reg.HivePath(Hive::LocalMachine) << "\n";
+  // The help pages the programs installed beside this one open (F1, the help menus).
+  const std::string help = common::HelpRoot();
+  io.out << "help pages         " << (help.empty() ? "none here (the maker's web pages)" : help) << "\n";
   return 0;
 }
 
@@ -276,9 +354,9 @@ const common::CmdTable& RegToolModes() {
           {"import", "FILE.reg", {}, "apply a REGEDIT4 or version 5.00 .reg file (- reads standard input)",
            ImportMode},
           {"export", "HIVE KEY [FILE]", {}, "write a key and its subkeys as REGEDIT4 text", ExportMode},
-          {"paths", "", {}, "show the hive files in use", PathsMode},
+          {"paths", "", {}, "show the hive files and the help pages in use", PathsMode},
       },
-      {},
+      {{"--quiet", "", "print errors only, no warnings (import: no list of the lines not imported)"}},
       "HIVE is HKCU or HKEY_CURRENT_USER, HKLM or HKEY_LOCAL_MACHINE. KEY uses backslashes\n"
       "(Software\\Tenvora\\Settings). NAME @ stands for the key's default value.\n"
       "\n"

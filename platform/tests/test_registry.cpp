@@ -103,7 +103,7 @@ TEST(Registry, DamagedLinesAreKeptAndTheRestStillReads) {
                          "\"Good\"=dword:0000001e\r\n"
                          "\"Broken\"=dword:xyz\r\n"
                          "this line makes no sense\r\n"
-                         "\"Bin\"=hex:01,02,\\\r\n"
+                         "\"Bin\"=hex(8):01,02,\\\r\n"
                          "  03,04\r\n"
                          "\"Text\"=\"ok\"\r\n"
                          "[HKEY_CLASSES_ROOT\\Foreign]\r\n"
@@ -120,7 +120,7 @@ TEST(Registry, DamagedLinesAreKeptAndTheRestStillReads) {
   ASSERT_EQ(kRegOk, reg.SetNumber(Hive::CurrentUser, "Software\\A", "New", 5));
   std::string after = testsupport::ReadFile(h.user);
   for (const char* kept : {"garbage before any key\n", "\"Broken\"=dword:xyz\n", "this line makes no sense\n",
-                           "\"Bin\"=hex:01,02,\\\n  03,04\n", "[HKEY_CLASSES_ROOT\\Foreign]\n",
+                           "\"Bin\"=hex(8):01,02,\\\n  03,04\n", "[HKEY_CLASSES_ROOT\\Foreign]\n",
                            "\"Other\"=\"kept\"\n", "[HKEY_CURRENT_USER\\Software\\B\n",
                            "\"New\"=dword:00000005\n"})
     EXPECT_NE(std::string::npos, after.find(kept)) << kept;
@@ -198,7 +198,7 @@ TEST(Registry, ImportAndExportRoundTrip) {
                                "\"Zoom\"=dword:0000001e\r\n"
                                "\"Path\"=\"c:\\\\temp\\\\\"\r\n"
                                "@=\"dflt\"\r\n"
-                               "\"Blob\"=hex:00,01\r\n"
+                               "\"Blob\"=hex(8):00,01\r\n"
                                "\r\n"
                                "[HKEY_LOCAL_MACHINE\\Software\\Tenvora\\Drives]\r\n"
                                "\"N:\"=\"/mnt/n\"\r\n"
@@ -209,7 +209,15 @@ TEST(Registry, ImportAndExportRoundTrip) {
   EXPECT_EQ("c:\\temp\\", Str(reg.Query(Hive::CurrentUser, "Software\\Tenvora\\Soloview\\Soloview", "Path")));
   EXPECT_EQ("/mnt/n", Str(reg.Query(Hive::LocalMachine, "Software\\Tenvora\\Drives", "n:")));
   EXPECT_EQ(4, stats.values);
-  EXPECT_EQ(3, stats.skipped);  // the binary value, the foreign key and its value
+  EXPECT_EQ(3, stats.skipped);  // the resource-list value, the foreign key and its value
+  ASSERT_EQ(3u, stats.notImported.size());
+  EXPECT_EQ(7u, stats.notImported[0].line);
+  EXPECT_EQ("\"Blob\"=hex(8):00,01", stats.notImported[0].text);
+  EXPECT_NE(std::string::npos, stats.notImported[0].why.find("values of type 8 are not kept")) << stats.notImported[0].why;
+  EXPECT_EQ(11u, stats.notImported[1].line);
+  EXPECT_NE(std::string::npos, stats.notImported[1].why.find("a key under HKEY_USERS")) << stats.notImported[1].why;
+  EXPECT_EQ(12u, stats.notImported[2].line);
+  EXPECT_NE(std::string::npos, stats.notImported[2].why.find("its key (line 11")) << stats.notImported[2].why;
 
   std::string exported = reg.Export(Hive::CurrentUser, "software\\tenvora");
   EXPECT_EQ(
@@ -263,10 +271,12 @@ TEST(Registry, ImportsUnicodeVersion5Files) {
   Registry reg(h.user, h.machine);
   RegImportStats stats;
   ASSERT_EQ(kRegOk, reg.Import(utf16, &stats));
-  EXPECT_EQ("Gr\xfc\xdf" "e \x80", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\xe9", "Name")));
-  EXPECT_EQ("#42", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\xe9", "Count")));
-  EXPECT_EQ("AB", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\xe9", "Old")));
-  EXPECT_EQ(1, stats.skipped);
+  // Text comes in as UTF-8, the encoding of the whole hive.
+  EXPECT_EQ("Gr\u00fc\u00dfe \u20ac", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\u00e9", "Name")));
+  EXPECT_EQ("#42", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\u00e9", "Count")));
+  EXPECT_EQ("AB", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\u00e9", "Old")));
+  EXPECT_EQ("%", Str(reg.Query(Hive::CurrentUser, "Software\\Caf\u00e9", "Expand")));
+  EXPECT_EQ(0, stats.skipped);
 }
 
 TEST(Registry, SeesChangesMadeByOthers) {
@@ -519,7 +529,7 @@ TEST(Registry, ManyValuesOfOneKeyKeepTheirOrderThroughChanges) {
   std::string hiveText = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Many]\n";
   for (int i = 0; i < 200; ++i) {
     hiveText += "\"V" + std::to_string(i) + "\"=\"n" + std::to_string(i) + "\"\n";
-    hiveText += "\"M" + std::to_string(i) + "\"=hex(7):41,00,00,00\n";  // kept as it stands
+    hiveText += "\"M" + std::to_string(i) + "\"=hex(8):41,00,00,00\n";  // kept as it stands
   }
   testsupport::WriteFile(h.user, hiveText);
   std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Many]\n";
@@ -539,8 +549,8 @@ TEST(Registry, ManyValuesOfOneKeyKeepTheirOrderThroughChanges) {
   EXPECT_EQ("back", Str(fresh.Query(Hive::CurrentUser, "Software\\Many", "v196")));
   EXPECT_EQ("<none>", Str(fresh.Query(Hive::CurrentUser, "Software\\Many", "v198")));
   const std::string hive = testsupport::ReadFile(h.user);
-  EXPECT_EQ(std::string::npos, hive.find("\"M3\"=hex(7)"));
-  EXPECT_NE(std::string::npos, hive.find("\"M4\"=hex(7):41,00,00,00\n"));
+  EXPECT_EQ(std::string::npos, hive.find("\"M3\"=hex(8)"));
+  EXPECT_NE(std::string::npos, hive.find("\"M4\"=hex(8):41,00,00,00\n"));
 }
 
 TEST(Registry, ACopyThatWouldNestDeeperThanAllowedIsRefused) {
@@ -613,4 +623,126 @@ TEST(Registry, WhatAnImportLeavesReadsBackTheSameFromTheHive) {
     ASSERT_EQ(kRegOk, copy.Import(held));
     EXPECT_EQ(held, copy.Export(Hive::CurrentUser, ""));
   }
+}
+
+namespace {
+
+// UTF-8 text as the Windows registry editor writes its files: UTF-16LE after a byte-order mark.
+std::string Utf16LeFile(const std::string& utf8) {
+  std::string out = "\xff\xfe";
+  auto unit = [&](uint32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(extra) + 1;
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
+// Bytes as the editor's hex list: "41,00,42,00".
+std::string HexList(const std::string& bytes) {
+  std::string out;
+  char buf[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(bytes[i]));
+    out += (i ? "," : "") + std::string(buf);
+  }
+  return out;
+}
+
+// Text as UTF-16LE bytes with the terminating zero (string data of hex(1), hex(2), hex(7)).
+std::string Utf16Z(const std::string& utf8) { return Utf16LeFile(utf8).substr(2) + std::string(2, '\0'); }
+
+}  // namespace
+
+TEST(Registry, AWindowsExportImportsEveryValueTypeAndNamesWhatItCannot) {
+  const std::string home = HexList(Utf16Z("%USERPROFILE%\\Tenvora"));
+  const std::string servers = HexList(Utf16Z("alpha") + Utf16Z("b\u00e9ta") + std::string(2, '\0'));
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Tenvora\\Settings\\GeneralSetup]\r\n"
+      "\"LMSFolder\"=\"N:\\\\Tenvora\\\\Data\"\r\n"
+      "\"Greeting\"=\"Gr\u00fc\u00dfe \u2013 5 \u20ac \U0001F600\"\r\n"
+      "\"ReportSchedule\"=dword:00000001\r\n"
+      // The editor wraps long hex lists with a backslash and two spaces.
+      "\"Home\"=hex(2):" + home.substr(0, 60) + "\\\r\n  " + home.substr(60) + "\r\n"
+      "\"Servers\"=hex(7):" + servers + "\r\n"
+      "\"Blob\"=hex:de,ad,be,ef\r\n"
+      "\"Big\"=hex(b):00,00,00,00,01,00,00,00\r\n"
+      "\"Resources\"=hex(8):01,02\r\n"
+      "\r\n"
+      "[HKEY_CLASSES_ROOT\\.tid]\r\n"
+      "@=\"Tenvora.UserData\"\r\n";
+  Hives h;
+  Registry reg(h.user, h.machine);
+  RegImportStats stats;
+  ASSERT_EQ(kRegOk, reg.Import(Utf16LeFile(text), &stats));
+  EXPECT_EQ(7, stats.values);
+  EXPECT_EQ(1, stats.keys);
+
+  // Value by value, through a fresh reader of the hive file written.
+  Registry fresh(h.user, h.machine);
+  const std::string key = "Software\\Tenvora\\Settings\\GeneralSetup";
+  auto value = [&](const char* name) { return fresh.Query(Hive::CurrentUser, key, name).value_or(RegValue{}); };
+  EXPECT_EQ(ValueType::String, value("LMSFolder").type);
+  EXPECT_EQ("N:\\Tenvora\\Data", value("LMSFolder").text);
+  EXPECT_EQ("Gr\u00fc\u00dfe \u2013 5 \u20ac \U0001F600", value("Greeting").text);
+  EXPECT_EQ(ValueType::Number, value("ReportSchedule").type);
+  EXPECT_EQ(1u, value("ReportSchedule").number);
+  EXPECT_EQ(ValueType::ExpandString, value("Home").type);
+  EXPECT_EQ("%USERPROFILE%\\Tenvora", value("Home").text);
+  EXPECT_EQ(ValueType::MultiString, value("Servers").type);
+  EXPECT_EQ(std::vector<std::string>({"alpha", "b\u00e9ta"}), value("Servers").strings);
+  EXPECT_EQ(ValueType::Binary, value("Blob").type);
+  EXPECT_EQ("\xde\xad\xbe\xef", value("Blob").bytes);
+  EXPECT_EQ(ValueType::QWord, value("Big").type);
+  EXPECT_EQ(4294967296ull, value("Big").qword);
+  EXPECT_FALSE(fresh.Query(Hive::CurrentUser, key, "Resources"));
+
+  // What was not imported, line by line, with the reason.
+  EXPECT_EQ(3, stats.skipped);
+  ASSERT_EQ(3u, stats.notImported.size());
+  EXPECT_EQ(12u, stats.notImported[0].line);
+  EXPECT_EQ("\"Resources\"=hex(8):01,02", stats.notImported[0].text);
+  EXPECT_NE(std::string::npos, stats.notImported[0].why.find("type 8 are not kept"));
+  EXPECT_EQ(14u, stats.notImported[1].line);
+  EXPECT_NE(std::string::npos, stats.notImported[1].why.find("HKEY_CLASSES_ROOT"));
+  EXPECT_EQ(15u, stats.notImported[2].line);
+
+  // Exported and imported again, every value comes back the same.
+  Hives other;
+  Registry again(other.user, other.machine);
+  ASSERT_EQ(kRegOk, again.Import(fresh.Export(Hive::CurrentUser, key)));
+  for (const char* name : {"LMSFolder", "Greeting", "ReportSchedule", "Home", "Servers", "Blob", "Big"})
+    EXPECT_EQ(value(name), again.Query(Hive::CurrentUser, key, name).value_or(RegValue{})) << name;
+}
+
+TEST(Registry, AHiveHoldsOneTextEncodingWhateverTheSource) {
+  Hives h;
+  Registry reg(h.user, h.machine);
+  ASSERT_EQ(kRegOk, reg.SetString(Hive::CurrentUser, "Software\\Set", "Text", "W\u00f6rld \u20ac"));
+  // An 8-bit file of the Windows editor (Windows-1252), and one in UTF-8.
+  ASSERT_EQ(kRegOk, reg.Import("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Ansi]\r\n\"Text\"=\"W\xf6rld \x80\"\r\n"
+                               "\"Hex\"=hex(2):57,f6,72,6c,64,20,80,00\r\n"));
+  ASSERT_EQ(kRegOk, reg.Import("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Utf8]\n\"Text\"=\"W\u00f6rld \u20ac\"\n"));
+  Registry fresh(h.user, h.machine);
+  for (const char* key : {"Software\\Set", "Software\\Ansi", "Software\\Utf8"})
+    EXPECT_EQ("W\u00f6rld \u20ac", Str(fresh.Query(Hive::CurrentUser, key, "Text"))) << key;
+  EXPECT_EQ("W\u00f6rld \u20ac", Str(fresh.Query(Hive::CurrentUser, "Software\\Ansi", "Hex")));
+  // The hive file itself is UTF-8 throughout.
+  const std::string hive = testsupport::ReadFile(h.user);
+  EXPECT_EQ(std::string::npos, hive.find("\xf6r"));
+  EXPECT_NE(std::string::npos, hive.find("\"Text\"=\"W\u00f6rld \u20ac\""));
 }

@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "testsupport/testenv.h"
+#include "testsupport/usagecheck.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -25,7 +26,8 @@ struct ToolRun {
 
 // Runs tenvora-reg with the arguments (and optional standard input) and collects its output.
 // fileLimit (bytes, when not 0) limits the size of the files the tool writes, like a full disk.
-ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}, long fileLimit = 0) {
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}, long fileLimit = 0,
+             unsigned alarmSeconds = 0) {
   std::string dir = testsupport::MakeTempDir("tool");
   testsupport::WriteFile(dir + "/in", input);
   pid_t pid = fork();
@@ -36,6 +38,7 @@ ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (alarmSeconds) alarm(alarmSeconds);  // a tool that hangs is stopped (and the test fails)
     if (fileLimit) {
       signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit {static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
@@ -90,10 +93,18 @@ TEST(RegTool, ImportAndExport) {
   std::string dir = testsupport::MakeTempDir("regfiles");
   testsupport::WriteFile(dir + "/in.reg",
                          "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Imp]\r\n\"A\"=dword:00000002\r\n"
-                         "\"B\"=\"x\\\\y\"\r\n\"C\"=hex:01\r\n");
+                         "\"B\"=\"x\\\\y\"\r\n\"C\"=hex(8):01\r\n");
   ToolRun imp = Tool({"import", dir + "/in.reg"});
   ASSERT_EQ(0, imp.code) << imp.err;
-  EXPECT_NE(std::string::npos, imp.err.find("imported 2 values in 1 keys, skipped 1 lines"));
+  // The line not imported is named with its number and the reason, then the summary.
+  EXPECT_EQ("tenvora-reg: " + dir + "/in.reg:6: not imported: hex(8): values of type 8 are not kept by this "
+            "registry (it keeps strings, numbers, binary, multi-string and QWORD values): \"C\"=hex(8):01\n"
+            "tenvora-reg: imported 2 values in 1 keys, 1 lines not imported\n",
+            imp.err);
+  // --quiet: errors only.
+  ToolRun quiet = Tool({"import", "--quiet", dir + "/in.reg"});
+  EXPECT_EQ(0, quiet.code);
+  EXPECT_EQ("", quiet.err);
 
   std::string expected = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Imp]\n\"A\"=dword:00000002\n\"B\"=\"x\\\\y\"\n\n";
   EXPECT_EQ(expected, Tool({"export", "HKCU", "Software\\Imp"}).out);
@@ -207,3 +218,41 @@ TEST(RegTool, FailuresSayWhatHappened) {
   EXPECT_NE(std::string::npos, r.err.find("is not a registry file")) << r.err;
 }
 
+
+TEST(RegTool, TheReadmeDocumentsTheCommandLineHelpPrints) {
+  ToolRun help = Tool({"--help"});
+  ASSERT_EQ(help.code, 0);
+  EXPECT_EQ(testsupport::ReadmeDisagreesWithHelp(testsupport::ReadmeText(), "tenvora-reg", help.out), "");
+}
+
+TEST(RegTool, ImportRefusesAFifoInsteadOfWaitingForAWriter) {
+  const std::string dir = testsupport::MakeTempDir("fifo");
+  const std::string fifo = dir + "/settings.reg";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ToolRun r = Tool({"import", fifo}, {}, 0, 10);
+  EXPECT_EQ(1, r.code) << r.err;  // not killed by the alarm
+  EXPECT_EQ("tenvora-reg: cannot read " + fifo +
+                ": is a FIFO (only a regular file is imported; - reads standard input)\n",
+            r.err);
+  // What a pipe brings is read through "-".
+  ToolRun piped = Tool({"import", "-"}, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Piped]\n\"V\"=\"1\"\n");
+  EXPECT_EQ(0, piped.code) << piped.err;
+}
+
+TEST(RegTool, AFolderThatCannotBeMadeIsReportedWithItsReason) {
+  // /sys refuses new folders even to root (as a read-only home refuses a user): the reason is the
+  // refusal, not a lock file missing in a folder that was never made.
+  if (::mkdir("/sys/tenvora-reg-test", 0700) == 0 || errno != EPERM) {
+    ::rmdir("/sys/tenvora-reg-test");
+    GTEST_SKIP() << "/sys accepts folders here";
+  }
+  const char* saved = std::getenv("TENVORA_REGISTRY_DIR");
+  const std::string keep = saved ? saved : "";
+  setenv("TENVORA_REGISTRY_DIR", "/sys/tenvora-reg-test/registry", 1);
+  ToolRun r = Tool({"set", "HKCU", "Software\\T", "A", "--dword", "1"});
+  setenv("TENVORA_REGISTRY_DIR", keep.c_str(), 1);
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ("tenvora-reg: cannot set HKEY_CURRENT_USER\\Software\\T A: cannot write "
+            "/sys/tenvora-reg-test/registry/user.reg: permission denied\n",
+            r.err);
+}

@@ -47,7 +47,7 @@ int ExportCsv(HeadlessIo& io) {
            << platform::ErrnoWords(error) << ")\n";
     return 1;
   }
-  io.out << "Exported " << file.Count() << " records to " << outPath << "\n";
+  if (outPath != "-") io.out << "Exported " << file.Count() << " records to " << outPath << "\n";
   return 0;
 }
 
@@ -103,8 +103,10 @@ const common::CmdTable& HeadlessModes() {
            "write the printed pages (PDF) or the screen page (PNG); needs no display", RenderMode},
 #endif
       },
-      {{"--password-stdin", "", "read the access password from the first line of standard input"}},
-      "Modes that open a file ask for the access password on the terminal when one is set.");
+      {{"--quiet", "", "print errors only, no warnings"},
+       {"--password-stdin", "", "read the access password from the first line of standard input"}},
+      "Modes that open a file ask for the access password on the terminal when one is set.\n"
+      "OUT.csv may be - for standard output.");
   // clang-format on
   return table;
 }
@@ -126,18 +128,7 @@ std::optional<int> RunHeadless(int argc, char** argv) {
 }
 
 std::optional<int> CheckDisplay(std::ostream& err) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return std::nullopt;
-  }
-  std::string modes;
-  for (const common::CmdMode& m : HeadlessModes().Modes()) {
-    if (!m.run) continue;
-    modes += (modes.empty() ? "" : ", ") + std::string(m.name);
-  }
-  err << "soloview: the viewer window needs a display (DISPLAY is not set); without one use "
-      << modes << " (see soloview --help)\n";
-  return 2;
+  return common::CheckWindowDisplay(HeadlessModes(), "viewer window", err);
 }
 
 namespace {

@@ -113,7 +113,9 @@ std::string CDemoCompany::Generate(int employees) {
   int clashCounter = 1;
   std::string supervisor = kDemoFirstSupervisor;
   std::string error;
+  if (progress) progress->Stage("Making the demo company", employees);
   for (int i = 0; i < employees && error.empty(); ++i) {
+    if (progress) progress->Set(i);
     const std::string first = Capitalised(kDemoFirstNames[Rand() % kDemoFirstNameCount]);
     const std::string last = Capitalised(kDemoLastNames[Rand() % kDemoLastNameCount]);
     DemoEmployee e;
@@ -150,6 +152,7 @@ std::string CDemoCompany::Generate(int employees) {
     common::AbandonReplacement(out, tempPath);
     return error.empty() ? "Could not write " + library : error;
   }
+  if (progress) progress->Set(employees);
   if (common::CommitReplacement(out, tempPath, library) != 0) return "Could not write " + library;
   return {};
 }

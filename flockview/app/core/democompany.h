@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dailyrecord.h"
+#include "platform/progress.h"
 
 namespace platform {
 class UserInteraction;
@@ -48,6 +49,8 @@ class CDemoCompany {
   std::function<uint32_t()> seed;
   /// "Now": the last record of every employee is dated at this time (0: the clock).
   int64_t now = 0;
+  /// Where making a company shows its count of employees written (not owned; may be null).
+  platform::Progress* progress = nullptr;
 
   /// Keeps a library made today when useExisting (or the operator) agrees, else clears the work folder and makes a new
   /// company of the chosen size. Returns the library path.

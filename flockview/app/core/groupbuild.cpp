@@ -153,6 +153,7 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
       // Asked on the operator's thread only; a build off that thread keeps today's company.
       CDemoCompany demo(config_, asker ? *asker : talk);
       demo.clearWorkFolder = [this] { ClearWorkFolder(); };
+      demo.progress = &progress;
       demo.useExisting = hooks_.useExistingDemo;
       if (!demo.useExisting && !asker) demo.useExisting = [](int) { return true; };
       demo.Prepare();

@@ -216,7 +216,7 @@ TEST_F(WindowJobsTest, LoadReadsOnTheWorkerAndTellsAFailureOnTheWindowsThread) {
   ASSERT_TRUE(missing.value);
   EXPECT_FALSE(missing.value->result.error.empty());
   ASSERT_EQ(shown_.messages.size(), 1u);
-  EXPECT_EQ(shown_.messages[0].text, "Unable to open HSR database");
+  EXPECT_EQ(shown_.messages[0].text.rfind("Unable to open HSR database '", 0), 0u) << shown_.messages[0].text;
   EXPECT_EQ(shown_.threads[0], std::this_thread::get_id());
 }
 

@@ -202,7 +202,19 @@ TEST(CompareMode, APeriodWithoutUsersLeavesNothingToCompare) {
   Outcome r = Headless(args);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("there are no users with data in the earlier period (03-01-2023 to 03-14-2023) in '" +
-                       root + "/data'"),
+                       root + "/data': none of the 4 users' data files has enough use in the period"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(CompareMode, WithoutAccessRightsTheRealCauseIsNamed) {
+  const std::string root = MakeCompany();
+  std::filesystem::remove(root + "/UMAccess.txt");
+  const std::string out = root + "/norights.csv";
+  Outcome r = Headless(CompareArgs(root, out));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the access rights show operator '" + platform::UserName() + "' none of the 4 users"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(out));

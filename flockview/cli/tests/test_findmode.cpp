@@ -93,7 +93,7 @@ TEST_F(FindModeTest, Failures) {
 
   r = Headless({"--find", dir + "/none.hfp", db});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("'" + dir + "/none.hfp'"), std::string::npos);
+  EXPECT_EQ(r.err, "flockview: cannot read the preset '" + dir + "/none.hfp': no such file or folder\n");
   r = Headless({"--find", Preset("p", 1), dir + "/none.hsr"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("'" + dir + "/none.hsr'"), std::string::npos);
@@ -122,4 +122,15 @@ TEST_F(FindModeTest, FindsByHrColumn) {
   Outcome r = Headless({"--find", dir + "/hr.hfp", db, "--hr", hr});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "If Site is \"BOSTON\"\n2\n4\n");
+}
+
+TEST_F(FindModeTest, WarningsCarryTheProgramNameAndQuietSilencesThem) {
+  // No shared settings file here: the window warns, so does --find, as every mode does.
+  Outcome loud = Headless({"--find", Preset("over20", 20), db});
+  EXPECT_EQ(loud.code, 0) << loud.err;
+  EXPECT_EQ(loud.err.rfind("flockview: warning: The shared settings file", 0), 0u) << loud.err;
+  Outcome quiet = Headless({"--find", Preset("over20", 20), db, "--quiet"});
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, loud.out);
 }

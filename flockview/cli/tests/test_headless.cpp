@@ -45,6 +45,9 @@ TEST(HeadlessTest, WindowCommandLinesAreNotHeadless) {
   EXPECT_FALSE(Headless({}).code);
   EXPECT_FALSE(Headless({"DEMO"}).code);
   EXPECT_FALSE(Headless({"/data/reports.hsr"}).code);
+  // A database with a report time, as the README shows it (that user's records of that day).
+  EXPECT_FALSE(Headless({"/data/jdoe.hsr", "-t", "1700000000"}).code);
+  EXPECT_EQ(Headless({"/data/jdoe.hsr", "-t"}).code, 2);
   // The window takes one database at most.
   Outcome two = Headless({"a.hsr", "b.hsr"});
   EXPECT_EQ(two.code, 2);
@@ -60,7 +63,7 @@ TEST(HeadlessTest, HelpListsExactlyTheModes) {
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("  flockview", 0) == 0) ++usageLines;
   const common::CmdTable& table = HeadlessModes();
-  EXPECT_EQ(usageLines, table.Modes().size() + 1);  // every row and --help
+  EXPECT_EQ(usageLines, table.Modes().size() + 2);  // every row, --help and --version
   for (const HeadlessMode& m : table.Modes())
     EXPECT_NE(r.out.find("  " + table.Usage(m) + "\n"), std::string::npos) << m.name;
   EXPECT_NE(r.out.find("flockview --check DB.hsr [--verbose]"), std::string::npos);
@@ -129,10 +132,12 @@ TEST(HeadlessTest, CheckPrintsCountAndListsRenumberedOnlyWhenAsked) {
   testsupport::WriteFile(path, bytes);
   Outcome r = Headless({"--check", path});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "records: 3\nrenumbered: 2\n");
+  EXPECT_EQ(r.out,
+            "records: 3\nrenumbered: 2 (1 stored without a number, as period databases store their "
+            "records; 1 with the number of an earlier record)\n");
   Outcome verbose = Headless({"--check", path, "--verbose"});
   ASSERT_EQ(verbose.code, 0) << verbose.err;
-  EXPECT_EQ(verbose.out, "records: 3\nrenumbered: 2\n  00007 -> 00008\n  00000 -> 00009\n");
+  EXPECT_EQ(verbose.out, r.out + "  00007 -> 00008\n  00000 -> 00009\n");
   EXPECT_EQ(testsupport::ReadFile(path), bytes);  // checking never writes
 
   EXPECT_EQ(Headless({"--check", dir}).code, 1);  // a folder
@@ -147,9 +152,7 @@ TEST(HeadlessTest, AMissingDatabaseReadsTheSameInEveryMode) {
     Outcome r = Headless(args);
     EXPECT_EQ(r.code, 1) << args[0];
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("flockview: cannot read '" + db + "': Unable to open HSR database", 0),
-              0u)
-        << r.err;
+    EXPECT_EQ(r.err, "flockview: cannot read '" + db + "': Unable to open HSR database: no such file or folder\n");
     EXPECT_EQ(Lines(r.err), 1u) << r.err;
   }
   EXPECT_FALSE(fs::exists(dir + "/x.csv"));

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "common/accesspassword.h"
+#include "common/cmdline.h"
+#include "flockview/reports/core/hsrrecord.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "testsupport/testenv.h"
+#include "testsupport/usagecheck.h"
 
 namespace {
 
@@ -71,6 +75,9 @@ TEST(FlockviewProgram, OnATerminalOneUpdatingLinePerStage) {
   }
   EXPECT_NE(std::find(stages.begin(), stages.end(), "Processing User Data Files"), stages.end());
   EXPECT_NE(c.output.find("Processing User Data Files  30/30"), std::string::npos) << c.output;
+  // Making the company is a long stage of its own, counted as well.
+  EXPECT_NE(std::find(stages.begin(), stages.end(), "Making the demo company"), stages.end()) << c.output;
+  EXPECT_NE(c.output.find("Making the demo company  30/30"), std::string::npos) << c.output;
   EXPECT_LE(lines.size(), 10u) << c.output;  // a few stages, not a line per step
 }
 
@@ -99,4 +106,51 @@ TEST(FlockviewProgram, ThePasswordIsAskedOnTheTerminalWithoutEcho) {
     }
   }
   password.Set("");
+}
+
+TEST(FlockviewProgram, WithoutADisplayTheWindowSaysSoInOneLine) {
+  const std::string state = testsupport::MakeTempDir("nodisplay");
+  Child c = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_STATE_HOME='" + state +
+                     "' " + kProgram + " 2>&1");
+  EXPECT_EQ(c.code, 2) << c.output;
+  EXPECT_EQ(std::count(c.output.begin(), c.output.end(), '\n'), 1) << c.output;
+  EXPECT_EQ(c.output.rfind("flockview: the window needs a display", 0), 0u) << c.output;
+  EXPECT_NE(c.output.find("--check"), std::string::npos) << c.output;
+  // No crash, so no crash report.
+  EXPECT_FALSE(std::filesystem::exists(state + "/tenvora")) << c.output;
+}
+
+TEST(FlockviewProgram, VersionIsTheSuites) {
+  Child c = RunShell(kProgram + " --version 2>&1");
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(c.output, std::string("flockview ") + common::SuiteVersion() + " (Tenvora reporting suite)\n");
+}
+
+TEST(FlockviewProgram, TheReadmeDocumentsTheCommandLineHelpPrints) {
+  Child help = RunShell(kProgram + " --help");
+  ASSERT_EQ(help.code, 0);
+  EXPECT_EQ(testsupport::ReadmeDisagreesWithHelp(testsupport::ReadmeText(), "flockview", help.output), "");
+}
+
+TEST(FlockviewProgram, ADashWritesTextAndCsvToStandardOutput) {
+  const std::string dir = testsupport::MakeTempDir("dash");
+  std::string bytes;
+  for (int n = 1; n <= 3; ++n) {
+    flockview::CHSRRecord r;
+    r.recordNumber = n;
+    r.networkLogin = "user" + std::to_string(n);
+    r.rightClicks = 10 * n;
+    bytes += r.Encode() + "\n";
+  }
+  ASSERT_TRUE(testsupport::WriteFile(dir + "/db.hsr", bytes));
+  const std::string in = "cd '" + dir + "' && ";
+  ASSERT_EQ(RunShell(in + kProgram + " --export-csv db.hsr file.csv --quiet").code, 0);
+  Child csv = RunShell(in + kProgram + " --export-csv db.hsr - --quiet 2>/dev/null");
+  EXPECT_EQ(csv.code, 0);
+  EXPECT_EQ(csv.output, testsupport::ReadFile(dir + "/file.csv"));
+  Child text = RunShell(in + kProgram + " --report db.hsr - --quiet 2>/dev/null");
+  EXPECT_EQ(text.code, 0);
+  EXPECT_GT(std::count(text.output.begin(), text.output.end(), '\n'), 5) << text.output;
+  EXPECT_EQ(text.output.find("Wrote the report"), std::string::npos) << text.output;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/fileutils.h"
+#include "common/openfailure.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/find/core/findcriteria.h"
@@ -110,7 +111,7 @@ StoreResult StorePreset(const CFindCriteria& criteria, const std::string& folder
 
 std::string LoadPresetFile(const std::string& path, CFindCriteria& criteria) {
   FILE* f = common::LoggedOpen(path, "rt");
-  if (!f) return "The preset '" + path + "' could not be opened: " + common::LastOpenText();
+  if (!f) return "The preset '" + path + "' could not be opened: " + common::LastOpenWords();
   std::string text;
   char buf[65536];
   size_t n;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/fileutils.h"
+#include "common/openfailure.h"
 #include "common/settingsstore.h"
 #include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
@@ -324,8 +325,11 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
   HsrLoadResult result;
   std::FILE* file = common::LoggedOpen(path, "rt");
   if (!file) {
-    result.error = std::string(kOpenFailedText) + ": " + common::LastOpenText();
-    ui.Message(kOpenFailedText, kOpenFailedCaption, platform::Buttons::Ok, platform::Icon::Error);
+    // The fixed text, then the file and the system's reason.
+    const std::string why = common::LastOpenWords();
+    result.error = std::string(kOpenFailedText) + ": " + why;
+    ui.Message(std::string(kOpenFailedText) + " '" + path + "': " + why, kOpenFailedCaption,
+               platform::Buttons::Ok, platform::Icon::Error);
     return result;
   }
   const int64_t size = common::FileSize(path);

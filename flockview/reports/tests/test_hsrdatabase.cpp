@@ -166,14 +166,26 @@ TEST_F(HsrDatabaseTest, LoadLinksRecordsToUserRows) {
   EXPECT_EQ(records[1]->userRow->Column(2), "");
 }
 
-TEST_F(HsrDatabaseTest, MissingFileIsReported) {
-  HsrRecordList records;
-  HsrLoadResult result = CHSRDatabase::Load(dir + "/none.hsr", records, {}, ui);
-  EXPECT_NE(result.error, "");
-  EXPECT_TRUE(records.empty());
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Unable to open HSR database");
-  EXPECT_EQ(ui.messages[0].caption, "File error");
+TEST_F(HsrDatabaseTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+  // The fixed text, then the file and the system's reason: a missing file, a folder and a FIFO read
+  // differently.
+  std::filesystem::create_directories(dir + "/folder.hsr");
+  ASSERT_EQ(::mkfifo((dir + "/fifo.hsr").c_str(), 0600), 0);
+  const struct {
+    std::string path, why;
+  } cases[] = {{dir + "/none.hsr", "no such file or folder"},
+               {dir + "/folder.hsr", "is a folder"},
+               {dir + "/fifo.hsr", "not a regular file (a FIFO, socket or device)"}};
+  for (const auto& c : cases) {
+    HsrRecordList records;
+    ui.messages.clear();
+    HsrLoadResult result = CHSRDatabase::Load(c.path, records, {}, ui);
+    EXPECT_EQ(result.error, "Unable to open HSR database: " + c.why);
+    EXPECT_TRUE(records.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Unable to open HSR database '" + c.path + "': " + c.why);
+    EXPECT_EQ(ui.messages[0].caption, "File error");
+  }
 }
 
 TEST_F(HsrDatabaseTest, OpenNumbersAndSaveKeepsOneBackup) {

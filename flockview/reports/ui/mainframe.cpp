@@ -38,6 +38,7 @@
 #include <unordered_set>
 
 #include "common/fileutils.h"
+#include "common/installpaths.h"
 #include "common/settingsstore.h"
 #include "common/x11/x11connection.h"
 #include "flockview/reports/core/csvexport.h"
@@ -1091,7 +1092,10 @@ void CMainFrame::PrintListCommand(bool preview) {
 }
 
 void CMainFrame::HelpCommand() {
-  const std::string local = options_.applicationFolder + "/Help/Flockview/index.htm";
+  // The suite's help pages (installed with the program, the build tree's, $TENVORA_HELP_DIR),
+  // then the original installation's folder, then the web pages.
+  std::string local = common::LocalHelpPage("Flockview/index.htm");
+  if (local.empty()) local = options_.applicationFolder + "/Help/Flockview/index.htm";
   const std::string target = IsFile(local) ? local : options_.helpAddress;
   if (target.empty()) return;
   const std::string error =

@@ -1,6 +1,10 @@
 #include "soloview/cli/headless.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -96,7 +100,7 @@ TEST_F(HeadlessTest, HelpListsExactlyTheModes) {
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("  soloview", 0) == 0) ++usageLines;
-  EXPECT_EQ(usageLines, table.Modes().size() + 1);  // every row and --help
+  EXPECT_EQ(usageLines, table.Modes().size() + 2);  // every row, --help and --version
   for (const char* mode : {"soloview [TENVORA] [FILE.tid]\n", "soloview --export-csv IN.tid OUT.csv\n",
                            "soloview --info IN.tid\n", "soloview --repair IN.tid\n", "soloview --help\n"})
     EXPECT_NE(help.out.find(mode), std::string::npos) << mode;
@@ -208,6 +212,31 @@ TEST_F(HeadlessTest, ExportCsvWritesHeaderAndEveryRecord) {
   ASSERT_EQ(Run({"--export-csv", MakeFile("one.tid", 1), out}).code, 0);
   const std::string replaced = testsupport::ReadFile(out);
   EXPECT_EQ(std::count(replaced.begin(), replaced.end(), '\n'), 2);
+}
+
+TEST_F(HeadlessTest, ADashWritesTheCsvToStandardOutput) {
+  const std::string in = MakeFile("ann.tid", 3);
+  ASSERT_EQ(Run({"--export-csv", in, dir_ + "/ann.csv"}).code, 0);
+  // Standard output into a file for the run.
+  const std::string captured = dir_ + "/stdout";
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  const int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 1);
+  ::close(fd);
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir_);
+  Result r = Run({"--export-csv", in, "-", "--quiet"});
+  std::filesystem::current_path(cwd);
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");  // no "Exported ..." line inside the CSV
+  EXPECT_EQ(testsupport::ReadFile(captured), testsupport::ReadFile(dir_ + "/ann.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/-"));
 }
 
 TEST_F(HeadlessTest, ExportCsvFailures) {

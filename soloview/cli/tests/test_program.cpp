@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testsupport/testenv.h"
+#include "testsupport/usagecheck.h"
 
 namespace {
 
@@ -48,4 +49,17 @@ TEST(SoloviewProgram, ShortHelpIsHelpEvenWithADisplay) {
     EXPECT_EQ(c.code, 0) << c.output;
     EXPECT_EQ(c.output.rfind("Usage:\n  soloview [TENVORA] [FILE.tid]\n", 0), 0u) << c.output;
   }
+}
+
+TEST(SoloviewProgram, TheReadmeDocumentsTheCommandLineHelpPrints) {
+  Child help = RunProgram("", "--help");
+  ASSERT_EQ(help.code, 0);
+  EXPECT_EQ(testsupport::ReadmeDisagreesWithHelp(testsupport::ReadmeText(), "soloview", help.output), "");
+}
+
+TEST(SoloviewProgram, VersionIsTheSuites) {
+  Child c = RunProgram("", "--version");
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(c.output.rfind("soloview ", 0), 0u) << c.output;
+  EXPECT_NE(c.output.find(" (Tenvora reporting suite)\n"), std::string::npos) << c.output;
 }

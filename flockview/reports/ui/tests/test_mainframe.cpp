@@ -444,7 +444,7 @@ TEST_F(MainFrameTest, OpenRefusesTheMasterDatabaseAndRemembersTheFolder) {
   dialogAnswer_ = dir_ + "/missing.hsr";
   frame->Action(32799)->trigger();
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, "Unable to open HSR database");
+  EXPECT_EQ(ui_.messages[0].text.rfind("Unable to open HSR database '", 0), 0u) << ui_.messages[0].text;
   EXPECT_FALSE(frame->Database().Loaded());
   EXPECT_EQ(frame->windowTitle(), "Flockview");
 }
@@ -802,6 +802,42 @@ TEST_F(MainFrameTest, TheReportWaitsUntilLongWorkHasEnded) {
   EXPECT_TRUE(frame->Database().Loaded());
   EXPECT_EQ(pane->shownWhileBuilding, 0);
   EXPECT_GT(pane->shown, before);  // the refresh that waited
+}
+
+}  // namespace
+
+namespace {
+
+// F1 opens the suite's help pages when they are there (installed beside the program, the build
+// tree's, $TENVORA_HELP_DIR), the web pages only when none are.
+TEST_F(MainFrameTest, HelpOpensTheSuitesHelpPagesBeforeTheWebPages) {
+  const char* saved = std::getenv("TENVORA_HELP_DIR");
+  const std::string savedHelp = saved ? saved : "";
+  std::vector<std::string> opened;
+  CMainFrame::Hooks hooks;
+  hooks.openWithDesktop = [&](const std::string& target) {
+    opened.push_back(target);
+    return std::string();
+  };
+  CMainFrame::Options options;
+  options.applicationFolder = dir_ + "/nowhere";
+  options.helpAddress = "https://service.example/help/Flockview/";
+  auto frame = MakeFrame(options, hooks);
+
+  const std::string help = dir_ + "/help";
+  std::filesystem::create_directories(help + "/Flockview");
+  ASSERT_TRUE(testsupport::WriteFile(help + "/Flockview/index.htm", "<html></html>\n"));
+  setenv("TENVORA_HELP_DIR", help.c_str(), 1);
+  frame->Action(32850)->trigger();
+  setenv("TENVORA_HELP_DIR", (dir_ + "/empty").c_str(), 1);
+  frame->Action(32850)->trigger();
+  if (saved) setenv("TENVORA_HELP_DIR", savedHelp.c_str(), 1);
+  else unsetenv("TENVORA_HELP_DIR");
+
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], help + "/Flockview/index.htm");
+  // Without pages here (the test program's folder holds none), the web pages.
+  EXPECT_EQ(opened[1], "https://service.example/help/Flockview/");
 }
 
 }  // namespace
