@@ -38,6 +38,7 @@ const common::CmdTable& HeadlessModes() {
            {{"--from", "YYYY-MM-DD", "first day of the later period"}, {"--to", "YYYY-MM-DD"},
             {"--vs-from", "YYYY-MM-DD", "first day of the earlier period"}, {"--vs-to", "YYYY-MM-DD"},
             {"--by", "COLUMN", "the HR column to group by (e.g. Department)"}, {"--force"},
+            {"--min-group", "K", "hide groups of fewer than K users (0-1000; a locked setting is never lowered)"},
             {"--data", "DIR"}, {"--work", "DIR"}, {"--hr", "FILE"}},
            "compare two periods of the group: per group and for everybody, users, risk, break "
            "compliance, hours, strains and risk bands before, after and their change, as CSV or as "
@@ -57,7 +58,8 @@ const common::CmdTable& HeadlessModes() {
             {"--compare", "COL1,COL2",
              "the HR columns the bar charts compare by (default: the window's compare fields)"},
             {"--by", "COLUMN", "a report book: OUT is a folder that receives one PDF per value of the "
-             "HR column, one for everybody and a contents page"}},
+             "HR column, one for everybody and a contents page"},
+            {"--min-group", "K", "hide groups of fewer than K users (0-1000; a locked setting is never lowered)"}},
            "write the report of the records (default: all, averaged, with its charts) as text, PDF or "
            "PNG",
            ReportMode},

@@ -63,6 +63,11 @@ int ReportMode(HeadlessIo& io);     ///< --report DB.hsr ... OUT (reportmode.cpp
 int CompareMode(HeadlessIo& io);    ///< --compare OUT.csv --from ... (comparemode.cpp)
 int EmailMode(HeadlessIo& io);      ///< --email DB.hsr --from ... (emailmode.cpp)
 
+class CAppConfig;
+/// Applies --min-group K to the configuration of this run: 0 when there is none or it is taken, else
+/// the exit code (2 outside 0-1000, 1 when it would lower a locked setting), the reason printed.
+int TakeMinGroupOption(HeadlessIo& io, CAppConfig& config);
+
 /// Reads "YYYY-MM-DD" as the local midnight of that date; false when it is not a real date.
 bool ParseCommandDate(const std::string& text, int64_t* midnight);
 

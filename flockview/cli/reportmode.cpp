@@ -20,6 +20,7 @@
 #include "flockview/find/core/findpresets.h"
 #include "flockview/find/core/findrun.h"
 #include "flockview/find/core/findvalues.h"
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/report_view/core/reportbook.h"
 #include "flockview/reports/core/hsrdatabase.h"
@@ -95,10 +96,11 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (const int e = common::CreateFolder(folder); e != 0)
     return io.Fail("cannot make the folder '" + folder + "': " + std::strerror(e));
-  const std::vector<reportview::ReportBookEntry> entries =
+  std::vector<reportview::ReportBookEntry> entries =
       reportview::PlanReportBook(set, [&field](const CHSRRecord& r) {
         return r.userRow ? r.userRow->Column(field.rowColumn) : std::string();
       });
+  reportview::HideSmallReports(entries, context.minGroup);
   const std::string contents = folder + "/00 Contents.pdf";
   const reportview::RecordReport page = reportview::ContentsPage(
       entries, field.name, reportview::PeriodText(dbPath, config.DataFilesEnabled()));
@@ -106,6 +108,10 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
     return io.Fail(error);
   io.out << contents << "\n";
   for (const reportview::ReportBookEntry& e : entries) {
+    if (e.hiddenUnder > 0) {
+      io.out << e.group << ": " << reportview::FewerThanText(e.hiddenUnder) << " users, not reported\n";
+      continue;
+    }
     const std::string path = folder + "/" + e.fileName;
     const reportview::RecordReport report = reportview::BuildReport(e.records, context);
     if (std::string error = reportview::WriteReportFileHeadless(report, path); !error.empty())
@@ -155,9 +161,10 @@ int ReportMode(HeadlessIo& io) {
     compareNames = SplitCommas(io.args.Value("--compare"));
     if (compareNames.size() > 2) return io.UsageError("--compare takes one or two HR column names");
   }
+  CAppConfig config(common::SettingsStore::Instance());
+  if (const int e = TakeMinGroupOption(io, config)) return e;
   if (!common::FileExists(dbPath)) return io.Fail("the database '" + dbPath + "' does not exist");
 
-  CAppConfig config(common::SettingsStore::Instance());
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   CUserTable users;

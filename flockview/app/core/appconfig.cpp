@@ -163,6 +163,34 @@ bool CAppConfig::ReportAgingEnabled() { return ReadNumber("ReportAgingEnabled", 
 bool CAppConfig::PasswordRequired() { return ReadNumber("ReqPass", 1) != 0; }
 bool CAppConfig::CheckStatusReports() { return ReadNumber("CheckStatusReports", 0) != 0; }
 
+namespace {
+int ClampMinGroup(int32_t k) { return std::clamp<int32_t>(k, 0, 1000); }
+}  // namespace
+
+bool CAppConfig::MinGroupSizeLocked() {
+  return store_.ReadNumber(Hive::LocalMachine, kFlockviewKey, "MinGroupSize_Locked", 0) != 0 ||
+         ReadNumber("MinGroupSize_Locked", 0) != 0;
+}
+
+int CAppConfig::MinGroupSize() {
+  if (minGroupOverride_ >= 0) return minGroupOverride_;
+  if (store_.ReadNumber(Hive::LocalMachine, kFlockviewKey, "MinGroupSize_Locked", 0) != 0) {
+    const int32_t machine = store_.ReadNumber(Hive::LocalMachine, kFlockviewKey, "MinGroupSize", -1);
+    if (machine >= 0) return ClampMinGroup(machine);
+  }
+  return ClampMinGroup(ReadNumber("MinGroupSize", 0));
+}
+
+std::string CAppConfig::OverrideMinGroupSize(int k) {
+  minGroupOverride_ = -1;
+  const int setting = MinGroupSize();
+  if (MinGroupSizeLocked() && k < setting)
+    return "the setting MinGroupSize is locked at " + std::to_string(setting) + "; --min-group " +
+           std::to_string(k) + " may raise it, never lower it";
+  minGroupOverride_ = ClampMinGroup(k);
+  return {};
+}
+
 int CAppConfig::SharedFileNumber(const std::string& section, const std::string& name) {
   std::vector<std::string> lines;
   if (!ReadLines(SharedSettingsPath(), &lines)) return 0;

@@ -98,6 +98,16 @@ class CAppConfig : public CReportSettings {
   /// CheckStatusReports (default 0).
   bool CheckStatusReports();
 
+  /// MinGroupSize (0 = off, at most 1000): group reports show no group of fewer users. An
+  /// organisation locks it with MinGroupSize_Locked in Flockview's key of the machine hive (the value
+  /// is then the machine hive's MinGroupSize), or in the current user's key as any number setting.
+  /// A --min-group override of this run comes first.
+  int MinGroupSize();
+  bool MinGroupSizeLocked();
+  /// --min-group for this run. "" when taken; else why not: a locked size may be raised, never
+  /// lowered (the text names the locked setting).
+  std::string OverrideMinGroupSize(int k);
+
   /// Days of data a search looks at by default: DefaultAgingPeriod when stored, else derived from
   /// Tenvora's report schedules (and then stored); 30 when nothing gives a period (aging is then
   /// switched off).
@@ -125,6 +135,7 @@ class CAppConfig : public CReportSettings {
   common::SettingsStore& store_;
   bool demo_ = false;
   std::string dataFolderOverride_, workFolderOverride_, hrFileOverride_;
+  int minGroupOverride_ = -1;  // -1 = none
 };
 
 
