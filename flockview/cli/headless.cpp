@@ -26,7 +26,9 @@ const common::CmdTable& HeadlessModes() {
            "fetch the reports of the filing location into the master database; print its path and "
            "how many reports were added",
            SyncMode},
-          {"--export-csv", "DB.hsr OUT.csv", {{"--records", "N,N,..."}},
+          {"--export-csv", "DB.hsr OUT.csv",
+           {{"--records", "N,N,..."},
+            {"--pseudonymise", "", "login, name, e-mail and employee number as the organisation's keyed pseudonyms"}},
            "export a report database (or the numbered records) as CSV", ExportCsvMode},
           {"--find", "PRESET.hfp DB.hsr",
            {{"--mode", "new|and|or", "new find (default), refine (and) or add to (or) the found set"},

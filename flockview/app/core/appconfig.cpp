@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "common/asciistring.h"
 #include "common/fileutils.h"
+#include "common/pseudonym.h"
+#include "platform/registry.h"
 #include "platform/specialfolders.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
@@ -189,6 +192,36 @@ std::string CAppConfig::OverrideMinGroupSize(int k) {
            std::to_string(k) + " may raise it, never lower it";
   minGroupOverride_ = ClampMinGroup(k);
   return {};
+}
+
+std::string CAppConfig::PseudonymKey(std::string* error) {
+  static const char* const kKeysKey = "Software\\Tenvora\\Flockview\\PseudonymKeys";
+  const std::string organisation = OrganizationName();
+  const std::string hive = store_.HivePath(Hive::LocalMachine);
+  const std::string stored = store_.ReadString(Hive::LocalMachine, kKeysKey, organisation, "");
+  if (common::IsPseudonymKey(stored)) return stored;
+  if (!stored.empty()) {
+    *error = "the pseudonym key of '" + organisation + "' in '" + hive + "' is damaged";
+    return {};
+  }
+  const std::string key = common::NewPseudonymKey();
+  if (key.empty()) {
+    *error = "the system's random source gave no pseudonym key";
+    return {};
+  }
+  if (store_.WriteString(Hive::LocalMachine, kKeysKey, organisation, key) != 0) {
+    const int e = platform::LastHiveWriteError();
+    *error = "cannot store the pseudonym key of '" + organisation + "' in '" + hive +
+             "': " + (e ? std::strerror(e) : "the registry refused the write");
+    return {};
+  }
+  // Another program may have stored its key at the same moment: the one kept is the one used.
+  const std::string kept = store_.ReadString(Hive::LocalMachine, kKeysKey, organisation, "");
+  if (!common::IsPseudonymKey(kept)) {
+    *error = "the pseudonym key of '" + organisation + "' did not stay in '" + hive + "'";
+    return {};
+  }
+  return kept;
 }
 
 int CAppConfig::SharedFileNumber(const std::string& section, const std::string& name) {

@@ -108,6 +108,12 @@ class CAppConfig : public CReportSettings {
   /// lowered (the text names the locked setting).
   std::string OverrideMinGroupSize(int k);
 
+  /// The organisation's pseudonym key (see common::Pseudonym): the value named by OrganizationName()
+  /// in "Software\\Tenvora\\Flockview\\PseudonymKeys" of the machine hive, made from the system's
+  /// random source and stored there on first use. "" with *error set when it is damaged or cannot be
+  /// stored (a key that is not kept would give other pseudonyms next time).
+  std::string PseudonymKey(std::string* error);
+
   /// Days of data a search looks at by default: DefaultAgingPeriod when stored, else derived from
   /// Tenvora's report schedules (and then stored); 30 when nothing gives a period (aging is then
   /// switched off).

@@ -165,4 +165,46 @@ TEST_F(GroupPrivacyTest, ABookReportsNoGroupUnderKAndNamesNoMemberOfOne) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "only the contents";
 }
 
+TEST_F(GroupPrivacyTest, PseudonymisedExportIsStablePerKeyAndNamesNoOne) {
+  const std::string plain = dir_ + "/plain.csv", first = dir_ + "/p1.csv", second = dir_ + "/p2.csv";
+  ASSERT_EQ(Headless({"--export-csv", db_, plain}).code, 0);
+  EXPECT_FALSE(platform::Registry::Default().Query(Hive::LocalMachine, kKeysPath, "Individual Copy"));
+  Outcome one = Headless({"--export-csv", db_, first, "--pseudonymise", "--quiet"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  // The key was made on first use and kept in the machine hive.
+  const auto stored = platform::Registry::Default().Query(Hive::LocalMachine, kKeysPath, "Individual Copy");
+  ASSERT_TRUE(stored);
+  const std::string key = stored->text;
+  ASSERT_TRUE(common::IsPseudonymKey(key)) << key;
+  ASSERT_EQ(Headless({"--export-csv", db_, second, "--pseudonymise", "--quiet"}).code, 0);
+  const std::string bytes = testsupport::ReadFile(first);
+  EXPECT_EQ(bytes, testsupport::ReadFile(second)) << "the same person, the same pseudonym";
+  const std::string plainBytes = testsupport::ReadFile(plain);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), std::count(plainBytes.begin(), plainBytes.end(), '\n'));
+  for (const Person& p : people_) {
+    // A short login may be part of a column title ("NumHotkeysUsed"): logins are looked for as cells.
+    for (const std::string& who : {"\"" + p.login + "\"", p.name, p.email})
+      EXPECT_EQ(bytes.find(who), std::string::npos) << who;
+    EXPECT_NE(plainBytes.find("\"" + p.login + "\""), std::string::npos) << "the plain export names " << p.login;
+    EXPECT_NE(bytes.find(common::Pseudonym(key, "login", Lower(p.login))), std::string::npos) << p.login;
+    EXPECT_NE(bytes.find(common::Pseudonym(key, "email", Lower(p.email))), std::string::npos) << p.email;
+  }
+  // Another organisation key gives other pseudonyms.
+  const std::string otherKey(64, 'a');
+  ASSERT_EQ(platform::Registry::Default().SetString(Hive::LocalMachine, kKeysPath, "Individual Copy", otherKey), 0);
+  const std::string third = dir_ + "/p3.csv";
+  ASSERT_EQ(Headless({"--export-csv", db_, third, "--pseudonymise", "--quiet"}).code, 0);
+  const std::string other = testsupport::ReadFile(third);
+  for (const Person& p : people_) {
+    EXPECT_EQ(other.find(common::Pseudonym(key, "login", Lower(p.login))), std::string::npos);
+    EXPECT_NE(other.find(common::Pseudonym(otherKey, "login", Lower(p.login))), std::string::npos);
+  }
+  // A damaged key is an error naming the hive, and nothing is written.
+  ASSERT_EQ(platform::Registry::Default().SetString(Hive::LocalMachine, kKeysPath, "Individual Copy", "xyz"), 0);
+  Outcome damaged = Headless({"--export-csv", db_, dir_ + "/p4.csv", "--pseudonymise", "--quiet"});
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_NE(damaged.err.find("is damaged"), std::string::npos) << damaged.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/p4.csv"));
+}
+
 }  // namespace
