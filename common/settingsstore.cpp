@@ -79,6 +79,8 @@ int SettingsStore::DeleteValue(Hive hive, const std::string& keyPath, const std:
   return Reg().DeleteValue(hive, keyPath, name);
 }
 
+std::string SettingsStore::HivePath(Hive hive) const { return Reg().HivePath(hive); }
+
 int SettingsStore::DeleteKey(Hive hive, const std::string& keyPath) {
   return Reg().DeleteKey(hive, keyPath);
 }

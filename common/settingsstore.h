@@ -68,6 +68,8 @@ class SettingsStore {
   int WriteString(platform::Hive hive, const std::string& keyPath, const std::string& name,
                   const std::string& text);
   int DeleteValue(platform::Hive hive, const std::string& keyPath, const std::string& name);
+  /// The file that holds a hive (for messages).
+  std::string HivePath(platform::Hive hive) const;
   /// Deletes the key with its subkeys and values.
   int DeleteKey(platform::Hive hive, const std::string& keyPath);
   /// The names of a key's values and subkeys (empty when the key is missing).

@@ -11,6 +11,7 @@
 #include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/report_view/core/comparisonpage.h"
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/periodcomparison.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
@@ -53,6 +54,7 @@ int CompareMode(HeadlessIo& io) {
   if (dates[3] < dates[2]) return io.UsageError("--vs-to is before --vs-from");
 
   CAppConfig config(common::SettingsStore::Instance());
+  if (const int e = TakeMinGroupOption(io, config)) return e;
   config.OverrideDataFolder(a.Value("--data"));
   config.OverrideWorkFolder(a.Value("--work"));
   config.OverrideHRDataFile(a.Value("--hr"));
@@ -102,10 +104,11 @@ int CompareMode(HeadlessIo& io) {
   std::vector<const CHSRRecord*> sets[2];
   for (int p = 0; p < 2; ++p)
     for (const auto& r : periods[p]) sets[p].push_back(r.get());
-  const reportview::PeriodComparison comparison =
+  reportview::PeriodComparison comparison =
       reportview::ComparePeriods(sets[0], sets[1], [rowColumn](const CHSRRecord& r) {
         return rowColumn >= 0 && r.userRow ? r.userRow->Column(rowColumn) : std::string();
       });
+  reportview::HideSmallGroups(comparison, config.MinGroupSize());
   if (pdf) {
 #if defined(TENVORA_HAVE_REPORT_UI)
     const reportview::ComparisonTitles titles{column, reportview::PeriodRangeText(dates[2], dates[3]),

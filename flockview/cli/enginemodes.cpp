@@ -22,6 +22,7 @@
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/reports/core/pseudonymise.h"
 #include "flockview/reports/core/reportsync.h"
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
@@ -280,7 +281,23 @@ int ExportCsvMode(HeadlessIo& io) {
   std::function<bool(const CHSRRecord&)> include;
   if (a.Has("--records"))
     include = [&wanted](const CHSRRecord& r) { return wanted.count(r.recordNumber) > 0; };
-  const std::string error = CCsvExport::WriteFile(outPath, db.Records(), {}, include);
+  // --pseudonymise: the same rows, each person's login, name, e-mail and employee number replaced by
+  // the organisation's pseudonyms.
+  HsrRecordList pseudonymised;
+  if (a.Has("--pseudonymise")) {
+    config.LoadSharedSettings(console);
+    std::string why;
+    const std::string key = config.PseudonymKey(&why);
+    if (key.empty()) return io.Fail(why + "; nothing was written");
+    for (const auto& r : db.Records()) {
+      if (include && !include(*r)) continue;
+      pseudonymised.push_back(std::make_unique<CHSRRecord>(*r));
+      PseudonymiseRecord(*pseudonymised.back(), key);
+    }
+    include = {};
+  }
+  const std::string error =
+      CCsvExport::WriteFile(outPath, a.Has("--pseudonymise") ? pseudonymised : db.Records(), {}, include);
   if (!error.empty()) return io.Fail("cannot write '" + outPath + "': " + error);
   if (outPath != "-") io.out << outPath << "\n";  // "-": the CSV itself went to standard output
   return 0;

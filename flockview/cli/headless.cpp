@@ -27,7 +27,9 @@ const common::CmdTable& HeadlessModes() {
            "fetch the reports of the filing location into the master database; print its path and "
            "how many reports were added",
            SyncMode},
-          {"--export-csv", "DB.hsr OUT.csv", {{"--records", "N,N,..."}},
+          {"--export-csv", "DB.hsr OUT.csv",
+           {{"--records", "N,N,..."},
+            {"--pseudonymise", "", "login, name, e-mail and employee number as the organisation's keyed pseudonyms"}},
            "export a report database (or the numbered records) as CSV", ExportCsvMode},
           {"--find", "PRESET.hfp DB.hsr",
            {{"--mode", "new|and|or", "new find (default), refine (and) or add to (or) the found set"},
@@ -39,6 +41,7 @@ const common::CmdTable& HeadlessModes() {
            {{"--from", "YYYY-MM-DD", "first day of the later period"}, {"--to", "YYYY-MM-DD"},
             {"--vs-from", "YYYY-MM-DD", "first day of the earlier period"}, {"--vs-to", "YYYY-MM-DD"},
             {"--by", "COLUMN", "the HR column to group by (e.g. Department)"}, {"--force"},
+            {"--min-group", "K", "hide groups of fewer than K users (0-1000; a locked setting is never lowered)"},
             {"--data", "DIR"}, {"--work", "DIR"}, {"--hr", "FILE"}},
            "compare two periods of the group: per group and for everybody, users, risk, break "
            "compliance, hours, strains and risk bands before, after and their change, as CSV or as "
@@ -71,7 +74,8 @@ const common::CmdTable& HeadlessModes() {
             {"--by", "COLUMN", "a report book: OUT is a folder that receives one PDF per value of the "
              "HR column, one for everybody and a contents page"},
             {"--trend-periods", "N", "with --by: each group's PDF ends with its trend over N periods of the "
-             "database's length ending on its last day (2 to 60)"}},
+             "database's length ending on its last day (2 to 60)"},
+            {"--min-group", "K", "hide groups of fewer than K users (0-1000; a locked setting is never lowered)"}},
            "write the report of the records (default: all, averaged, with its charts) as text, PDF or "
            "PNG",
            ReportMode},

@@ -72,6 +72,10 @@ class CGroupBuild;
 /// Why a build of the data folder gave a period without users: no data files, access rights that
 /// show the operator nobody, or too little use in the period (enginemodes.cpp).
 std::string NoUsersReason(CGroupBuild& build, const std::string& dataFolder);
+class CAppConfig;
+/// Applies --min-group K to the configuration of this run: 0 when there is none or it is taken, else
+/// the exit code (2 outside 0-1000, 1 when it would lower a locked setting), the reason printed.
+int TakeMinGroupOption(HeadlessIo& io, CAppConfig& config);
 
 /// Reads "YYYY-MM-DD" as the local midnight of that date; false when it is not a real date.
 bool ParseCommandDate(const std::string& text, int64_t* midnight);

@@ -23,6 +23,7 @@
 #include "flockview/find/core/findrun.h"
 #include "flockview/find/core/findvalues.h"
 #include "flockview/report_view/core/periodtrend.h"
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/report_view/core/reportbook.h"
 #include "flockview/reports/core/hsrdatabase.h"
@@ -148,7 +149,7 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (const int e = common::CreateFolder(folder); e != 0)
     return io.Fail("cannot make the folder '" + folder + "': " + std::strerror(e));
-  const std::vector<reportview::ReportBookEntry> entries =
+  std::vector<reportview::ReportBookEntry> entries =
       reportview::PlanReportBook(set, [&field](const CHSRRecord& r) {
         return r.userRow ? r.userRow->Column(field.rowColumn) : std::string();
       });
@@ -157,6 +158,7 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
   reportview::TrendRun trend;
   if (trendPeriods > 0)
     if (const int failed = BookTrend(io, dbPath, trendPeriods, field.name, config, trend); failed >= 0) return failed;
+  reportview::HideSmallReports(entries, context.minGroup);
   const std::string contents = folder + "/00 Contents.pdf";
   const reportview::RecordReport page = reportview::ContentsPage(
       entries, field.name, reportview::PeriodText(dbPath, config.DataFilesEnabled()));
@@ -164,6 +166,10 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
     return io.Fail(error);
   io.out << contents << "\n";
   for (const reportview::ReportBookEntry& e : entries) {
+    if (e.hiddenUnder > 0) {
+      io.out << e.group << ": " << reportview::FewerThanText(e.hiddenUnder) << " users, not reported\n";
+      continue;
+    }
     const std::string path = folder + "/" + e.fileName;
     const reportview::RecordReport report = reportview::BuildReport(e.records, context);
     std::string error;
@@ -238,9 +244,10 @@ int ReportMode(HeadlessIo& io) {
     compareNames = SplitCommas(io.args.Value("--compare"));
     if (compareNames.size() > 2) return io.UsageError("--compare takes one or two HR column names");
   }
+  CAppConfig config(common::SettingsStore::Instance());
+  if (const int e = TakeMinGroupOption(io, config)) return e;
   if (!common::FileExists(dbPath)) return io.Fail("the database '" + dbPath + "' does not exist");
 
-  CAppConfig config(common::SettingsStore::Instance());
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   CUserTable users;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "common/asciistring.h"
 #include "common/fileutils.h"
+#include "common/pseudonym.h"
+#include "platform/registry.h"
 #include "platform/specialfolders.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
@@ -162,6 +165,64 @@ bool CAppConfig::ReportsEnabled() { return ReadNumber("ReportsEnabled", 0) == 1;
 bool CAppConfig::ReportAgingEnabled() { return ReadNumber("ReportAgingEnabled", 1) != 0; }
 bool CAppConfig::PasswordRequired() { return ReadNumber("ReqPass", 1) != 0; }
 bool CAppConfig::CheckStatusReports() { return ReadNumber("CheckStatusReports", 0) != 0; }
+
+namespace {
+int ClampMinGroup(int32_t k) { return std::clamp<int32_t>(k, 0, 1000); }
+}  // namespace
+
+bool CAppConfig::MinGroupSizeLocked() {
+  return store_.ReadNumber(Hive::LocalMachine, kFlockviewKey, "MinGroupSize_Locked", 0) != 0 ||
+         ReadNumber("MinGroupSize_Locked", 0) != 0;
+}
+
+int CAppConfig::MinGroupSize() {
+  if (minGroupOverride_ >= 0) return minGroupOverride_;
+  if (store_.ReadNumber(Hive::LocalMachine, kFlockviewKey, "MinGroupSize_Locked", 0) != 0) {
+    const int32_t machine = store_.ReadNumber(Hive::LocalMachine, kFlockviewKey, "MinGroupSize", -1);
+    if (machine >= 0) return ClampMinGroup(machine);
+  }
+  return ClampMinGroup(ReadNumber("MinGroupSize", 0));
+}
+
+std::string CAppConfig::OverrideMinGroupSize(int k) {
+  minGroupOverride_ = -1;
+  const int setting = MinGroupSize();
+  if (MinGroupSizeLocked() && k < setting)
+    return "the setting MinGroupSize is locked at " + std::to_string(setting) + "; --min-group " +
+           std::to_string(k) + " may raise it, never lower it";
+  minGroupOverride_ = ClampMinGroup(k);
+  return {};
+}
+
+std::string CAppConfig::PseudonymKey(std::string* error) {
+  static const char* const kKeysKey = "Software\\Tenvora\\Flockview\\PseudonymKeys";
+  const std::string organisation = OrganizationName();
+  const std::string hive = store_.HivePath(Hive::LocalMachine);
+  const std::string stored = store_.ReadString(Hive::LocalMachine, kKeysKey, organisation, "");
+  if (common::IsPseudonymKey(stored)) return stored;
+  if (!stored.empty()) {
+    *error = "the pseudonym key of '" + organisation + "' in '" + hive + "' is damaged";
+    return {};
+  }
+  const std::string key = common::NewPseudonymKey();
+  if (key.empty()) {
+    *error = "the system's random source gave no pseudonym key";
+    return {};
+  }
+  if (store_.WriteString(Hive::LocalMachine, kKeysKey, organisation, key) != 0) {
+    const int e = platform::LastHiveWriteError();
+    *error = "cannot store the pseudonym key of '" + organisation + "' in '" + hive +
+             "': " + (e ? std::strerror(e) : "the registry refused the write");
+    return {};
+  }
+  // Another program may have stored its key at the same moment: the one kept is the one used.
+  const std::string kept = store_.ReadString(Hive::LocalMachine, kKeysKey, organisation, "");
+  if (!common::IsPseudonymKey(kept)) {
+    *error = "the pseudonym key of '" + organisation + "' did not stay in '" + hive + "'";
+    return {};
+  }
+  return kept;
+}
 
 int CAppConfig::SharedFileNumber(const std::string& section, const std::string& name) {
   std::vector<std::string> lines;

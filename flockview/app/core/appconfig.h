@@ -98,6 +98,22 @@ class CAppConfig : public CReportSettings {
   /// CheckStatusReports (default 0).
   bool CheckStatusReports();
 
+  /// MinGroupSize (0 = off, at most 1000): group reports show no group of fewer users. An
+  /// organisation locks it with MinGroupSize_Locked in Flockview's key of the machine hive (the value
+  /// is then the machine hive's MinGroupSize), or in the current user's key as any number setting.
+  /// A --min-group override of this run comes first.
+  int MinGroupSize();
+  bool MinGroupSizeLocked();
+  /// --min-group for this run. "" when taken; else why not: a locked size may be raised, never
+  /// lowered (the text names the locked setting).
+  std::string OverrideMinGroupSize(int k);
+
+  /// The organisation's pseudonym key (see common::Pseudonym): the value named by OrganizationName()
+  /// in "Software\\Tenvora\\Flockview\\PseudonymKeys" of the machine hive, made from the system's
+  /// random source and stored there on first use. "" with *error set when it is damaged or cannot be
+  /// stored (a key that is not kept would give other pseudonyms next time).
+  std::string PseudonymKey(std::string* error);
+
   /// Days of data a search looks at by default: DefaultAgingPeriod when stored, else derived from
   /// Tenvora's report schedules (and then stored); 30 when nothing gives a period (aging is then
   /// switched off).
@@ -125,6 +141,7 @@ class CAppConfig : public CReportSettings {
   common::SettingsStore& store_;
   bool demo_ = false;
   std::string dataFolderOverride_, workFolderOverride_, hrFileOverride_;
+  int minGroupOverride_ = -1;  // -1 = none
 };
 
 

@@ -90,6 +90,8 @@ SettingsForm LoadSettingsForm(CAppConfig& config) {
   f.autoLoad = config.ReadNumber("AutoLoad", 1) != 0;
   f.requirePassword = config.ReadNumber("ReqPass", 1) != 0;
   f.checkStatusReports = config.ReadNumber("CheckStatusReports", 0) != 0;
+  f.minGroup = std::to_string(config.MinGroupSize());
+  f.minGroupLocked = config.MinGroupSizeLocked();
   return f;
 }
 
@@ -120,6 +122,7 @@ std::vector<SettingWrite> PlanSettingsWrites(CAppConfig& config, const SettingsF
   number("IgnoreRelInactiveMins", Number(f.relInactiveMins));
   number("IgnoreInactiveUsers", f.ignoreInactive ? 1 : 0);
   number("IgnoreInactiveUsersThresholdDays", Days(f.inactiveDays, 3));
+  if (!f.minGroupLocked) number("MinGroupSize", std::clamp(Number(f.minGroup), 0, 1000));
   return w;
 }
 

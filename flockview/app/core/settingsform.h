@@ -42,6 +42,8 @@ struct SettingsForm {
   bool ignoreInactive = true;        ///< IgnoreInactiveUsers
   std::string inactiveDays = "120";  ///< IgnoreInactiveUsersThresholdDays
   bool autoLoad = true;              ///< AutoLoad
+  std::string minGroup = "0";        ///< MinGroupSize, as typed (0-1000)
+  bool minGroupLocked = false;       ///< the organisation locked it: shown, not edited, not written
   // Password Protection
   bool requirePassword = true;       ///< ReqPass
   // Notifications

@@ -96,6 +96,7 @@ TEST_F(SettingsFormTest, OkWritesEveryValueInItsOrder) {
       W{"IgnoreRelInactiveMins", 7},
       W{"IgnoreInactiveUsers", 1},
       W{"IgnoreInactiveUsersThresholdDays", 3},
+      W{"MinGroupSize", 0},
   };
   EXPECT_EQ(PlanSettingsWrites(config, f), expected);
 
@@ -160,6 +161,45 @@ TEST_F(SettingsFormTest, TheReportBoxNamesDataStatusReportsWithoutDataFiles) {
   EXPECT_EQ(ReportsCheckText(true), "Flockview should look for &Health Status Reports");
   EXPECT_EQ(ReportsCheckText(false),
             "Flockview should look for &Health Status Reports && Data Status Reports");
+}
+
+}  // namespace
+}  // namespace flockview
+
+namespace flockview {
+namespace {
+
+TEST_F(SettingsFormTest, MinimumGroupSizeIsWrittenUnlessTheOrganisationLockedIt) {
+  struct Case {
+    bool machineLock;
+    const char* typed;
+    int stored;  // -1: not written
+  };
+  const Case cases[] = {{false, "12", 12}, {false, "5000", 1000}, {false, "x", 0}, {true, "3", -1}};
+  for (const Case& c : cases) {
+    reg_->DeleteKey(platform::Hive::LocalMachine, "Software\\Tenvora\\Flockview");
+    reg_->DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora\\Flockview");
+    if (c.machineLock) {
+      reg_->SetNumber(platform::Hive::LocalMachine, kFlockviewKey, "MinGroupSize", 8);
+      reg_->SetNumber(platform::Hive::LocalMachine, kFlockviewKey, "MinGroupSize_Locked", 1);
+    }
+    CAppConfig config(store_);
+    SettingsForm f = LoadSettingsForm(config);
+    EXPECT_EQ(f.minGroupLocked, c.machineLock);
+    EXPECT_EQ(f.minGroup, c.machineLock ? "8" : "0");
+    f.minGroup = c.typed;
+    const auto plan = PlanSettingsWrites(config, f);
+    const auto write = std::find_if(plan.begin(), plan.end(), [](const SettingWrite& w) { return w.name == "MinGroupSize"; });
+    if (c.stored < 0) {
+      EXPECT_EQ(write, plan.end()) << c.typed;
+    } else {
+      ASSERT_NE(write, plan.end()) << c.typed;
+      EXPECT_EQ(*write, (SettingWrite{"MinGroupSize", c.stored}));
+    }
+    ApplySettingsWrites(config, plan);
+    EXPECT_EQ(config.MinGroupSize(), c.machineLock ? 8 : c.stored) << c.typed;
+  }
+  reg_->DeleteKey(platform::Hive::LocalMachine, "Software\\Tenvora\\Flockview");
 }
 
 }  // namespace

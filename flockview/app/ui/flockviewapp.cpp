@@ -42,6 +42,7 @@
 #include "flockview/find/ui/finddialog.h"
 #endif
 #if defined(FLOCKVIEW_HAVE_MAINFRAME) && defined(FLOCKVIEW_HAVE_REPORT_VIEW)
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/report_view/ui/reportview.h"
@@ -544,8 +545,10 @@ void CFlockviewApp::Private::ComparePeriods() {
     return outcomes;
   };
   hooks.users = [this]() -> CUserTable* { return &build.Users(); };
-  if (auto shown = RunComparePeriods(frame, windowUi, setup, hooks))
+  if (auto shown = RunComparePeriods(frame, windowUi, setup, hooks)) {
+    reportview::HideSmallGroups(shown->comparison, config.MinGroupSize());
     reportPane->ShowComparison(shown->comparison, shown->titles);
+  }
 }
 
 void CFlockviewApp::Private::Trends() {

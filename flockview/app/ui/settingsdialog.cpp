@@ -130,6 +130,10 @@ CSettingsDlg::CSettingsDlg(const SettingsForm& form, const AppDialogs& browsers,
   line({inactive_, inactiveDays_, new QLabel(QStringLiteral("days."), defaults)});
   autoLoad_ = Named(new QCheckBox(QStringLiteral("When Flockview starts up, &automatically load the primary database"), defaults), "autoLoadCheck");
   line({autoLoad_});
+  minGroup_ = NumberEdit("minGroupEdit", defaults);
+  minGroup_->setValidator(new QIntValidator(0, 1000, minGroup_));
+  line({new QLabel(QStringLiteral("Hide groups of fewer than"), defaults), minGroup_,
+        new QLabel(QStringLiteral("users in group reports"), defaults)});
   top->addWidget(defaults);
 
   // ---- Password Protection ----
@@ -177,6 +181,8 @@ CSettingsDlg::CSettingsDlg(const SettingsForm& form, const AppDialogs& browsers,
   inactive_->setChecked(form.ignoreInactive);
   inactiveDays_->setText(Qt8(form.inactiveDays));
   autoLoad_->setChecked(form.autoLoad);
+  minGroup_->setText(Qt8(form.minGroup));
+  minGroup_->setEnabled(!form.minGroupLocked);
   reqPass_->setChecked(form.requirePassword);
   notify_->setChecked(form.checkStatusReports);
 
@@ -254,6 +260,7 @@ SettingsForm CSettingsDlg::Form() const {
   f.ignoreInactive = inactive_->isChecked();
   f.inactiveDays = From8(inactiveDays_->text());
   f.autoLoad = autoLoad_->isChecked();
+  f.minGroup = From8(minGroup_->text());
   f.requirePassword = reqPass_->isChecked();
   f.checkStatusReports = notify_->isChecked();
   return f;

@@ -64,6 +64,7 @@ class CSettingsDlg : public QDialog {
   QCheckBox* inactive_ = nullptr;
   QLineEdit* inactiveDays_ = nullptr;
   QCheckBox* autoLoad_ = nullptr;
+  QLineEdit* minGroup_ = nullptr;
   QCheckBox* reqPass_ = nullptr;
   QPushButton* resetPasswordButton_ = nullptr;
   QCheckBox* notify_ = nullptr;

@@ -229,3 +229,52 @@ TEST(CompareMode, CommandLineMistakes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompareMode, GroupsUnderTheMinimumSizeShowNoFiguresAndNoOneIsNamed) {
+  const std::string root = MakeCompany();
+  // Sales has 2 users in both periods, Support 1 (Dee is in the later period only), everybody 3.
+  struct Case {
+    int k;
+    bool sales, support, everybody;  // hidden
+  };
+  const Case cases[] = {{0, false, false, false}, {1, false, false, false}, {2, false, true, false},
+                        {3, true, true, false},   {4, true, true, true}};
+  for (const Case& c : cases) {
+    const std::string k = std::to_string(c.k);
+    const std::string csvPath = root + "/k" + k + ".csv";
+    std::vector<std::string> args = CompareArgs(root, csvPath);
+    args.insert(args.end(), {"--min-group", k});
+    Outcome r = Headless(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string csv = testsupport::ReadFile(csvPath);
+    auto rows = Rows(csv);
+    for (const auto& [group, hidden] : {std::pair{"Sales", c.sales}, {"Support", c.support}, {"Everybody", c.everybody}}) {
+      ASSERT_EQ(rows.count(group), 1u) << csv;
+      const auto& cells = rows[group];
+      ASSERT_EQ(cells.size(), 1u + 3 + 15 + 12) << csv;
+      for (size_t i = 1; i < cells.size(); ++i)
+        EXPECT_EQ(cells[i] == "<" + k, hidden) << "K=" << k << " " << group << " cell " << i << ": " << cells[i];
+    }
+    EXPECT_EQ(csv.find("Users whose risk band rose are not listed") != std::string::npos, c.k > 0) << csv;
+    EXPECT_EQ(csv.find("Users whose risk band rose,Name"), std::string::npos) << "K=" << k;
+#if defined(TENVORA_HAVE_REPORT_UI)
+    const std::string pdfPath = root + "/k" + k + ".pdf";
+    args = CompareArgs(root, pdfPath);
+    args.insert(args.end(), {"--min-group", k});
+    ASSERT_EQ(Headless(args).code, 0);
+    const std::string text = PdfText(pdfPath);
+    EXPECT_EQ(text.find("fewer than " + k) != std::string::npos, c.support) << text;
+    if (c.support) {
+      for (const char* who : {"Cy", "cy@x.org", "Dee", "dee@x.org"}) EXPECT_EQ(text.find(who), std::string::npos) << who;
+      EXPECT_EQ(csv.find(",cy,"), std::string::npos);
+    }
+    if (c.k > 0) {
+      EXPECT_NE(text.find("are not listed"), std::string::npos) << text;
+    }
+#endif
+  }
+}
+
+}  // namespace

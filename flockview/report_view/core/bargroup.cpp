@@ -60,6 +60,7 @@ CBarGroup::Geometry CBarGroup::Layout(common::Canvas& canvas, const common::Rect
   Geometry g;
   g.titleAt = {(r.left + r.right) / 2, r.top};
   g.note = TooManyGroupsNote(static_cast<int>(groups.size()));
+  if (!extraNote.empty()) g.note += (g.note.empty() ? "" : "  ") + extraNote;
   canvas.SetFont(LabelFont());
   const int lineHeight = LabelFont().height + 3;
   const int nameBand = kNameLines * lineHeight + 12;

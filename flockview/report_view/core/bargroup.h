@@ -34,6 +34,7 @@ class CBarGroup {
   std::vector<BarGroup> groups;
   double overallAverage = 0;  ///< 0 = none
   std::string emptyText;      ///< shown in the plot when there is no group
+  std::string extraNote;      ///< shown under the chart after the too-many-groups note
 
   /// "NOTE: There are %d groups. Only displaying the first %d groups."; "" up to 30 groups.
   static std::string TooManyGroupsNote(int groups);

@@ -8,6 +8,7 @@
 #include "common/localcalendar.h"
 #include "common/showndate.h"
 #include "flockview/report_view/core/bargroup.h"
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/reportformat.h"
 #include "flockview/report_view/core/textfit.h"
 
@@ -116,6 +117,8 @@ std::vector<const ComparisonGroup*> CComparisonPage::Pairs() const {
   if (!titles_.field.empty())
     for (size_t i = 0; i < comparison_.groups.size() && i < static_cast<size_t>(CBarGroup::kMaxGroups); ++i)
       pairs.push_back(&comparison_.groups[i]);
+  // A hidden group has no figures to chart.
+  std::erase_if(pairs, [](const ComparisonGroup* g) { return g->hiddenUnder > 0; });
   return pairs;
 }
 
@@ -128,6 +131,11 @@ std::vector<std::string> CComparisonPage::TableColumns() const {
 }
 
 std::vector<std::string> CComparisonPage::RowCells(const ComparisonGroup& g) {
+  if (g.hiddenUnder > 0) {
+    std::vector<std::string> cells(4 + 3 * kMeasureCount, FewerThanText(g.hiddenUnder));
+    cells[0] = g.name;
+    return cells;
+  }
   std::vector<std::string> cells{g.name, std::to_string(g.usersBoth), std::to_string(g.onlyBefore),
                                  std::to_string(g.onlyAfter)};
   for (const Measure& m : kMeasures) {
@@ -176,11 +184,15 @@ CComparisonPage::CComparisonPage(PeriodComparison comparison, ComparisonTitles t
           LineStyle::Title, d);
   AddLine(measure, "Earlier period: " + titles_.before, LineStyle::Body, d);
   AddLine(measure, "Later period: " + titles_.after, LineStyle::Body, d);
-  AddLine(measure,
-          Printf("Users in both periods: %d; in the earlier period only: %d; in the later period only: %d. "
-                 "The figures are the means over the users in both periods.",
-                 all.usersBoth, all.onlyBefore, all.onlyAfter),
-          LineStyle::Body, d);
+  if (all.hiddenUnder > 0)
+    AddLine(measure, "Users in both periods: " + FewerThanText(all.hiddenUnder) + ". No figures are shown.",
+            LineStyle::Body, d);
+  else
+    AddLine(measure,
+            Printf("Users in both periods: %d; in the earlier period only: %d; in the later period only: %d. "
+                   "The figures are the means over the users in both periods.",
+                   all.usersBoth, all.onlyBefore, all.onlyAfter),
+            LineStyle::Body, d);
 
   // The charts: the whole group's pair, then each group's, a few pairs to a chart.
   const int pairs = static_cast<int>(Pairs().size());
@@ -225,31 +237,36 @@ CComparisonPage::CComparisonPage(PeriodComparison comparison, ComparisonTitles t
   }
 
   const int risen = static_cast<int>(comparison_.risen.size());
-  AddLine(measure, Printf("Users whose risk band rose: %d", risen), LineStyle::Heading, d);
-  if (risen == 0) {
-    AddLine(measure, "   No user in both periods moved to a higher risk band.", LineStyle::Body, d);
+  if (comparison_.risenLeftOutUnder > 0) {
+    AddLine(measure, "Users whose risk band rose", LineStyle::Heading, d);
+    AddLine(measure, "   " + RisenLeftOutNote(comparison_.risenLeftOutUnder), LineStyle::Note, d);
   } else {
-    Item rh;
-    rh.kind = Kind::RisenHeader;
-    rh.top = d;
-    rh.height = 2 * kHeaderLine + 8;
-    d += rh.height;
-    const int risenHeader = static_cast<int>(items_.size());
-    items_.push_back(std::move(rh));
-    for (int i = 0; i < std::min(risen, kMaxRisenListed); ++i) {
-      Item row;
-      row.kind = Kind::RisenRow;
-      row.top = d;
-      row.height = kRowHeight;
-      row.row = i;
-      row.header = risenHeader;
-      d += row.height;
-      items_.push_back(std::move(row));
+    AddLine(measure, Printf("Users whose risk band rose: %d", risen), LineStyle::Heading, d);
+    if (risen == 0) {
+      AddLine(measure, "   No user in both periods moved to a higher risk band.", LineStyle::Body, d);
+    } else {
+      Item rh;
+      rh.kind = Kind::RisenHeader;
+      rh.top = d;
+      rh.height = 2 * kHeaderLine + 8;
+      d += rh.height;
+      const int risenHeader = static_cast<int>(items_.size());
+      items_.push_back(std::move(rh));
+      for (int i = 0; i < std::min(risen, kMaxRisenListed); ++i) {
+        Item row;
+        row.kind = Kind::RisenRow;
+        row.top = d;
+        row.height = kRowHeight;
+        row.row = i;
+        row.header = risenHeader;
+        d += row.height;
+        items_.push_back(std::move(row));
+      }
+      if (risen > kMaxRisenListed)
+        AddLine(measure, Printf("   ... and %d more (the CSV output of the comparison lists them all).",
+                                risen - kMaxRisenListed),
+                LineStyle::Note, d);
     }
-    if (risen > kMaxRisenListed)
-      AddLine(measure, Printf("   ... and %d more (the CSV output of the comparison lists them all).",
-                              risen - kMaxRisenListed),
-              LineStyle::Note, d);
   }
   if (all.onlyBefore + all.onlyAfter > 0)
     AddLine(measure, "Users present in one period only are counted apart and left out of the figures.",
@@ -561,20 +578,27 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
         }
         colors.insert(colors.end(), {kBlack, kBlack, c});
       }
-      const std::vector<std::string> all = RowCells(g);
-      std::vector<std::string> cells;
-      std::vector<common::Color> shown;
-      for (int c : band.cells) {
-        cells.push_back(all[static_cast<size_t>(c)]);
-        shown.push_back(colors[static_cast<size_t>(c)]);
-      }
-      DrawCells(canvas, cells, band.widths, x, y, item.height, whole, &shown, 1);
-      // The separators of the figures' blocks run through the rows too.
-      canvas.SetPen({kSeparator, 2, common::PenStyle::Solid});
-      int cx = x;
-      for (size_t i = 0; i < band.cells.size(); ++i) {
-        if (band.cells[i] >= 4 && (band.cells[i] - 4) % 3 == 0) canvas.Line({cx, y}, {cx, y - item.height});
-        cx += band.widths[i];
+      if (g.hiddenUnder > 0) {
+        // A hidden group: its name, then one text across the figures (narrow cells would break it).
+        const std::vector<int> spans{band.widths[0], band.width - band.widths[0]};
+        DrawCells(canvas, {g.name, FewerThanText(g.hiddenUnder) + " users: no figures are shown"}, spans, x, y,
+                  item.height, whole, &colors);
+      } else {
+        const std::vector<std::string> all = RowCells(g);
+        std::vector<std::string> cells;
+        std::vector<common::Color> shown;
+        for (int c : band.cells) {
+          cells.push_back(all[static_cast<size_t>(c)]);
+          shown.push_back(colors[static_cast<size_t>(c)]);
+        }
+        DrawCells(canvas, cells, band.widths, x, y, item.height, whole, &shown, 1);
+        // The separators of the figures' blocks run through the rows too.
+        canvas.SetPen({kSeparator, 2, common::PenStyle::Solid});
+        int cx = x;
+        for (size_t i = 0; i < band.cells.size(); ++i) {
+          if (band.cells[i] >= 4 && (band.cells[i] - 4) % 3 == 0) canvas.Line({cx, y}, {cx, y - item.height});
+          cx += band.widths[i];
+        }
       }
       canvas.SetPen({{215, 215, 215}, 0, common::PenStyle::Solid});
       canvas.Line({x, y - item.height}, {x + band.width, y - item.height});

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/reportaccumulator.h"
 
 namespace flockview::reportview {
@@ -157,6 +158,12 @@ std::string ComparisonCsv(const PeriodComparison& c, const std::string& fieldNam
   }
   out += "\r\n";
   auto row = [&](const ComparisonGroup& g) {
+    if (g.hiddenUnder > 0) {
+      std::string line = CsvField(g.name);
+      for (size_t i = 0; i < 3 + 3 * std::size(columns) + 3 * 4; ++i) line += "," + UnderCellText(g.hiddenUnder);
+      out += line + "\r\n";
+      return;
+    }
     std::string line = CsvField(g.name) + "," + std::to_string(g.usersBoth) + "," + std::to_string(g.onlyBefore) +
                        "," + std::to_string(g.onlyAfter);
     for (const Column& col : columns) {
@@ -178,6 +185,7 @@ std::string ComparisonCsv(const PeriodComparison& c, const std::string& fieldNam
   };
   for (const ComparisonGroup& g : c.groups) row(g);
   row(c.everybody);
+  if (c.risenLeftOutUnder > 0) out += "\r\n" + CsvField(RisenLeftOutNote(c.risenLeftOutUnder)) + "\r\n";
   if (!c.risen.empty()) {
     out += "\r\nUsers whose risk band rose,Name," + CsvField(fieldName.empty() ? "Group" : fieldName) +
            ",Band before,Band after,Risk before %,Risk after %\r\n";

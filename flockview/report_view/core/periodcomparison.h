@@ -37,6 +37,7 @@ struct ComparisonGroup {
   int onlyBefore = 0;     ///< users present in the earlier period only
   int onlyAfter = 0;      ///< users present in the later period only
   PeriodFigures before, after;
+  int hiddenUnder = 0;    ///< K when the group has fewer than K users and shows no figures
 };
 
 /// A user whose risk band rose (to a riskier band) from the earlier to the later period.
@@ -50,6 +51,7 @@ struct PeriodComparison {
   std::vector<ComparisonGroup> groups;  ///< by group name
   ComparisonGroup everybody;
   std::vector<BandRise> risen;          ///< by group, then login
+  int risenLeftOutUnder = 0;            ///< K when the list is left out under a minimum group size
 };
 
 /// The group of the whole set, "Everybody", and the group of records without a value, "<No Value>".
@@ -72,7 +74,8 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
                                 const std::function<std::string(const CHSRRecord&)>& groupOf);
 
 /// The comparison as CSV: a header line, then one row per group and one for everybody, with the
-/// before, after and change columns of every figure; then the users whose risk band rose.
+/// before, after and change columns of every figure (a hidden group's cells read "<K"); then the
+/// users whose risk band rose, or one line saying the list is left out.
 std::string ComparisonCsv(const PeriodComparison& comparison, const std::string& fieldName);
 
 }  // namespace flockview::reportview

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <ctime>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/vocabulary.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/usertable.h"
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/reportaccumulator.h"
 #include "flockview/report_view/core/reportformat.h"
 
@@ -67,7 +69,40 @@ struct GroupCounts {
   std::array<int, 5> current{};
   double mouseStrain = 0, keyboardStrain = 0;
   int records = 0;
+  std::unordered_set<std::string> logins{};  // the group's users (a record without a login counts alone)
+  int anonymous = 0;
+  int Users() const { return static_cast<int>(logins.size()) + anonymous; }
 };
+
+// Adds group g's counts to into.
+void MergeInto(GroupCounts& into, const GroupCounts& g) {
+  for (size_t i = 0; i < into.risk.size(); ++i) into.risk[i] += g.risk[i];
+  for (size_t i = 0; i < into.breaks.size(); ++i) into.breaks[i] += g.breaks[i];
+  for (size_t i = 0; i < into.current.size(); ++i) into.current[i] += g.current[i];
+  into.mouseStrain += g.mouseStrain;
+  into.keyboardStrain += g.keyboardStrain;
+  into.records += g.records;
+  into.logins.insert(g.logins.begin(), g.logins.end());
+  into.anonymous += g.anonymous;
+}
+
+// The groups a chart shows under the minimum group size k: the groups of k users or more, then the
+// small ones merged into one "Other" group when that has k users; note says when it was left out.
+std::vector<GroupCounts> ShownGroups(std::vector<GroupCounts> groups, int k, std::string* note) {
+  std::vector<int> users;
+  for (const GroupCounts& g : groups) users.push_back(g.Users());
+  const MinGroupPlan plan = PlanMinGroups(users, k);
+  *note = plan.note;
+  if (plan.merged.empty()) return groups;
+  std::vector<GroupCounts> shown;
+  for (size_t i : plan.kept) shown.push_back(std::move(groups[i]));
+  if (plan.otherShown) {
+    GroupCounts other{OtherGroupName(k)};
+    for (size_t i : plan.merged) MergeInto(other, groups[i]);
+    shown.push_back(std::move(other));
+  }
+  return shown;
+}
 
 struct ChartCounters {
   std::array<int, 4> risk{};
@@ -135,6 +170,10 @@ void Count(ChartCounters& c, const CHSRRecord& r, const ReportContext& ctx) {
     if (added) c.groups[slot].push_back(GroupCounts{*name});
     GroupCounts& g = c.groups[slot][it->second];
     ++g.records;
+    if (r.networkLogin.empty())
+      ++g.anonymous;
+    else
+      g.logins.insert(r.networkLogin);
     ++g.risk[static_cast<size_t>(risk)];
     ++g.breaks[static_cast<size_t>(brk)];
     if (surveyed && cp <= 4) ++g.current[static_cast<size_t>(cp)];
@@ -219,9 +258,11 @@ void AddCharts(RecordReport& report, ChartCounters& c, const ReportContext& ctx,
     const ReportContext::CompareField& field = ctx.compare[slot];
     if (slot == 1 && !field.Chosen()) continue;
     const std::string name = field.Chosen() ? field.name : kSelectCompareField;
-    auto& groups = c.groups[slot];
-    std::sort(groups.begin(), groups.end(),
+    std::sort(c.groups[slot].begin(), c.groups[slot].end(),
               [](const GroupCounts& a, const GroupCounts& b) { return a.name < b.name; });
+    std::string privacyNote;
+    const std::vector<GroupCounts> groups = ShownGroups(std::move(c.groups[slot]), ctx.minGroup, &privacyNote);
+    const size_t firstBar = report.bars.size();
     const std::string none = field.Chosen() ? "" : kSelectCompareField;
     report.bars.push_back(CountBars("Population Risk by " + name, groups, &GroupCounts::risk, kRiskBars, none));
     report.bars.back().colors = kRiskColors;
@@ -244,6 +285,11 @@ void AddCharts(RecordReport& report, ChartCounters& c, const ReportContext& ctx,
     mouse.colors = kbd.colors = {kBlue};
     report.bars.push_back(std::move(mouse));
     report.bars.push_back(std::move(kbd));
+    for (size_t i = firstBar; i < report.bars.size(); ++i) {
+      BarChartData& bars = report.bars[i];
+      bars.note = privacyNote;
+      if (bars.groups.empty() && bars.emptyText.empty()) bars.emptyText = privacyNote;
+    }
   }
 }
 
@@ -513,6 +559,7 @@ void ReportContext::ReadSettings(CAppConfig& config) {
         config.Store().MachineReadString("Reports", "Quest" + std::to_string(i + 1), defaults[i]));
   useOverallBreakCompliance = config.ReadNumber("UseOverallBreakCompliance", 1) != 0;
   dataFilesEnabled = config.DataFilesEnabled();
+  minGroup = config.MinGroupSize();
 }
 
 std::string PeriodText(const std::string& databasePath, bool dataFilesEnabled) {

@@ -39,6 +39,8 @@ struct ReportContext {
   /// The three questions (Quest1..Quest3) and the contact text (Quest4), ampersands removed.
   std::array<std::string, 4> questions = DefaultQuestions();
   bool useOverallBreakCompliance = true;  ///< UseOverallBreakCompliance
+  /// Groups of fewer users are not charted on their own (MinGroupSize; 0 = off).
+  int minGroup = 0;
   /// Medical care response of a code (default: the vocabulary's, reading its setting).
   std::function<std::string(int)> medicalCareText;
 
@@ -48,7 +50,8 @@ struct ReportContext {
   static std::vector<HrColumn> HrColumnsOf(const std::vector<std::string>& header);
   /// The compare slot of a header name (case-insensitive); rowColumn -1 when no cell has it.
   static CompareField CompareFieldOf(const std::vector<std::string>& header, const std::string& name);
-  /// Reads the question texts (section "Reports") and UseOverallBreakCompliance; keeps the rest.
+  /// Reads the question texts (section "Reports"), UseOverallBreakCompliance and MinGroupSize; keeps
+  /// the rest.
   void ReadSettings(CAppConfig& config);
 };
 
@@ -88,6 +91,7 @@ struct BarChartData {
   double overallAverage = 0;  ///< 0 = none
   std::string emptyText;      ///< shown instead of the bars when there is no group
   std::vector<common::Color> colors;  ///< one per series
+  std::string note{};                 ///< shown under the chart ("" = none)
 };
 
 /// Text shown in a chart title when a compare slot has no column chosen.

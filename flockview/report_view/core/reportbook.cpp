@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "flockview/report_view/core/mingroup.h"
+
 namespace flockview::reportview {
 
 std::string BookFileName(const std::string& value, std::set<std::string>& taken) {
@@ -56,6 +58,11 @@ RecordReport ContentsPage(const std::vector<ReportBookEntry>& entries, const std
   page.lines.push_back({"", 0, LineStyle::Body});
   page.lines.push_back({"Contents:", 0, LineStyle::Heading});
   for (const ReportBookEntry& e : entries) {
+    if (e.hiddenUnder > 0) {
+      page.lines.push_back({"   " + e.group + ": " + FewerThanText(e.hiddenUnder) + " users \u2014 not reported", 0,
+                            LineStyle::Body});
+      continue;
+    }
     char line[512];
     std::snprintf(line, sizeof line, "   %s: %zu user%s  (%s)", e.group.c_str(), e.records.size(),
                   e.records.size() == 1 ? "" : "s", e.fileName.c_str());

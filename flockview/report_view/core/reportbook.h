@@ -14,6 +14,7 @@ struct ReportBookEntry {
   std::string group;     ///< the column's value; "Everybody" for the whole set
   std::string fileName;  ///< safe file name of its report, ".pdf" included
   std::vector<const CHSRRecord*> records;
+  int hiddenUnder = 0;   ///< K when the group has fewer than K users: no report, no file, no records
 };
 
 /// A file name for a group's report that is safe for any value: no folder separators, control
@@ -26,7 +27,8 @@ std::string BookFileName(const std::string& value, std::set<std::string>& taken)
 std::vector<ReportBookEntry> PlanReportBook(const std::vector<const CHSRRecord*>& records,
                                             const std::function<std::string(const CHSRRecord&)>& groupOf);
 
-/// The contents page: a title, the column, the period, and one line per report (group, users, file).
+/// The contents page: a title, the column, the period, and one line per report (group, users, file);
+/// a hidden group's line reads "fewer than K users — not reported".
 RecordReport ContentsPage(const std::vector<ReportBookEntry>& entries, const std::string& column,
                           const std::string& period);
 

@@ -99,6 +99,7 @@ CBarGroup CReportLayout::MakeBar(const BarChartData& data) const {
   bars.title = data.title;
   bars.emptyText = data.emptyText;
   bars.overallAverage = data.overallAverage;
+  bars.extraNote = data.note;
   for (size_t i = 0; i < data.series.size(); ++i)
     bars.series.push_back({data.series[i], i < data.colors.size() ? data.colors[i] : common::Color{100, 100, 100}});
   for (const BarGroupData& g : data.groups) bars.groups.push_back({g.name, g.values, g.total});
