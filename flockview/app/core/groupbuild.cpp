@@ -136,7 +136,7 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
                                 platform::UserInteraction* asker) {
   if (users_->IsLoaded()) return true;
   progress.Stage("Loading User Database", 0);
-  UserTableConfig tc;
+  UserTableConfig tc = ConfiguredUserTable(config_);
   tc.demo = config_.IsDemo();
   if (tc.demo) {
     if (hooks_.prepareDemo) {
@@ -150,15 +150,9 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
       demo.Prepare();
     }
     tc.hrLocation = config_.WorkFolder() + "/" + kDemoLibraryName;
-  } else {
-    tc.hrLocation = config_.HRDataFile();
-    tc.hrEncoded = config_.HRDataFileEncoded();
-    tc.rightsFile = config_.RightsFileSetting();
+    tc.hrEncoded = false;
+    tc.rightsFile.clear();
   }
-  tc.dataFolder = config_.DataFolder();
-  tc.downloadFolder = config_.WorkFolder();
-  tc.blankValue = config_.BlankValue();
-  tc.progressRange = config_.LastHRDataRecCount();
   tc.progress = &progress;
   UserTableLoadResult loaded = users_->Load(tc, talk);
   return loaded.ok;

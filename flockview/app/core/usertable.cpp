@@ -1,5 +1,7 @@
 #include "flockview/app/core/usertable.h"
 
+#include "flockview/app/core/appconfig.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -195,6 +197,18 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   loaded_ = true;
   result.ok = true;
   return result;
+}
+
+UserTableConfig ConfiguredUserTable(CAppConfig& config) {
+  UserTableConfig tc;
+  tc.hrLocation = config.HRDataFile();
+  tc.hrEncoded = config.HRDataFileEncoded();
+  tc.rightsFile = config.RightsFileSetting();
+  tc.dataFolder = config.DataFolder();
+  tc.downloadFolder = config.WorkFolder();
+  tc.blankValue = config.BlankValue();
+  tc.progressRange = config.LastHRDataRecCount();
+  return tc;
 }
 
 std::optional<std::string> LoginOfDataFile(const std::string& fileName) {
