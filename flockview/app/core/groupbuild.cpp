@@ -88,6 +88,8 @@ struct CGroupBuild::FileJob {
   std::string path;
   std::string login;
   std::shared_ptr<CUserRow> row;  // null when the user has no HR row
+  struct stat looked {};          // the file as the user table saw it (when looked)
+  bool hasLook = false;
   std::vector<PeriodReadResult> results;  // one per period written
 };
 
@@ -263,6 +265,7 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
     }
     from.clear();
   };
+  tableFresh_ = !users_->IsLoaded();
   if (!LoadUserTable(progress, talk, asker)) {
     for (BuildOutcome& outcome : outcomes) outcome.path = kLoadFailed;
     hand(outcomes.front(), notices_);
@@ -315,30 +318,39 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
 // Step 1: the user data files that qualify, in folder order: not inactive, named like a login, and
 // of a user the rights show.
 std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
-  const bool ignoreInactive = config_.ReadNumber("IgnoreInactiveUsers", 1) != 0;
-  const int inactiveDays = config_.ReadNumber("IgnoreInactiveUsersThresholdDays", 120);
-  const std::string folder = config_.DataFolder();
+  const std::string& folder = settings_.dataFolder;
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   std::vector<FileJob> jobs;
   for (const std::string& name : common::ListFolder(folder).FileNames()) {
     if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
+    std::optional<std::string> login = LoginOfDataFile(name);
+    std::shared_ptr<CUserRow> row = login ? users_->FindRow(*login) : nullptr;
+    // The user table of this build looked at its users' files a moment ago; others are looked at here.
     int64_t mtime = 0;
-    if (!ModifiedTime(filePath, &mtime)) continue;
-    if (ignoreInactive && (now - mtime) / 86400 >= inactiveDays) {
+    const bool looked = tableFresh_ && row && row->lastWrite >= 0 && name == row->Login() + ".tid";
+    if (looked)
+      mtime = row->lastWrite;
+    else if (!ModifiedTime(filePath, &mtime))
+      continue;
+    if (settings_.ignoreInactive && (now - mtime) / 86400 >= settings_.inactiveDays) {
       ++inactiveSkipped_;
       continue;
     }
     ++filesCounted_;
-    std::optional<std::string> login = LoginOfDataFile(name);
     if (!login) continue;
-    std::shared_ptr<CUserRow> row = users_->FindRow(*login);
     const CAccessRights* rights = users_->Rights();
     const bool visible = row ? row->visible : (rights && rights->unknownVisible);
     if (!visible) continue;
     FileJob job;
     job.path = filePath;
     job.login = *login;
+    if (looked) {
+      job.hasLook = true;
+      job.looked.st_mode = S_IFREG | 0644;
+      job.looked.st_size = static_cast<off_t>(row->lastSize);
+      job.looked.st_mtime = static_cast<time_t>(row->lastWrite);
+    }
     job.row = std::move(row);
     jobs.push_back(std::move(job));
   }
@@ -350,7 +362,7 @@ void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end
                             std::vector<std::unique_ptr<CPeriodReader>>& readers) {
   std::atomic<size_t> next{begin};
   auto work = [&](CPeriodReader* reader) {
-    for (size_t i = next++; i < end; i = next++) reader->ReadAll(jobs[i].path, jobs[i].results);
+    for (size_t i = next++; i < end; i = next++) reader->ReadAll(jobs[i].path, jobs[i].results, jobs[i].hasLook ? &jobs[i].looked : nullptr);
   };
   std::vector<std::thread> helpers;
   for (size_t t = 1; t < readers.size() && t < end - begin; ++t) helpers.emplace_back(work, readers[t].get());
@@ -361,11 +373,11 @@ void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end
 
 // Step 3: relative inactivity: too few days with data, or too little work on them, omits the user.
 bool CGroupBuild::KeepsUser(const PeriodReadResult& result, int daysInPeriod) const {
-  if (config_.ReadNumber("IgnoreRelInactive", 1) == 0) return true;
+  if (!settings_.ignoreRelInactive) return true;
   const PeriodSummary& s = result.summary;
   const int n = s.daysWithData;
-  const int relDays = config_.ReadNumber("IgnoreRelInactiveDays", 5);
-  const int relMins = config_.ReadNumber("IgnoreRelInactiveMins", 5);
+  const int relDays = settings_.relInactiveDays;
+  const int relMins = settings_.relInactiveMins;
   return !(n == 0 || static_cast<double>(n) / daysInPeriod < relDays / 100.0 ||
            static_cast<int32_t>(s.workSecs) / n / 60 < relMins);
 }
@@ -479,6 +491,13 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   }
 
   inactiveSkipped_ = usersOmitted_ = filesCounted_ = usersWritten_ = 0;
+  // The settings of this build, once: never from the registry again inside the loops.
+  settings_.ignoreInactive = config_.ReadNumber("IgnoreInactiveUsers", 1) != 0;
+  settings_.inactiveDays = config_.ReadNumber("IgnoreInactiveUsersThresholdDays", 120);
+  settings_.ignoreRelInactive = config_.ReadNumber("IgnoreRelInactive", 1) != 0;
+  settings_.relInactiveDays = config_.ReadNumber("IgnoreRelInactiveDays", 5);
+  settings_.relInactiveMins = config_.ReadNumber("IgnoreRelInactiveMins", 5);
+  settings_.dataFolder = config_.DataFolder();
   std::vector<FileJob> jobs = QualifyingFiles();
   progress.Stage("Processing User Data Files", static_cast<int64_t>(jobs.size()));
 
@@ -539,7 +558,15 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
     f->outcome->filesCounted = filesCounted_;
     f->outcome->usersWritten = usersWritten_ = f->usersWritten;
     f->outcome->usersOmitted = usersOmitted_ = f->usersOmitted;
+    std::lock_guard lock(exclusionsMutex_);
+    exclusions_[platform::ToNativePath(f->path)] = {inactiveSkipped_, f->usersOmitted};
   }
+}
+
+std::pair<int, int> CGroupBuild::ExclusionsOf(const std::string& path) const {
+  std::lock_guard lock(exclusionsMutex_);
+  const auto found = exclusions_.find(platform::ToNativePath(path));
+  return found == exclusions_.end() ? std::pair<int, int>{0, 0} : found->second;
 }
 
 void CGroupBuild::CleanCache(bool refresh) {

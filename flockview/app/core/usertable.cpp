@@ -37,6 +37,7 @@ const char* const kHRLockedText =
 void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
   row.SetColumn(1, kUnknownText);
   row.lastUsage = 0;
+  row.lastWrite = row.lastSize = -1;
   const std::string& login = row.Login();
   // A login names a file in the data folder, never a path elsewhere.
   if (dataFolder.empty() || login.empty() || login.find('/') != std::string::npos || login == "." ||
@@ -45,6 +46,10 @@ void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
   std::string path = platform::ToNativePath(dataFolder) + "/" + login + ".tid";
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode)) {
+    row.lastWrite = static_cast<int64_t>(st.st_mtime);
+    row.lastSize = static_cast<int64_t>(st.st_size);
+  }
   std::time_t t = st.st_mtime;
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return;

@@ -248,8 +248,10 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     }
     return columns;
   };
+  // The counts of the database on screen, not of the last build.
   hooks.exclusionCounts = [this] {
-    return std::make_pair(d_->build.InactiveUsersSkipped(), d_->build.UsersOmitted());
+    return d_->frame && d_->frame->Database().Loaded() ? d_->build.ExclusionsOf(d_->frame->Database().Path())
+                                                       : std::pair<int, int>{0, 0};
   };
   hooks.userDataFolder = [this] { return d_->config.DataFolder(); };
   hooks.spawn = d.options.spawn;
