@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "common/fileutils.h"
 #include "common/settingsstore.h"
@@ -115,14 +113,8 @@ int ReportMode(HeadlessIo& io) {
   }
   std::string presetText;
   if (hasFind) {
-    const std::string presetPath = io.args.Value("--find");
-    if (!common::IsReadable(presetPath) || common::IsFolder(presetPath))
-      return io.Fail("cannot read the preset '" + presetPath + "': " + common::LastOpenText());
-    std::ifstream in(presetPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) return io.Fail("cannot read the preset '" + presetPath + "'");
-    presetText = text.str();
+    if (std::string why = session::ReadPresetFile(io.args.Value("--find"), presetText); !why.empty())
+      return io.Fail(why);
   }
   std::vector<std::string> compareNames;
   if (io.args.Has("--compare")) {

@@ -40,10 +40,7 @@ bool EndsWith(const char* text, const char* tail) {
 
 void Count(const char* path) {
   if (!g_counting || !path) return;
-  if (EndsWith(path, ".tid")) {
-    ++g_dataFileLooks;
-    if (std::getenv("SHOW_LOOKS")) std::fprintf(stderr, "look %s\n", path);
-  }
+  if (EndsWith(path, ".tid")) ++g_dataFileLooks;
   if (EndsWith(path, ".reg")) ++g_hiveLooks;
 }
 
