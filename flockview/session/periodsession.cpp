@@ -53,7 +53,6 @@ SessionSettings SessionSettings::Read(CAppConfig& config) {
   s.dataFilesEnabled = config.DataFilesEnabled();
   s.hideResolved = config.ReadNumber("HideResolved", 0) != 0;
   s.userTable = ConfiguredUserTable(config);
-  s.presetsFolder = find::PresetsFolder(store);
   s.compareFields = {config.ReadString("CompField0", "Location"), config.ReadString("CompField1", "Department")};
   s.misc = find::MiscTexts::Read(store);
   return s;
@@ -223,6 +222,7 @@ PresetFindOutcome CPeriodSession::ApplyPreset(const std::string& presetText, fin
   run.now = now ? now : static_cast<int64_t>(std::time(nullptr));
   run.dataFilesEnabled = settings_.dataFilesEnabled;
   run.hideResolved = hideResolved;
+  if (settings_.presetsFolder.empty()) settings_.presetsFolder = find::PresetsFolder(config_.Store());
   run.presetsFolder = settings_.presetsFolder;
   find::FindResult result = find::RunFind(criteria, find_, run, *records_, found_);
   const find::FindDescription& d = result.start.description;

@@ -39,6 +39,8 @@ struct SessionSettings {
   bool dataFilesEnabled = true;
   bool hideResolved = false;          ///< HideResolved
   UserTableConfig userTable;          ///< the configured HR data, rights and folders
+  /// The presets folder (where a find keeps its recent searches); "" until the first find asks
+  /// for it, as finding it makes the folder.
   std::string presetsFolder;
   std::array<std::string, 2> compareFields{"Location", "Department"};  ///< CompField0, CompField1
   find::MiscTexts misc = find::MiscTexts::Defaults();
