@@ -45,7 +45,8 @@ test-core: core
 # The tests of code that starts threads, under ThreadSanitizer (core only, only the targets they need).
 TSAN_TESTS := platform_progress platform_jobrunner common_fileutils flockview_app_groupbuild \
   flockview_reports_hsrdatabase flockview_app_windowjobs flockview_find_findrun \
-  flockview_report_view_periodtrend service_connectionguard service_webservice
+  flockview_report_view_periodtrend flockview_session_periodsession service_connectionguard \
+  service_webservice
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENVORA_WITH_QT=OFF \
 	  -DTENVORA_TSAN=ON -DTENVORA_BENCH=OFF

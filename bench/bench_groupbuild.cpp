@@ -1,16 +1,22 @@
 // bench-libs: tenvora_flockview_core
 //
 // Group database build of the large demo company (3000 employees, a year of records each) for its
-// default period, against reading the same data files with `cat` into /dev/null in the same run
-// (both from the page cache), plus the reuse of the cached period file and the peak memory.
+// default period, against reading the same data files with `cat` into /dev/null and with a plain
+// read on two threads in the same run (all from the page cache), plus the whole program
+// (`flockview --build --force`, target: at most 2 x the two-thread read), the reuse of the cached
+// period file and the peak memory.
 //
-// Usage: bench_groupbuild [--users N] [--keep DIR]
-//   --keep DIR   make the company in DIR once and reuse it on later runs
+// Usage: bench_groupbuild [--users N] [--keep DIR] [--program PATH]
+//   --keep DIR      make the company in DIR once and reuse it on later runs
+//   --program PATH  the flockview program (default: ../flockview/flockview beside this benchmark)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +28,7 @@
 #include "flockview/app/core/democompany.h"
 #include "flockview/app/core/groupbuild.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
 
@@ -68,14 +75,70 @@ double ReadSeconds(const std::string& folder, long long* bytes) {
   return Seconds(start);
 }
 
+// The same read split over two threads (files taken in turn); seconds taken.
+double ReadSecondsTwoThreads(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".tid") files.push_back(entry.path());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    std::vector<char> buffer(1 << 20);
+    for (size_t i = next++; i < files.size(); i = next++) {
+      FILE* f = std::fopen(files[i].c_str(), "rb");
+      if (!f) continue;
+      while (std::fread(buffer.data(), 1, buffer.size(), f) > 0) {
+      }
+      std::fclose(f);
+    }
+  };
+  const auto start = Clock::now();
+  std::thread helper(work);
+  work();
+  helper.join();
+  return Seconds(start);
+}
+
+// Runs the program with args (stdout and stderr to /dev/null); seconds taken, -1 when it failed.
+double ProgramSeconds(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (FILE* null = std::fopen("/dev/null", "w")) {
+      dup2(fileno(null), 1);
+      dup2(fileno(null), 2);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = Seconds(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+std::string IsoDate(int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int users = 3000;
   std::string keep;
+  std::string program = std::filesystem::path(argv[0]).parent_path().string() + "/../flockview/flockview";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--users") users = std::atoi(argv[i + 1]);
     if (std::string(argv[i]) == "--keep") keep = argv[i + 1];
+    if (std::string(argv[i]) == "--program") program = argv[i + 1];
   }
   testsupport::SetUpPrivateEnvironment();
   const std::string work = keep.empty() ? testsupport::MakeTempDir("company") : keep;
@@ -98,6 +161,7 @@ int main(int argc, char** argv) {
   const double cat = CatSeconds(work);
   long long bytes = 0;
   const double plainRead = ReadSeconds(work, &bytes);
+  const double twoThreads = ReadSecondsTwoThreads(work);
   const long rssBefore = PeakRssKb();
 
   flockview::CGroupBuild build(config, ui);
@@ -120,12 +184,36 @@ int main(int argc, char** argv) {
   for (int i = 0; i < reuses; ++i) build.Build(period.from, period.to, false);
   const double reuse = Seconds(start) / reuses;
 
+  // The whole program on the same company: the demo library as the HR data file, every user shown.
+  double whole = -1;
+  if (access(program.c_str(), X_OK) == 0) {
+    platform::Registry::Default().SetString(platform::Hive::CurrentUser, flockview::kFlockviewKey, "Access", "");
+    FILE* rights = std::fopen((work + "/UMAccess.txt").c_str(), "w");
+    if (rights) {
+      std::fprintf(rights, "%s,+\n", platform::UserName().c_str());
+      std::fclose(rights);
+    }
+    const std::string out = testsupport::MakeTempDir("programwork");
+    const std::vector<std::string> args = {"--build", "--force", "--data", work, "--work", out,
+                                           "--hr", work + "/demouserlib.txt", "--from", IsoDate(period.from),
+                                           "--to", IsoDate(period.to), "--quiet"};
+    ProgramSeconds(program, args);  // the program's own pages in the cache too
+    whole = ProgramSeconds(program, args);
+  }
+
   std::printf("period file: %s (%d users written, %d files read)\n", path.c_str(), build.UsersWritten(),
               users);
   std::printf("cat of the data files:        %8.1f ms\n", cat * 1000);
   std::printf("plain read of the same files:  %8.1f ms   (%.0f MB, one thread)\n", plainRead * 1000,
               bytes / 1e6);
-  std::printf("build, all cores:             %8.1f ms   ratio to cat %.2f\n", full * 1000, full / cat);
+  std::printf("plain read, two threads:       %8.1f ms\n", twoThreads * 1000);
+  std::printf("build, all cores:             %8.1f ms   ratio to cat %.2f, to the two-thread read %.2f\n",
+              full * 1000, full / cat, full / twoThreads);
+  if (whole >= 0)
+    std::printf("flockview --build --force:    %8.1f ms   ratio to the two-thread read %.2f (target <= 2)\n",
+                whole * 1000, whole / twoThreads);
+  else
+    std::printf("flockview --build --force:    not measured (no program at %s, or it failed)\n", program.c_str());
   std::printf("build, one thread:            %8.1f ms   ratio to cat %.2f\n", single * 1000, single / cat);
   std::printf("reuse of the period file:     %8.3f ms   (target < 50 ms)\n", reuse * 1000);
   std::printf("peak memory: %ld KiB before the builds, %ld KiB after (growth %ld KiB)\n", rssBefore,

@@ -32,11 +32,15 @@ layer_of() {
     flockview/app/ui/*)  # the application's windows bring every subsystem together
       local all="" s
       for s in "${subsystems[@]}"; do all+="flockview/$s/core/|flockview/$s/ui/|"; done
-      echo "^($base|widgets/|${all%|}) 1" ;;
+      echo "^($base|widgets/|${all}flockview/session/) 1" ;;
     flockview/cli/*)
       local layers="" s
       for s in "${subsystems[@]}"; do layers+="flockview/$s/core/|flockview/$s/ui/|"; done
-      echo "^($base|widgets/|${layers}flockview/cli/) 1" ;;
+      echo "^($base|widgets/|${layers}flockview/session/|flockview/cli/) 1" ;;
+    flockview/session/*)  # the period session: above every core subsystem, no Qt
+      local cores="" s
+      for s in "${subsystems[@]}"; do cores+="flockview/$s/core/|"; done
+      echo "^($base|${cores}flockview/session/) 0" ;;
     flockview/*/core/* | flockview/*/ui/*)
       local sub=${f#flockview/} kind allowed="$base" s
       kind=${sub#*/}; kind=${kind%%/*}; sub=${sub%%/*}

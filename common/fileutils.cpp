@@ -1,5 +1,6 @@
 #include "common/fileutils.h"
 #include "common/openfailure.h"
+#include "common/openedfile.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -49,6 +50,10 @@ std::array<OpenSlot, kOpenFileSlots>& Slots() {
 }
 
 thread_local std::string t_lastOpenText;
+// What the last successful open for reading on this thread saw of its file (see OpenedFileStat).
+thread_local FILE* t_lastOpened = nullptr;
+thread_local struct stat t_lastOpenedStat {};
+thread_local bool t_lastOpenedHasStat = false;
 thread_local int t_lastOpenError = 0;
 thread_local std::string t_writableReport;
 
@@ -150,32 +155,80 @@ FILE* LoggedOpen(const std::string& path, const char* mode, OpenDiagnosis* diagn
   return file;
 }
 
+FILE* LoggedOpenLooked(const std::string& path, const struct stat& looked) {
+  if (path.empty()) return nullptr;
+  if (!S_ISREG(looked.st_mode)) return LoggedOpen(path, "rb");
+  if (OnMainThread()) FlushOpenFailureNote();
+  errno = 0;
+  FILE* file = nullptr;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  t_lastOpenError = fd >= 0 ? 0 : (errno ? errno : EINVAL);
+  if (fd >= 0) {
+    file = ::fdopen(fd, "rb");
+    if (!file) {
+      t_lastOpenError = errno ? errno : EINVAL;
+      ::close(fd);
+    }
+  }
+  if (!file) {
+    NoteOpenFailure(path, "rb", t_lastOpenError);
+    return nullptr;
+  }
+  t_lastOpenText = "Open successful";
+  t_lastOpened = file;
+  t_lastOpenedStat = looked;
+  t_lastOpenedHasStat = true;
+  Record(file, path);
+  return file;
+}
+
 FILE* LoggedOpen(const std::string& path, const char* mode) {
   if (path.empty() || !mode) return nullptr;
   if (OnMainThread()) FlushOpenFailureNote();
   std::string nativeMode;
   for (const char* c = mode; *c; ++c)
     if (*c != 't') nativeMode += *c;
-  // A file to read must be a regular file: a FIFO would wait for a writer and a device may never end.
-  struct stat target {};
-  if (nativeMode[0] == 'r' && nativeMode.find('+') == std::string::npos &&
-      ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-    t_lastOpenError = platform::kNotARegularFile;
-    NoteOpenFailure(path, mode, t_lastOpenError);
-    return nullptr;
-  }
   errno = 0;
-  FILE* file = std::fopen(path.c_str(), nativeMode.c_str());
-  t_lastOpenError = file ? 0 : (errno ? errno : EINVAL);
-  // A folder opens for reading here, but it is no file: it fails as it does for writing.
+  FILE* file = nullptr;
   struct stat st {};
-  if (file && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(file);
-    file = nullptr;
-    t_lastOpenError = EISDIR;
+  bool haveStat = false;
+  if (nativeMode[0] == 'r' && nativeMode.find('+') == std::string::npos) {
+    // A file to read must be a regular file: a FIFO would wait for a writer and a device may never
+    // end. Opened without waiting, then looked at once through the descriptor (no second look by
+    // name, which could name another file by then).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    t_lastOpenError = fd >= 0 ? 0 : (errno ? errno : EINVAL);
+    if (fd >= 0) {
+      if (::fstat(fd, &st) != 0) {
+        t_lastOpenError = errno ? errno : EIO;
+      } else if (S_ISDIR(st.st_mode)) {
+        t_lastOpenError = EISDIR;  // a folder is no file: it fails as it does for writing
+      } else if (!S_ISREG(st.st_mode)) {
+        t_lastOpenError = platform::kNotARegularFile;
+      } else {
+        haveStat = true;
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        file = ::fdopen(fd, nativeMode.c_str());
+        if (!file) t_lastOpenError = errno ? errno : EINVAL;
+      }
+      if (!file) ::close(fd);
+    }
+  } else {
+    file = std::fopen(path.c_str(), nativeMode.c_str());
+    t_lastOpenError = file ? 0 : (errno ? errno : EINVAL);
+    // A folder opens for reading here, but it is no file: it fails as it does for writing.
+    if (file && ::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(file);
+      file = nullptr;
+      t_lastOpenError = EISDIR;
+    }
   }
   if (file) {
     t_lastOpenText = "Open successful";
+    t_lastOpened = file;
+    t_lastOpenedStat = st;
+    t_lastOpenedHasStat = haveStat;
     Record(file, path);
     return file;
   }
@@ -183,8 +236,15 @@ FILE* LoggedOpen(const std::string& path, const char* mode) {
   return nullptr;
 }
 
+bool OpenedFileStat(FILE* file, struct stat* st) {
+  if (!file || file != t_lastOpened || !t_lastOpenedHasStat) return false;
+  *st = t_lastOpenedStat;
+  return true;
+}
+
 void LoggedClose(FILE* file) {
   if (!file) return;
+  if (file == t_lastOpened) t_lastOpened = nullptr;
   Unrecord(file);
   std::fclose(file);
 }

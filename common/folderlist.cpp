@@ -32,7 +32,15 @@ FolderListing ListFolder(const std::string& folder) {
     if (name == "." || name == "..") continue;
     FolderEntry entry{name, FolderEntry::Kind::Other};
     struct stat st {};
-    if (::fstatat(fd, name.c_str(), &st, 0) == 0) {
+    // The folder tells the kind of most entries; a symbolic link (its target's kind) or a file
+    // system that does not tell is looked at.
+    if (e->d_type == DT_REG) {
+      entry.kind = FolderEntry::Kind::File;
+    } else if (e->d_type == DT_DIR) {
+      entry.kind = FolderEntry::Kind::Folder;
+    } else if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) {
+      entry.kind = FolderEntry::Kind::Other;
+    } else if (::fstatat(fd, name.c_str(), &st, 0) == 0) {
       if (S_ISREG(st.st_mode))
         entry.kind = FolderEntry::Kind::File;
       else if (S_ISDIR(st.st_mode))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/fileutils.h"
+#include "common/openedfile.h"
 #include "platform/safewrite.h"
 #include "common/localdays.h"
 
@@ -95,7 +96,9 @@ class ByteSource {
   ByteSource(FILE* f, bool direct) : f_(f), fd_(direct ? fileno(f) : -1) {
     const int fd = fileno(f);
     struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // A file the loader opened was looked at by the open; no second look.
+    const bool known = direct && OpenedFileStat(f, &st);
+    if (fd >= 0 && (known || fstat(fd, &st) == 0) && S_ISREG(st.st_mode) && st.st_size > 0) {
       size_ = static_cast<uint64_t>(st.st_size);
       if (!direct) {
         const off_t pos = ftello(f);
@@ -252,6 +255,14 @@ std::string UserDataFile::Load(const std::string& path, bool repair, std::option
   return LoadWithMode(path, repair, from, to, false);
 }
 
+std::string UserDataFile::LoadLooked(const std::string& path, const struct stat& looked,
+                                     std::optional<uint32_t> from, std::optional<uint32_t> to) {
+  looked_ = &looked;
+  std::string error = LoadWithMode(path, false, from, to, false);
+  looked_ = nullptr;
+  return error;
+}
+
 std::string UserDataFile::LoadDay(const std::string& path, uint32_t day, bool repair) {
   return LoadWithMode(path, repair, day, day, true);
 }
@@ -259,7 +270,7 @@ std::string UserDataFile::LoadDay(const std::string& path, uint32_t day, bool re
 std::string UserDataFile::LoadWithMode(const std::string& path, bool repair,
                                        std::optional<uint32_t> from, std::optional<uint32_t> to,
                                        bool singleDay) {
-  FILE* f = LoggedOpen(path, "rb");
+  FILE* f = looked_ ? LoggedOpenLooked(path, *looked_) : LoggedOpen(path, "rb");
   if (!f) {
     ResetForLoad(singleDay);
     if (!FileExists(path)) return kErrNoFile;

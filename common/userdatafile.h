@@ -15,6 +15,8 @@
 
 #include "common/dailyrecord.h"
 
+struct stat;  // <sys/stat.h>
+
 namespace common {
 
 /// The 2040-byte header of the current format, laid out as in the file. Text fields are zero-terminated
@@ -76,6 +78,10 @@ class UserDataFile {
   std::string Load(const std::string& path, bool repair = false,
                    std::optional<uint32_t> from = std::nullopt,
                    std::optional<uint32_t> to = std::nullopt);
+  /// Load of a file that the caller looked at a moment ago (looked: its stat): the file is opened
+  /// and read without a second look.
+  std::string LoadLooked(const std::string& path, const struct stat& looked, std::optional<uint32_t> from,
+                         std::optional<uint32_t> to);
   /// Single-day loading: keeps only the records of that day (day = a local midnight) and fills the
   /// previous-day record with the last record before it.
   std::string LoadDay(const std::string& path, uint32_t day, bool repair = false);
@@ -141,6 +147,7 @@ class UserDataFile {
   static uint32_t PackVersion(uint32_t major, uint32_t minor, uint32_t build, uint8_t letter = 0);
 
  private:
+  const struct stat* looked_ = nullptr;  // during LoadLooked
   void Reserve(size_t records);
   void ResetForLoad(bool singleDay);
   std::string LoadWithMode(const std::string& path, bool repair, std::optional<uint32_t> from,

@@ -15,6 +15,8 @@
 #include "flockview/report_view/core/periodcomparison.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/session/periodsession.h"
+#include "platform/progress.h"
 #if defined(TENVORA_HAVE_REPORT_UI)
 #include "flockview/report_view/ui/reportrender.h"
 #endif
@@ -68,13 +70,18 @@ int CompareMode(HeadlessIo& io) {
 
   // The earlier period is the --vs one; both are built (or reused) in one pass over the user data
   // files, then read with their user rows.
-  CGroupBuild build(config, console);
+  session::CPeriodSession period(config);
+  CGroupBuild& build = period.GroupBuild(console);
   HsrRecordList periods[2];
   const std::vector<BuildPeriod> ranges = {{dates[2], dates[3]}, {dates[0], dates[1]}};
-  const std::vector<std::string> paths = build.BuildPeriods(ranges, a.Has("--force"));
+  std::vector<BuildOutcome> outcomes;
+  {
+    platform::Progress progress(&console.Sink());
+    outcomes = period.BuildPeriods(ranges, a.Has("--force"), progress, console);
+  }
   console.Line().End();
   for (int p = 0; p < 2; ++p) {
-    const std::string& path = paths[p];
+    const std::string& path = outcomes[p].path;
     if (path == kLoadFailed)
       return io.Fail(console.LastError(console.UnshownWarning("the HR data or the access rights could not be loaded")));
     if (path.empty())

@@ -1,10 +1,13 @@
-// --email DB.hsr --from ADDR --subject TEXT --body FILE [--also "a@x b@y"] [--dry-run]: bulk e-mail
-// without the wizard.
+// --email DB.hsr --from ADDR --subject TEXT --body FILE [--find PRESET.hfp] [--also "a@x b@y"]
+// [--dry-run]: bulk e-mail without the wizard. The recipients are the users of the database's found
+// set, opened and found by the period session as the window does (with the HR data).
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/email/core/emailcommand.h"
+#include "flockview/email/core/emailrecipients.h"
+#include "flockview/session/periodsession.h"
 
 namespace flockview {
 
@@ -15,8 +18,8 @@ int EmailMode(HeadlessIo& io) {
   request.subject = io.args.Value("--subject");
   request.bodyPath = io.args.Value("--body");
   request.also = io.args.Value("--also");
-  request.findPreset = io.args.Value("--find");
   request.dryRun = io.args.Has("--dry-run");
+  const std::string presetPath = io.args.Value("--find");
   if (request.from.find('@') == std::string::npos)
     return io.UsageError("--from needs the sender's e-mail address");
   if (!io.args.Has("--subject")) return io.UsageError("--subject is needed");
@@ -24,7 +27,21 @@ int EmailMode(HeadlessIo& io) {
   CAppConfig config(common::SettingsStore::Instance());
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
-  return email::RunEmailCommand(request, io.out, io.err, console);
+  session::CPeriodSession period(config);
+  email::EmailCommandHooks hooks;
+  hooks.recipients = [&](std::vector<std::string>& addresses) -> std::string {
+    std::string presetText;
+    if (!presetPath.empty())
+      if (std::string why = session::ReadPresetFile(presetPath, presetText); !why.empty()) return why;
+    if (std::string why = period.Open(request.database, console); !why.empty()) return why;
+    if (!presetPath.empty()) {
+      const session::PresetFindOutcome found = period.ApplyPreset(presetText, find::FindMode::New);
+      if (!found.ok) return found.error + " ('" + presetPath + "')";
+    }
+    addresses = email::AddressesOf(period.FoundRecords(), period.hideResolved);
+    return {};
+  };
+  return email::RunEmailCommand(request, io.out, io.err, console, hooks);
 }
 
 }  // namespace flockview

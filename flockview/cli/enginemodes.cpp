@@ -24,6 +24,7 @@
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/pseudonymise.h"
 #include "flockview/reports/core/reportsync.h"
+#include "flockview/session/periodsession.h"
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 
@@ -120,7 +121,8 @@ int BuildMode(HeadlessIo& io) {
   if (!listing.Ok())
     return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
   if (!GrantDatabaseAccess(io, config)) return 1;
-  CGroupBuild build(config, console);
+  session::CPeriodSession period(config);
+  CGroupBuild& build = period.GroupBuild(console);
   if (!a.Has("--from")) {
     BuildPeriod p = CGroupBuild::DefaultPeriod(std::time(nullptr), config.DefaultSearchPeriod());
     from = p.from;
@@ -129,10 +131,9 @@ int BuildMode(HeadlessIo& io) {
   BuildOutcome outcome;
   {
     platform::Progress progress(&console.Sink());
-    outcome = build.Run(from, to, a.Has("--force"), progress);
+    outcome = period.BuildPeriods({BuildPeriod{from, to}}, a.Has("--force"), progress, console).front();
   }
   console.Line().End();
-  build.Conclude(outcome);
   WarnWhenNoUsers(build, outcome, data, console);
   const std::string path = outcome.path;
   if (path == kLoadFailed)

@@ -24,6 +24,7 @@
 #include "flockview/find/core/findrun.h"
 #include "flockview/find/core/findvalues.h"
 #include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/session/periodsession.h"
 #include "platform/userinteraction.h"
 
 namespace flockview {
@@ -56,25 +57,6 @@ bool ReadFoundFile(const std::string& path, std::vector<int32_t>& numbers, std::
     numbers.push_back(static_cast<int32_t>(v));
   }
   return true;
-}
-
-// The HR criteria a preset's text turns on (indices into the HR page).
-std::vector<int> CheckedHrCriteria(const std::string& text) {
-  std::vector<int> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.size() < 5 || line[0] != 'B' || line[3] != '=') continue;
-    const unsigned char hi = static_cast<unsigned char>(line[1]);
-    if (hi < 0xB9 || hi > 0xBA || line[2] < 'F' || line[2] > 'O') continue;
-    std::string value = line.substr(4);
-    if (!value.empty() && value.back() == '\r') value.pop_back();
-    if (value != "0") out.push_back((hi - 0xB9) * 10 + (line[2] - 'F'));
-  }
-  return out;
 }
 
 // The whole of a file through the logged open; false (with why, naming it) when it cannot be read.
@@ -115,7 +97,6 @@ int FindRecordsMode(HeadlessIo& io) {
 
   common::SettingsStore& store = common::SettingsStore::Instance();
   CAppConfig config(store);
-  config.OverrideHRDataFile(hrFile);
 
   // Named inputs first, so a missing one is named before anything is asked.
   if (!common::IsReadable(presetPath) || common::IsFolder(presetPath)) {
@@ -135,71 +116,24 @@ int FindRecordsMode(HeadlessIo& io) {
   HeadlessConsole console(io, false);
   config.LoadSharedSettings(console);
 
-  // The HR data links records to their users, for the HR page. A demo database finds its
-  // company's library beside it.
-  CUserTable users;
-  std::string hrLocation = config.HRDataFile();
-  bool demo = false;
-  const std::string dbFolder = common::FolderOfPath(dbPath);
-  const std::string dbName = common::FileNameOfPath(dbPath);
-  if (hrFile.empty() && dbName.size() > 9 && dbName.compare(dbName.size() - 9, 9, "-DEMO.hsr") == 0 &&
-      common::FileExists((dbFolder.empty() ? "." : dbFolder) + "/demouserlib.txt")) {
-    hrLocation = (dbFolder.empty() ? "." : dbFolder) + "/demouserlib.txt";
-    demo = true;
-  }
-  if (!hrLocation.empty()) {
-    UserTableConfig tc;
-    tc.hrLocation = hrLocation;
-    tc.demo = demo;
-    tc.hrEncoded = !demo && store.MachineReadNumber("Tenvora", "HRDataFileEncoded", 0) != 0;
-    tc.rightsFile = demo ? "" : store.MachineReadString("Tenvora", "UMAccessFile", "");
-    tc.dataFolder = config.DataFolder();
-    tc.downloadFolder = config.WorkFolder();
-    tc.blankValue = store.MachineReadString("Reports", "BlankValue", "---");
-    platform::ScriptedUserInteraction quiet;
-    UserTableLoadResult loaded = users.Load(tc, quiet);
-    if (!loaded.ok) {
-      io.err << "flockview: the HR data or the access rights could not be loaded ("
-             << hrLocation << (loaded.hrError.empty() ? "" : ": " + loaded.hrError) << ")\n";
-      return 1;
-    }
-  }
-
-  HsrRecordList records;
-  HsrLoadOptions options;
-  options.showProgress = false;
-  options.users = hrLocation.empty() ? nullptr : &users;
-  HsrLoadResult loaded = CHSRDatabase::Load(dbPath, records, options, console);
-  if (!loaded.error.empty()) {
-    io.err << "flockview: cannot read the database '" << dbPath << "': " << loaded.error << "\n";
+  // The database with the HR data that links records to their users (a demo database finds its
+  // company's library beside it).
+  session::CPeriodSession period(config);
+  if (!hrFile.empty()) period.OverrideHRDataFile(hrFile);
+  platform::ScriptedUserInteraction quiet;
+  if (std::string why = period.Open(dbPath, quiet); !why.empty()) {
+    io.err << "flockview: " << why << "\n";
     return 1;
   }
-  NumberRecords(records);
-
-  find::FindSetup setup;
-  setup.hrHeader = hrLocation.empty() ? std::vector<std::string>{} : users.Header();
-  setup.misc = find::MiscTexts::Read(store);
-  setup.dataFilesEnabled = config.DataFilesEnabled();
-  find::CFindCriteria criteria(setup);
   std::string presetText, why;
   if (!ReadWhole(presetPath, presetText, why)) {
     io.err << "flockview: " << why << "\n";
     return 1;
   }
-  criteria.ApplyPresetText(presetText);
-  const size_t hrCriteria = criteria.Page(find::CFindCriteria::kHR).Criteria().size();
-  for (int i : CheckedHrCriteria(presetText)) {
-    if (static_cast<size_t>(i) < hrCriteria) continue;
-    io.err << "flockview: the preset '" << presetPath << "' finds by HR data key column "
-           << i + 1 << ", which the HR data in use does not have"
-           << (hrLocation.empty() ? " (no HR data file is configured; use --hr FILE)" : "")
-           << "\n";
-    return 1;
-  }
 
   // The current found set: every record, or the numbers of --within.
-  std::vector<uint32_t> current = find::AllRecords(records);
   if (!within.empty()) {
+    const HsrRecordList& records = period.Records();
     std::vector<int32_t> numbers;
     std::string why;
     if (!ReadFoundFile(within, numbers, why)) {
@@ -217,42 +151,29 @@ int FindRecordsMode(HeadlessIo& io) {
       else
         in[it->second] = 1;
     }
-    current.clear();
+    std::vector<uint32_t> current;
     for (uint32_t i = 0; i < in.size(); ++i)
       if (in[i]) current.push_back(i);
+    period.SetFound(std::move(current));
   }
 
-  find::FindSession session;
-  find::FindRunOptions run;
-  run.mode = mode;
-  run.now = static_cast<int64_t>(std::time(nullptr));
-  run.dataFilesEnabled = config.DataFilesEnabled();
-  run.hideResolved = config.ReadNumber("HideResolved", 0) != 0;
-  run.presetsFolder = find::PresetsFolder(store);
-  find::FindResult result = find::RunFind(criteria, session, run, records, current);
-  const find::FindDescription& d = result.start.description;
-  if (!d.Valid()) {
-    std::string message = find::InvalidFindMessage(d.validity);
-    for (size_t at = message.find("\n\n"); at != std::string::npos; at = message.find("\n\n"))
-      message.replace(at, 2, " ");
-    io.err << "flockview: " << find::kInvalidFindCaption << ": " << message << " (" << d.text
-           << ")\n";
+  const session::PresetFindOutcome outcome = period.ApplyPreset(presetText, mode);
+  if (!outcome.ok) {
+    io.err << "flockview: " << outcome.error << " ('" << presetPath << "')\n";
     return 1;
   }
-  if (!result.start.recentError.empty())
-    io.err << "flockview: warning: " << result.start.recentError << "\n";
-  if (run.dataFilesEnabled && criteria.Time().Checked("BDT"))
+  if (!outcome.warning.empty()) io.err << "flockview: warning: " << outcome.warning << "\n";
+  if (period.Settings().dataFilesEnabled && outcome.byDate)
     io.err << "flockview: note: data files are on, so the date criterion is taken as met by every "
               "record of '" << dbPath << "' (the database covers the period it was built for)\n";
 
-  io.out << d.text << "\n";
+  io.out << outcome.description << "\n";
   std::string lines;
-  for (uint32_t i : result.found) {
-    const CHSRRecord& r = *records[i];
-    if (run.hideResolved && r.reportStatus == kResolved) continue;
-    lines += std::to_string(r.recordNumber);
+  for (const CHSRRecord* r : period.FoundRecords()) {
+    lines += std::to_string(r->recordNumber);
     lines += '\n';
   }
+
   io.out << lines;
   io.out.flush();
   if (!io.out) {

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "common/fileutils.h"
 #include "common/openfailure.h"
@@ -27,6 +25,7 @@
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/report_view/core/reportbook.h"
 #include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/session/periodsession.h"
 #include "platform/userinteraction.h"
 #if defined(TENVORA_HAVE_REPORT_UI)
 #include "flockview/report_view/ui/reportrender.h"
@@ -51,33 +50,6 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     start = comma + 1;
   }
   return items;
-}
-
-// Loads the user table the records link to: the demo library beside a demo period file, else the
-// configured HR data file. "" when loaded or when there is no HR data, else why not.
-std::string LoadUsers(const std::string& dbPath, CAppConfig& config, CUserTable& users,
-                      platform::UserInteraction& ui) {
-  UserTableConfig tc;
-  const std::string folder = common::FolderOfPath(dbPath);
-  const std::string demoLibrary = (folder.empty() ? std::string(".") : folder) + "/" + kDemoLibraryName;
-  if (EndsWithNoCase(dbPath, "-demo.hsr") && common::FileExists(demoLibrary)) {
-    tc.demo = true;
-    tc.hrLocation = demoLibrary;
-    tc.dataFolder = folder;
-  } else {
-    tc.hrLocation = config.HRDataFile();
-    if (tc.hrLocation.empty()) return {};  // no HR data: the report shows no HR columns
-    common::SettingsStore& store = config.Store();
-    tc.hrEncoded = store.MachineReadNumber("Tenvora", "HRDataFileEncoded", 0) != 0;
-    tc.rightsFile = store.MachineReadString("Tenvora", "UMAccessFile", "");
-    tc.dataFolder = config.DataFolder();
-    tc.blankValue = store.MachineReadString("Reports", "BlankValue", "---");
-  }
-  tc.downloadFolder = config.WorkFolder();
-  const UserTableLoadResult loaded = users.Load(tc, ui);
-  if (loaded.ok) return {};
-  return "the HR data '" + tc.hrLocation + "' could not be loaded" +
-         (loaded.hrError.empty() ? "" : ": " + loaded.hrError);
 }
 
 }  // namespace
@@ -230,14 +202,8 @@ int ReportMode(HeadlessIo& io) {
   }
   std::string presetText;
   if (hasFind) {
-    const std::string presetPath = io.args.Value("--find");
-    if (!common::IsReadable(presetPath) || common::IsFolder(presetPath))
-      return io.Fail("cannot read the preset '" + presetPath + "': " + common::LastOpenWords());
-    std::ifstream in(presetPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) return io.Fail("cannot read the preset '" + presetPath + "'");
-    presetText = text.str();
+    if (std::string why = session::ReadPresetFile(io.args.Value("--find"), presetText); !why.empty())
+      return io.Fail(why);
   }
   std::vector<std::string> compareNames;
   if (io.args.Has("--compare")) {
@@ -250,48 +216,22 @@ int ReportMode(HeadlessIo& io) {
 
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
-  CUserTable users;
-  if (const std::string why = LoadUsers(dbPath, config, users, console); !why.empty())
-    return io.Fail(console.LastError(why));
-  HsrRecordList records;
-  HsrLoadOptions options;
-  options.showProgress = false;
-  options.users = users.IsLoaded() ? &users : nullptr;
-  const HsrLoadResult loaded = CHSRDatabase::Load(dbPath, records, options, console);
+  // The database with its users, as the window has it open.
+  session::CPeriodSession period(config);
+  const std::string why = period.Open(dbPath, console);
   console.Line().End();
-  if (!loaded.error.empty()) return io.Fail(loaded.error);
-  NumberRecords(records);
+  if (!why.empty()) return io.Fail(console.LastError(why));
+  CUserTable empty;
+  CUserTable& users = period.Users() ? *period.Users() : empty;
 
   std::vector<const CHSRRecord*> set;
-  std::string lastSearch;
   if (hasFind) {
     // The report of the records the preset finds, as the window shows it after that find.
-    common::SettingsStore& store = common::SettingsStore::Instance();
-    find::FindSetup setup;
-    setup.hrHeader = users.IsLoaded() ? users.Header() : std::vector<std::string>{};
-    setup.misc = find::MiscTexts::Read(store);
-    setup.dataFilesEnabled = config.DataFilesEnabled();
-    find::CFindCriteria criteria(setup);
-    criteria.ApplyPresetText(presetText);
-    find::FindSession session;
-    find::FindRunOptions run;
-    run.mode = find::FindMode::New;
-    run.now = static_cast<int64_t>(std::time(nullptr));
-    run.dataFilesEnabled = config.DataFilesEnabled();
-    run.hideResolved = config.ReadNumber("HideResolved", 0) != 0;
-    run.presetsFolder = find::PresetsFolder(store);
-    find::FindResult result = find::RunFind(criteria, session, run, records, find::AllRecords(records));
-    const find::FindDescription& d = result.start.description;
-    if (!d.Valid())
-      return io.Fail(std::string(find::kInvalidFindCaption) + ": " + d.text);
-    lastSearch = d.text;
-    for (uint32_t i : result.found) {
-      const CHSRRecord& r = *records[i];
-      if (run.hideResolved && r.reportStatus == kResolved) continue;
-      set.push_back(&r);
-    }
+    const session::PresetFindOutcome found = period.ApplyPreset(presetText, find::FindMode::New);
+    if (!found.ok) return io.Fail(found.error);
+    set = period.FoundRecords();
   } else {
-    for (const auto& r : records)
+    for (const auto& r : period.Records())
       if (!hasRecords || wanted.count(r->recordNumber)) set.push_back(r.get());
   }
   for (int32_t n : wanted) {
@@ -300,23 +240,16 @@ int ReportMode(HeadlessIo& io) {
     if (!found) return io.Fail("'" + dbPath + "' has no record " + std::to_string(n));
   }
 
-  reportview::ReportContext context;
-  context.ReadSettings(config);
-  context.databasePath = dbPath;
-  if (hasFind) context.lastSearch = lastSearch;
-  // Without HR data the report has no HR columns (and nothing to compare by).
-  const std::vector<std::string> header = users.IsLoaded() ? users.Header() : std::vector<std::string>();
-  context.hrColumns = reportview::ReportContext::HrColumnsOf(header);
   // Without --compare the report compares by the window's two compare fields; a saved name that is
   // no column of this HR file leaves its charts unchosen, as in the window.
-  const bool compareFromSettings = !io.args.Has("--compare");
-  if (compareFromSettings)
-    compareNames = {config.ReadString("CompField0", "Location"), config.ReadString("CompField1", "Department")};
-  for (size_t i = 0; i < compareNames.size(); ++i) {
-    context.compare[i] = reportview::ReportContext::CompareFieldOf(header, compareNames[i]);
-    if (!compareFromSettings && !compareNames[i].empty() && !context.compare[i].Chosen())
-      return io.Fail("there is no HR column '" + compareNames[i] + "' to compare by");
+  if (io.args.Has("--compare")) {
+    const std::vector<std::string> header = period.HrHeader();
+    period.compareFields = {compareNames[0], compareNames.size() > 1 ? compareNames[1] : std::string()};
+    for (const std::string& name : compareNames)
+      if (!name.empty() && !reportview::ReportContext::CompareFieldOf(header, name).Chosen())
+        return io.Fail("there is no HR column '" + name + "' to compare by");
   }
+  const reportview::ReportContext context = period.ReportInputs();
   if (book) return WriteReportBook(io, dbPath, outPath, set, context, users, config, trendPeriods);
   const reportview::RecordReport report = reportview::BuildReport(set, context);
 

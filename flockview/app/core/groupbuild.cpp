@@ -88,6 +88,8 @@ struct CGroupBuild::FileJob {
   std::string path;
   std::string login;
   std::shared_ptr<CUserRow> row;  // null when the user has no HR row
+  struct stat looked {};          // the file as the user table saw it (when looked)
+  bool hasLook = false;
   std::vector<PeriodReadResult> results;  // one per period written
 };
 
@@ -144,7 +146,7 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
                                 platform::UserInteraction* asker) {
   if (users_->IsLoaded()) return true;
   progress.Stage("Loading User Database", 0);
-  UserTableConfig tc;
+  UserTableConfig tc = ConfiguredUserTable(config_);
   tc.demo = config_.IsDemo();
   if (tc.demo) {
     if (hooks_.prepareDemo) {
@@ -159,15 +161,9 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
       demo.Prepare();
     }
     tc.hrLocation = config_.WorkFolder() + "/" + kDemoLibraryName;
-  } else {
-    tc.hrLocation = config_.HRDataFile();
-    tc.hrEncoded = config_.HRDataFileEncoded();
-    tc.rightsFile = config_.RightsFileSetting();
+    tc.hrEncoded = false;
+    tc.rightsFile.clear();
   }
-  tc.dataFolder = config_.DataFolder();
-  tc.downloadFolder = config_.WorkFolder();
-  tc.blankValue = config_.BlankValue();
-  tc.progressRange = config_.LastHRDataRecCount();
   tc.progress = &progress;
   UserTableLoadResult loaded = users_->Load(tc, talk);
   return loaded.ok;
@@ -278,6 +274,7 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
     }
     from.clear();
   };
+  tableFresh_ = !users_->IsLoaded();
   if (!LoadUserTable(progress, talk, asker)) {
     for (BuildOutcome& outcome : outcomes) outcome.path = kLoadFailed;
     hand(outcomes.front(), notices_);
@@ -330,9 +327,7 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
 // Step 1: the user data files that qualify, in folder order: not inactive, named like a login, and
 // of a user the rights show.
 std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
-  const bool ignoreInactive = config_.ReadNumber("IgnoreInactiveUsers", 1) != 0;
-  const int inactiveDays = config_.ReadNumber("IgnoreInactiveUsersThresholdDays", 120);
-  const std::string folder = config_.DataFolder();
+  const std::string& folder = settings_.dataFolder;
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   std::vector<FileJob> jobs;
   const common::FolderListing listing = common::ListFolder(folder);
@@ -350,22 +345,33 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
   for (const std::string& name : listing.FileNames()) {
     if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
+    std::optional<std::string> login = LoginOfDataFile(name);
+    std::shared_ptr<CUserRow> row = login ? users_->FindRow(*login) : nullptr;
+    // The user table of this build looked at its users' files a moment ago; others are looked at here.
     int64_t mtime = 0;
-    if (!ModifiedTime(filePath, &mtime)) continue;
-    if (ignoreInactive && (now - mtime) / 86400 >= inactiveDays) {
+    const bool looked = tableFresh_ && row && row->lastWrite >= 0 && name == row->Login() + ".tid";
+    if (looked)
+      mtime = row->lastWrite;
+    else if (!ModifiedTime(filePath, &mtime))
+      continue;
+    if (settings_.ignoreInactive && (now - mtime) / 86400 >= settings_.inactiveDays) {
       ++inactiveSkipped_;
       continue;
     }
     ++filesCounted_;
-    std::optional<std::string> login = LoginOfDataFile(name);
     if (!login) continue;
-    std::shared_ptr<CUserRow> row = users_->FindRow(*login);
     const CAccessRights* rights = users_->Rights();
     const bool visible = row ? row->visible : (rights && rights->unknownVisible);
     if (!visible) continue;
     FileJob job;
     job.path = filePath;
     job.login = *login;
+    if (looked) {
+      job.hasLook = true;
+      job.looked.st_mode = S_IFREG | 0644;
+      job.looked.st_size = static_cast<off_t>(row->lastSize);
+      job.looked.st_mtime = static_cast<time_t>(row->lastWrite);
+    }
     job.row = std::move(row);
     jobs.push_back(std::move(job));
   }
@@ -377,7 +383,7 @@ void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end
                             std::vector<std::unique_ptr<CPeriodReader>>& readers) {
   std::atomic<size_t> next{begin};
   auto work = [&](CPeriodReader* reader) {
-    for (size_t i = next++; i < end; i = next++) reader->ReadAll(jobs[i].path, jobs[i].results);
+    for (size_t i = next++; i < end; i = next++) reader->ReadAll(jobs[i].path, jobs[i].results, jobs[i].hasLook ? &jobs[i].looked : nullptr);
   };
   std::vector<std::thread> helpers;
   for (size_t t = 1; t < readers.size() && t < end - begin; ++t) helpers.emplace_back(work, readers[t].get());
@@ -387,27 +393,14 @@ void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end
 }
 
 // Step 3: relative inactivity: too few days with data, or too little work on them, omits the user.
-// The settings are read once per build: a registry read per user and period costs more than the rest
-// of the rule when many periods are built at once.
-namespace {
-struct RelativeInactivity {
-  bool on = true;
-  int days = 5, mins = 5;
-  explicit RelativeInactivity(CAppConfig& config)
-      : on(config.ReadNumber("IgnoreRelInactive", 1) != 0), days(config.ReadNumber("IgnoreRelInactiveDays", 5)),
-        mins(config.ReadNumber("IgnoreRelInactiveMins", 5)) {}
-  bool Keeps(const PeriodReadResult& result, int daysInPeriod) const {
-    if (!on) return true;
-    const PeriodSummary& s = result.summary;
-    const int n = s.daysWithData;
-    return !(n == 0 || static_cast<double>(n) / daysInPeriod < days / 100.0 ||
-             static_cast<int32_t>(s.workSecs) / n / 60 < mins);
-  }
-};
-}  // namespace
-
 bool CGroupBuild::KeepsUser(const PeriodReadResult& result, int daysInPeriod) const {
-  return RelativeInactivity(config_).Keeps(result, daysInPeriod);
+  if (!settings_.ignoreRelInactive) return true;
+  const PeriodSummary& s = result.summary;
+  const int n = s.daysWithData;
+  const int relDays = settings_.relInactiveDays;
+  const int relMins = settings_.relInactiveMins;
+  return !(n == 0 || static_cast<double>(n) / daysInPeriod < relDays / 100.0 ||
+           static_cast<int32_t>(s.workSecs) / n / 60 < relMins);
 }
 
 // Step 4: one user's period record, identity from the data file and the HR row.
@@ -519,6 +512,13 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   }
 
   inactiveSkipped_ = usersOmitted_ = filesCounted_ = usersWritten_ = 0;
+  // The settings of this build, once: never from the registry again inside the loops.
+  settings_.ignoreInactive = config_.ReadNumber("IgnoreInactiveUsers", 1) != 0;
+  settings_.inactiveDays = config_.ReadNumber("IgnoreInactiveUsersThresholdDays", 120);
+  settings_.ignoreRelInactive = config_.ReadNumber("IgnoreRelInactive", 1) != 0;
+  settings_.relInactiveDays = config_.ReadNumber("IgnoreRelInactiveDays", 5);
+  settings_.relInactiveMins = config_.ReadNumber("IgnoreRelInactiveMins", 5);
+  settings_.dataFolder = config_.DataFolder();
   std::vector<FileJob> jobs = QualifyingFiles();
   progress.Stage("Processing User Data Files", static_cast<int64_t>(jobs.size()));
 
@@ -528,7 +528,6 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   for (int i = 0; i < threadCount; ++i) readers.push_back(std::make_unique<CPeriodReader>(periods));
   for (PeriodFile* f : files) f->writer.AttachFile(f->file);
   int usersCounted = 0;
-  const RelativeInactivity inactivity(config_);
   bool cancelled = progress.Cancelled();
   // Files are read chunk by chunk, then their records written in folder order; a cancel request
   // stops the build after the chunk in hand.
@@ -543,7 +542,7 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
       for (size_t p = 0; p < files.size(); ++p) {
         PeriodFile& f = *files[p];
         const PeriodReadResult& result = job.results[p];
-        if (!inactivity.Keeps(result, f.period.Days())) {
+        if (!KeepsUser(result, f.period.Days())) {
           ++f.usersOmitted;
         } else {
           WriteUserRecord(f.writer, job, result, identity, f.period);
@@ -580,7 +579,15 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
     f->outcome->filesCounted = filesCounted_;
     f->outcome->usersWritten = usersWritten_ = f->usersWritten;
     f->outcome->usersOmitted = usersOmitted_ = f->usersOmitted;
+    std::lock_guard lock(exclusionsMutex_);
+    exclusions_[platform::ToNativePath(f->path)] = {inactiveSkipped_, f->usersOmitted};
   }
+}
+
+std::pair<int, int> CGroupBuild::ExclusionsOf(const std::string& path) const {
+  std::lock_guard lock(exclusionsMutex_);
+  const auto found = exclusions_.find(platform::ToNativePath(path));
+  return found == exclusions_.end() ? std::pair<int, int>{0, 0} : found->second;
 }
 
 void CGroupBuild::CleanCache(bool refresh) {

@@ -12,8 +12,10 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "flockview/app/core/periodsummary.h"
@@ -133,6 +135,10 @@ class CGroupBuild {
   bool ReportsMerged() const { return reportsMerged_; }
   int InactiveUsersSkipped() const { return inactiveSkipped_; }
   int UsersOmitted() const { return usersOmitted_; }
+  /// The exclusion counts (inactive users skipped, users with minimal data omitted) of the period
+  /// file at path, as this object wrote it; {0, 0} for a file it did not write (another database,
+  /// a period file of an earlier run).
+  std::pair<int, int> ExclusionsOf(const std::string& path) const;
   int FilesCounted() const { return filesCounted_; }
   int UsersWritten() const { return usersWritten_; }
   /// User data files read by the last build, each once whatever the number of periods (0 when
@@ -147,6 +153,15 @@ class CGroupBuild {
  private:
   struct FileJob;
   struct Identity;
+  // The settings a build works with, read once before its files are read.
+  struct Settings {
+    bool ignoreInactive = true;
+    int inactiveDays = 120;
+    bool ignoreRelInactive = true;
+    int relInactiveDays = 5;
+    int relInactiveMins = 5;
+    std::string dataFolder;
+  };
   struct PeriodFile;
   // RunPeriods; questions go to asker (null: they take their defaults).
   std::vector<BuildOutcome> RunAsking(const std::vector<BuildPeriod>& periods, bool force,
@@ -173,6 +188,8 @@ class CGroupBuild {
   platform::UserInteraction& ui_;
   std::vector<BuildNotice> notices_;  // of the running build, not of one period
   Hooks hooks_;
+  Settings settings_;
+  bool tableFresh_ = false;  // the running build loaded the user table (its look at each file holds)
   std::unique_ptr<CUserTable> users_;
   HsrRecordList reports_;
   std::string databasePath_;
@@ -183,6 +200,8 @@ class CGroupBuild {
   int usersWritten_ = 0;
   int filesRead_ = 0;
   std::string folderProblemTold_;  // the data folder and reason last told (told once)
+  mutable std::mutex exclusionsMutex_;
+  std::unordered_map<std::string, std::pair<int, int>> exclusions_;  // by period file path
 };
 
 }  // namespace flockview

@@ -199,10 +199,14 @@ size_t CPeriodReader::Sum(size_t i, PeriodSummary& summary) const {
   return records;
 }
 
-PeriodReadResult CPeriodReader::ReadOne(size_t i, const std::string& path) {
+std::string CPeriodReader::Load(const std::string& path, uint32_t first, uint32_t last, const struct stat* looked) {
+  return looked ? file_.LoadLooked(path, *looked, first, last) : file_.Load(path, false, first, last);
+}
+
+PeriodReadResult CPeriodReader::ReadOne(size_t i, const std::string& path, const struct stat* looked) {
   PeriodReadResult result;
   // Only the days of the period are kept; the file object keeps its storage for the next file.
-  result.error = file_.Load(path, false, periods_[i].first, periods_[i].last);
+  result.error = Load(path, periods_[i].first, periods_[i].last, looked);
   // The header names the user even when damaged records left no day (empty after a bad header).
   result.identity = IdentityOf(file_.Header());
   if (result.error.empty()) Sum(i, result.summary);
@@ -211,17 +215,18 @@ PeriodReadResult CPeriodReader::ReadOne(size_t i, const std::string& path) {
 
 PeriodReadResult CPeriodReader::Read(const std::string& path) { return ReadOne(0, path); }
 
-void CPeriodReader::ReadAll(const std::string& path, std::vector<PeriodReadResult>& results) {
+void CPeriodReader::ReadAll(const std::string& path, std::vector<PeriodReadResult>& results,
+                            const struct stat* looked) {
   results.assign(periods_.size(), PeriodReadResult());
   if (periods_.size() == 1) {
-    results[0] = ReadOne(0, path);
+    results[0] = ReadOne(0, path, looked);
     return;
   }
   // One load keeps the days from the first period's start to the last one's end. When no record
   // took the place of another, each period's records are those a load of that period alone keeps;
   // otherwise (a day written twice, a clock set back) records outside a period could have removed
   // some of its own, so each period is loaded alone, as its own build would.
-  const std::string error = file_.Load(path, false, first_, last_);
+  const std::string error = Load(path, first_, last_, looked);
   if (file_.ReplacedRecords()) {
     for (size_t i = 0; i < periods_.size(); ++i) results[i] = ReadOne(i, path);
     return;

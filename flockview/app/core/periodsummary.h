@@ -13,6 +13,8 @@
 #include "common/userdatafile.h"
 #include "flockview/app/core/localdaytable.h"
 
+struct stat;  // <sys/stat.h>
+
 namespace flockview {
 
 class CRecordWriter;
@@ -99,7 +101,9 @@ class CPeriodReader {
   PeriodReadResult Read(const std::string& path);
   /// Reads one user data file once and sums its days with data in every period: results[i] is what
   /// a reader of period i alone gives for that file.
-  void ReadAll(const std::string& path, std::vector<PeriodReadResult>& results);
+  /// looked: the file's stat taken a moment ago by the caller (no second look), or null.
+  void ReadAll(const std::string& path, std::vector<PeriodReadResult>& results,
+               const struct stat* looked = nullptr);
 
   size_t PeriodCount() const { return periods_.size(); }
   const BuildPeriod& Period(size_t i = 0) const { return periods_[i].period; }
@@ -112,7 +116,8 @@ class CPeriodReader {
     uint32_t first = 0, last = 0;  // midnights of its first and last day
   };
   // Reads the file for period i alone.
-  PeriodReadResult ReadOne(size_t i, const std::string& path);
+  PeriodReadResult ReadOne(size_t i, const std::string& path, const struct stat* looked = nullptr);
+  std::string Load(const std::string& path, uint32_t first, uint32_t last, const struct stat* looked);
   // Sums the loaded records that lie in period i; gives how many lie in it.
   size_t Sum(size_t i, PeriodSummary& summary) const;
 

@@ -1,6 +1,7 @@
 #include "flockview/app/core/usertable.h"
 
 #include <cerrno>
+#include "flockview/app/core/appconfig.h"
 
 #include <sys/stat.h>
 
@@ -51,6 +52,7 @@ namespace {
 void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
   row.SetColumn(1, kUnknownText);
   row.lastUsage = 0;
+  row.lastWrite = row.lastSize = -1;
   const std::string& login = row.Login();
   // A login names a file in the data folder, never a path elsewhere.
   if (dataFolder.empty() || login.empty() || login.find('/') != std::string::npos || login == "." ||
@@ -59,6 +61,10 @@ void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
   std::string path = platform::ToNativePath(dataFolder) + "/" + login + ".tid";
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode)) {
+    row.lastWrite = static_cast<int64_t>(st.st_mtime);
+    row.lastSize = static_cast<int64_t>(st.st_size);
+  }
   std::time_t t = st.st_mtime;
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return;
@@ -215,6 +221,18 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   loaded_ = true;
   result.ok = true;
   return result;
+}
+
+UserTableConfig ConfiguredUserTable(CAppConfig& config) {
+  UserTableConfig tc;
+  tc.hrLocation = config.HRDataFile();
+  tc.hrEncoded = config.HRDataFileEncoded();
+  tc.rightsFile = config.RightsFileSetting();
+  tc.dataFolder = config.DataFolder();
+  tc.downloadFolder = config.WorkFolder();
+  tc.blankValue = config.BlankValue();
+  tc.progressRange = config.LastHRDataRecCount();
+  return tc;
 }
 
 std::optional<std::string> LoginOfDataFile(const std::string& fileName) {

@@ -41,6 +41,11 @@ struct UserTableConfig {
       download;
 };
 
+class CAppConfig;
+/// The user table of the configured HR data file, its rights and folders (not demo mode): the one
+/// place where the configuration becomes a table's setup. Reads the configuration once.
+UserTableConfig ConfiguredUserTable(CAppConfig& config);
+
 /// Outcome of CUserTable::Load.
 struct UserTableLoadResult {
   bool ok = false;            ///< false: the rights could not be loaded; the program should close

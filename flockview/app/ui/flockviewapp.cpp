@@ -23,6 +23,7 @@
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/settingsform.h"
 #include "flockview/app/ui/workerinteraction.h"
+#include "flockview/session/periodsession.h"
 #include "flockview/reports/core/reportsync.h"
 #include "flockview/reports/core/windowjobs.h"
 #include "platform/progress.h"
@@ -122,13 +123,11 @@ class RecordReportPane : public ReportPane {
     if ((ShowsComparison() || ShowsTrend()) && records == shownRecords_) return;
     shownRecords_ = records;
     stack_->setCurrentWidget(view_);
-    reportview::ReportContext context;
-    context.ReadSettings(app_.Config());
-    context.databasePath = frame_.Database().Path();
-    context.lastSearch = app_.LastSearch();
-    if (app_.Build().Users().IsLoaded())
-      context.hrColumns = reportview::ReportContext::HrColumnsOf(app_.Build().Users().Header());
-    view_->SetContext(context);
+    // The inputs --report takes for the same selection, with the toolbar's compare fields.
+    const std::vector<std::string> header =
+        app_.Build().Users().IsLoaded() ? app_.Build().Users().Header() : std::vector<std::string>();
+    view_->SetContext(session::ReportInputsFor(app_.Config(), frame_.Database().Path(), app_.LastSearch(), header,
+                                               {frame_.CompareField(0), frame_.CompareField(1)}));
     view_->SetReportSet(records);
   }
   bool Print(bool preview) override {
@@ -285,8 +284,10 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     }
     return columns;
   };
+  // The counts of the database on screen, not of the last build.
   hooks.exclusionCounts = [this] {
-    return std::make_pair(d_->build.InactiveUsersSkipped(), d_->build.UsersOmitted());
+    return d_->frame && d_->frame->Database().Loaded() ? d_->build.ExclusionsOf(d_->frame->Database().Path())
+                                                       : std::pair<int, int>{0, 0};
   };
   hooks.userDataFolder = [this] { return d_->config.DataFolder(); };
   hooks.spawn = d.options.spawn;

@@ -9,10 +9,6 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/email/core/emailrecipients.h"
-#include "flockview/find/core/findcriteria.h"
-#include "flockview/find/core/findpresets.h"
-#include "flockview/find/core/findrun.h"
-#include "flockview/find/core/findvalues.h"
 #include "flockview/email/core/emailtexts.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/progress.h"
@@ -99,50 +95,29 @@ int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream
     err << "flockview: " << error << "\n";
     return 1;
   }
-  HsrRecordList records;
-  HsrLoadOptions options;
-  options.showProgress = false;
-  HsrLoadResult loaded = CHSRDatabase::Load(database, records, options, ui);
-  if (!loaded.error.empty()) {
-    err << "flockview: cannot read '" << database << "': " << loaded.error << "\n";
-    return 1;
-  }
-  bool hideResolved = common::SettingsStore::Instance().ReadNumber(
-                          platform::Hive::CurrentUser, kFlockviewKey,
-                          "HideResolved", 0) != 0;
-  std::vector<const CHSRRecord*> list;
-  list.reserve(records.size());
-  if (!request.findPreset.empty()) {
-    // The found set of a new find with the preset, as the window would have it.
-    std::string presetText;
-    if (!ReadSmallFile(request.findPreset, presetText, error)) {
-      err << "flockview: " << error << "\n";
+  std::vector<std::string> addresses;
+  if (hooks.recipients) {
+    if (std::string why = hooks.recipients(addresses); !why.empty()) {
+      err << "flockview: " << why << "\n";
       return 1;
     }
-    common::SettingsStore& store = common::SettingsStore::Instance();
-    find::FindSetup setup;
-    setup.misc = find::MiscTexts::Read(store);
-    CAppConfig config(store);
-    setup.dataFilesEnabled = config.DataFilesEnabled();
-    find::CFindCriteria criteria(setup);
-    criteria.ApplyPresetText(presetText);
-    find::FindSession session;
-    find::FindRunOptions run;
-    run.mode = find::FindMode::New;
-    run.now = static_cast<int64_t>(std::time(nullptr));
-    run.dataFilesEnabled = setup.dataFilesEnabled;
-    run.hideResolved = hideResolved;
-    run.presetsFolder = find::PresetsFolder(store);
-    find::FindResult result = find::RunFind(criteria, session, run, records, find::AllRecords(records));
-    if (!result.start.description.Valid()) {
-      err << "flockview: " << find::kInvalidFindCaption << ": " << result.start.description.text << "\n";
-      return 1;
-    }
-    for (uint32_t i : result.found) list.push_back(records[i].get());
   } else {
+    HsrRecordList records;
+    HsrLoadOptions options;
+    options.showProgress = false;
+    HsrLoadResult loaded = CHSRDatabase::Load(database, records, options, ui);
+    if (!loaded.error.empty()) {
+      err << "flockview: cannot read '" << database << "': " << loaded.error << "\n";
+      return 1;
+    }
+    const bool hideResolved = common::SettingsStore::Instance().ReadNumber(
+                                  platform::Hive::CurrentUser, kFlockviewKey, "HideResolved", 0) != 0;
+    std::vector<const CHSRRecord*> list;
+    list.reserve(records.size());
     for (const auto& r : records) list.push_back(r.get());
+    addresses = AddressesOf(list, hideResolved);
   }
-  std::vector<std::string> recipients = CollectRecipients(AddressesOf(list, hideResolved));
+  std::vector<std::string> recipients = CollectRecipients(addresses);
 
   EmailMessage message{ToEightBit(from), ToEightBit(subject), WithCrLf(ToEightBit(body))};
   CEmailRun run(message, recipients, ToEightBit(also), hooks.post ? hooks.post : ServiceGatewayPost());

@@ -9,6 +9,7 @@
 // the recipients on standard output and sends nothing. Every failed recipient is reported on
 // standard error; the exit code is 1 when any failed (the log file is named). The command line is
 // parsed by the headless mode table (flockview/cli/emailmode.cpp).
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ namespace flockview::email {
 struct EmailCommandHooks {
   GatewayPost post;       ///< default: the maker's mail gateway
   std::string logFolder;  ///< default: EmailLogFolder()
+  /// The addresses of the users to write to, in list order; returns "" or why not. Default: the
+  /// addresses of every record of the database as it stands. The headless mode gives the found set
+  /// of its period session (the database with its HR data, after a preset's find).
+  std::function<std::string(std::vector<std::string>& addresses)> recipients;
 };
 
 /// What the command sends (the command line's parts, already checked for presence).
@@ -34,7 +39,6 @@ struct EmailRequest {
   std::string bodyPath;  ///< the file holding the message text
   std::string also;      ///< further addresses, separated by blanks
   bool dryRun = false;   ///< list the recipients, send nothing
-  std::string findPreset{};  ///< a find preset (.hfp): only the users of the records it finds
 };
 
 int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream& err,

@@ -99,29 +99,25 @@ TEST(EmailCommand, MissingFilesAreNamed) {
   EXPECT_TRUE(f.forms.empty());
 }
 
-TEST(EmailCommand, AFindPresetChoosesTheRecipients) {
+TEST(EmailCommand, TheRecipientsHookChoosesTheAddresses) {
   Fixture f;
-  std::string bytes;
-  for (int n = 1; n <= 3; ++n) {
-    flockview::CHSRRecord r;
-    r.recordNumber = n;
-    r.emailAddress = "user" + std::to_string(n) + "@x.org";
-    r.rightClicks = 10 * n;
-    bytes += r.Encode() + "\n";
-  }
-  ASSERT_TRUE(testsupport::WriteFile(f.db, bytes));
-  flockview::find::CFindCriteria c;
-  c.Page(flockview::find::CFindCriteria::kMouse).SetChecked("BRC", true);
-  c.Page(flockview::find::CFindCriteria::kMouse).SetText("TRC", "15");
-  ASSERT_EQ(flockview::find::StorePreset(c, f.folder, "clicks", "d").status, flockview::find::StoreResult::Stored);
-  EmailRequest request{f.db, "me@x.org", "Hi", f.body, "", true};
-  request.findPreset = flockview::find::PresetPath(f.folder, "clicks");
   std::string out, err;
-  EXPECT_EQ(f.Run(request, out, err), 0) << err;
-  EXPECT_EQ(out, "user2@x.org\nuser3@x.org\n");
-  request.findPreset = f.folder + "/none.hfp";
-  EXPECT_EQ(f.Run(request, out, err), 1);
-  EXPECT_NE(err.find("none.hfp"), std::string::npos) << err;
+  EmailCommandHooks hooks;
+  hooks.logFolder = f.folder + "/log";
+  hooks.post = [](const std::string&) { return std::string("OK"); };
+  hooks.recipients = [](std::vector<std::string>& addresses) {
+    addresses = {"b@x.org", "a@x.org", "b@x.org"};
+    return std::string();
+  };
+  std::ostringstream o, e;
+  platform::ScriptedUserInteraction ui;
+  EmailRequest request{f.folder + "/not-read.hsr", "me@x.org", "Hi", f.body, "", true};
+  EXPECT_EQ(RunEmailCommand(request, o, e, ui, hooks), 0) << e.str();
+  EXPECT_EQ(o.str(), "b@x.org\na@x.org\n");
+  hooks.recipients = [](std::vector<std::string>&) { return std::string("cannot read the preset 'p.hfp'"); };
+  std::ostringstream o2, e2;
+  EXPECT_EQ(RunEmailCommand(request, o2, e2, ui, hooks), 1);
+  EXPECT_EQ(e2.str(), "flockview: cannot read the preset 'p.hfp'\n");
 }
 
 TEST(EmailCommand, TextsBecomeEightBit) {

@@ -37,6 +37,10 @@ class CUserRow {
   const std::string& Login() const { return columns_[0]; }
 
   int32_t lastUsage = 0;      ///< last write of the user's data file (seconds since 1970), or 0
+  /// Modification time of the data file "<login>.tid" when the table looked at it, -1 when it did
+  /// not find one (a build that loaded the table with it needs no second look).
+  int64_t lastWrite = -1;
+  int64_t lastSize = -1;  ///< its size then
   bool visible = false;       ///< the access rights let the operator see this user
   bool withoutHRData = false; ///< made from a user data file alone
 
