@@ -329,6 +329,29 @@ TEST(HeadlessTest, SyncSaysHowManyReportsWereAdded) {
   ForgetSettings();
 }
 
+TEST(HeadlessTest, SyncOfAFileThatIsNotReportsFails) {
+  ForgetSettings();
+  const std::string root = testsupport::MakeTempDir("sync");
+  fs::create_directories(root + "/filing");
+  CAppConfig config(common::SettingsStore::Instance());
+  config.WriteString("WorkFolder", root + "/work");
+  config.WriteString("MasterDatabasePath", root + "/master");
+  config.WriteNumber("ReportsEnabled", 1);
+  config.WriteString("ReportFilingLocation", "*N:" + root + "/filing");
+  const std::string submitted = root + "/filing/SubmittedHSRs.hsr";
+  testsupport::WriteFile(submitted, std::string("\x7f" "ELF\x02\x01\x01\n\xFF\xFE binary\n", 19));
+  const std::string master = root + "/master/Master Database.hsr";
+  testsupport::WriteFile(master, Record(1, "ann"));
+  Outcome r = Headless({"--sync", "--quiet"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "flockview: '" + submitted +
+                       "' is not a report file; the master database was left as it was\n");
+  EXPECT_EQ(testsupport::ReadFile(master), Record(1, "ann"));
+  EXPECT_TRUE(fs::exists(submitted));
+  ForgetSettings();
+}
+
 TEST(HeadlessTest, SyncWithoutAFilingLocationFails) {
   ForgetSettings();
   Outcome r = Headless({"--sync", "--quiet"});
