@@ -159,7 +159,7 @@ FILE* LoggedOpen(const std::string& path, const char* mode) {
   struct stat target {};
   if (nativeMode[0] == 'r' && nativeMode.find('+') == std::string::npos &&
       ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-    t_lastOpenError = platform::kNotARegularFile;
+    t_lastOpenError = S_ISFIFO(target.st_mode) ? platform::kIsAFifo : platform::kNotARegularFile;
     NoteOpenFailure(path, mode, t_lastOpenError);
     return nullptr;
   }

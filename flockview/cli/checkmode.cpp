@@ -3,6 +3,7 @@
 // also which).
 #include <cstdio>
 
+#include "common/fileutils.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/cli/headless.h"
@@ -18,8 +19,20 @@ int CheckMode(HeadlessIo& io) {
   HeadlessConsole console(io);
   CHSRDatabase db(console);
   if (!db.Open(path, false))
-    return io.Fail("cannot read '" + path + "': " + console.LastError(db.LastError()));
+    return io.Fail("cannot read '" + path + "': " +
+                   (db.LastError().empty() ? console.LastError("unknown error") : db.LastError()));
   console.Line().End();
+  const HsrLoadResult& load = db.LastLoad();
+  // Bytes without a single record are something else (a text, binary data, another encoding).
+  if (db.Records().empty() && common::FileSize(path) > 0)
+    return io.Fail("'" + path + "' is not a report database: none of its " +
+                   std::to_string(load.foreignLines) + (load.foreignLines == 1 ? " line is" : " lines is") +
+                   " a report record");
+  if (load.foreignLines > 0)
+    console.Message(std::to_string(load.foreignLines) + (load.foreignLines == 1 ? " line of '" : " lines of '") +
+                        path + (load.foreignLines == 1 ? "' is not a report record" : "' are not report records") +
+                        " (skipped)",
+                    "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
   io.out << "records: " << db.Records().size() << "\n";
   io.out << "renumbered: " << db.Renumbered().size() << "\n";
   if (!io.args.Has("--verbose")) return 0;

@@ -245,7 +245,8 @@ int ExportCsvMode(HeadlessIo& io) {
   HeadlessConsole console(io);
   CHSRDatabase db(console);
   if (!db.Open(dbPath, false))
-    return io.Fail("cannot read '" + dbPath + "': " + console.LastError(db.LastError()));
+    return io.Fail("cannot read '" + dbPath + "': " +
+                   (db.LastError().empty() ? console.LastError("unknown error") : db.LastError()));
   // Every record named must exist; nothing is written otherwise.
   std::string missing;
   for (int32_t n : wanted) {

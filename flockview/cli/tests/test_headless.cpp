@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -136,6 +138,77 @@ TEST(HeadlessTest, CheckPrintsCountAndListsRenumberedOnlyWhenAsked) {
   EXPECT_EQ(testsupport::ReadFile(path), bytes);  // checking never writes
 
   EXPECT_EQ(Headless({"--check", dir}).code, 1);  // a folder
+}
+
+TEST(HeadlessTest, CheckRefusesAFileThatIsNotAReportDatabase) {
+  ForgetSettings();
+  const std::string dir = testsupport::MakeTempDir("notdb");
+  std::string random;
+  uint32_t x = 25;
+  for (int i = 0; i < (1 << 20); ++i) {
+    x = x * 1664525u + 1013904223u;
+    random += static_cast<char>(x >> 24);
+  }
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("PKey=Login,Name\r\nann,Ann\r\n")) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"shadow", "root:$6$salt$hash:19000:0:99999:7:::\ndaemon:*:19000:0:99999:7:::\n"},
+      {"random", random},
+      {"utf16", utf16},
+      {"nuls", std::string(4096, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    testsupport::WriteFile(path, c.bytes);
+    Outcome r = Headless({"--check", path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("flockview: '" + path + "' is not a report database: none of its ", 0), 0u) << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+  }
+  // A database with foreign lines among its records is read, with a warning that counts them.
+  const std::string mixed = dir + "/mixed.hsr";
+  testsupport::WriteFile(mixed, Record(1, "ann") + "a line of text\n" + random.substr(0, 300) + "\n" +
+                                    Record(2, "bob"));
+  Outcome r = Headless({"--check", mixed});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "records: 2\nrenumbered: 0\n");
+  EXPECT_NE(r.err.find("flockview: warning: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" lines of '" + mixed + "' are not report records"), std::string::npos) << r.err;
+  // An empty file is an empty database.
+  testsupport::WriteFile(dir + "/empty.hsr", "");
+  EXPECT_EQ(Headless({"--check", dir + "/empty.hsr"}).out, "records: 0\nrenumbered: 0\n");
+}
+
+TEST(HeadlessTest, AnUnreadableInputIsNamedWithItsReason) {
+  ForgetSettings();
+  const std::string dir = testsupport::MakeTempDir("fifo");
+  const std::string fifo = dir + "/pipe.hsr";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = dir + "/locked.hsr";
+  testsupport::WriteFile(locked, Record(1, "ann"));
+  ::chmod(locked.c_str(), 0);
+  struct {
+    std::string path, reason;
+  } cases[] = {{fifo, "is a FIFO"}, {dir + "/none.hsr", "no such file or folder"}, {locked, "permission denied"}};
+  for (const auto& c : cases) {
+    if (c.path == locked && ::geteuid() == 0) {
+      std::fprintf(stderr, "skipping the permission case: running as root, which reads any file\n");
+      continue;
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check", c.path}, {"--export-csv", c.path, dir + "/x.csv"}}) {
+      SCOPED_TRACE(args[0] + " " + c.path);
+      Outcome r = Headless(args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, "flockview: cannot read '" + c.path + "': Unable to open HSR database: " + c.reason + "\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir + "/x.csv"));
 }
 
 TEST(HeadlessTest, AMissingDatabaseReadsTheSameInEveryMode) {

@@ -15,6 +15,7 @@
 #include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
 #include "platform/progress.h"
+#include "platform/safewrite.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
 
@@ -293,7 +294,7 @@ void ParseBlock(std::string_view block, int threads, HsrRecordList& records,
   }
 }
 
-std::string ErrnoText(int error) { return error ? std::strerror(error) : "unknown error"; }
+std::string ErrnoText(int error) { return error ? platform::ErrnoWords(error) : "unknown error"; }
 
 // Last byte of a file, or -1 when it is empty or cannot be read.
 int LastByte(const std::string& path) {
@@ -349,7 +350,7 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
   HsrLoadResult result;
   std::FILE* file = common::LoggedOpen(path, "rt");
   if (!file) {
-    result.error = std::string(kOpenFailedText) + ": " + common::LastOpenText();
+    result.error = std::string(kOpenFailedText) + ": " + platform::ErrnoWords(common::LastOpenError());
     ui.Message(kOpenFailedText, kOpenFailedCaption, platform::Buttons::Ok, platform::Icon::Error);
     return result;
   }
@@ -444,7 +445,7 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     }
     if (progress) progress->Set(static_cast<int64_t>(consumed));
   }
-  if (std::ferror(file)) result.error = "Read error in " + path + ": " + ErrnoText(errno);
+  if (std::ferror(file)) result.error = "Read error in " + path + ": " + platform::ErrnoWords(errno);
   common::LoggedClose(file);
   return result;
 }
@@ -558,6 +559,7 @@ bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* us
   options.users = users;
   HsrLoadResult result = Load(path, records_, options, ui_);
   lastError_ = result.error;
+  lastLoad_ = result;
   if (!result.error.empty()) {
     // A database that could not be read is not taken as open: saving must never replace it with
     // an empty list.

@@ -152,6 +152,8 @@ class CHSRDatabase {
   const std::vector<std::pair<int32_t, int32_t>>& Renumbered() const { return renumbered_; }
   /// The error of the last Open or Save ("" when it succeeded).
   const std::string& LastError() const { return lastError_; }
+  /// What the last Open read: records added, lines that held no report, texts skipped.
+  const HsrLoadResult& LastLoad() const { return lastLoad_; }
 
   Hooks& GetHooks() { return hooks_; }
 
@@ -165,6 +167,7 @@ class CHSRDatabase {
   CFoundSet found_;
   std::vector<std::pair<int32_t, int32_t>> renumbered_;
   std::string lastError_;
+  HsrLoadResult lastLoad_;
 };
 
 /// Appends the lines of a downloaded batch to the master database and deletes the batch. Copying
