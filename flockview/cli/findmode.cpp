@@ -57,25 +57,6 @@ bool ReadFoundFile(const std::string& path, std::vector<int32_t>& numbers, std::
   return true;
 }
 
-// The HR criteria a preset's text turns on (indices into the HR page).
-std::vector<int> CheckedHrCriteria(const std::string& text) {
-  std::vector<int> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.size() < 5 || line[0] != 'B' || line[3] != '=') continue;
-    const unsigned char hi = static_cast<unsigned char>(line[1]);
-    if (hi < 0xB9 || hi > 0xBA || line[2] < 'F' || line[2] > 'O') continue;
-    std::string value = line.substr(4);
-    if (!value.empty() && value.back() == '\r') value.pop_back();
-    if (value != "0") out.push_back((hi - 0xB9) * 10 + (line[2] - 'F'));
-  }
-  return out;
-}
-
 // The whole of a file through the logged open; false (with why, naming it) when it cannot be read.
 bool ReadWhole(const std::string& path, std::string& text, std::string& why) {
   FILE* f = common::LoggedOpen(path, "rb");
@@ -90,6 +71,16 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& why) {
   common::LoggedClose(f);
   if (failed) why = "cannot read '" + path + "'";
   return !failed;
+}
+
+// The HR criterion a preset line turns on (an index into the HR page), or -1.
+int CheckedHrCriterion(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.size() < 5 || line[0] != 'B' || line[3] != '=') return -1;
+  const unsigned char hi = static_cast<unsigned char>(line[1]);
+  if (hi < 0xB9 || hi > 0xBA || line[2] < 'F' || line[2] > 'O') return -1;
+  if (line.substr(4) == "0") return -1;
+  return (hi - 0xB9) * 10 + (line[2] - 'F');
 }
 
 }  // namespace
@@ -179,14 +170,18 @@ int FindRecordsMode(HeadlessIo& io) {
   setup.misc = find::MiscTexts::Read(store);
   setup.dataFilesEnabled = config.DataFilesEnabled();
   find::CFindCriteria criteria(setup);
-  std::string presetText, why;
-  if (!ReadWhole(presetPath, presetText, why)) {
-    io.err << "flockview: " << why << "\n";
+  // The preset is read in pieces as it is applied: never held whole.
+  std::vector<int> checkedHr;
+  const std::string presetError = find::LoadPresetFile(presetPath, criteria, [&](std::string_view piece) {
+    const int i = CheckedHrCriterion(piece);
+    if (i >= 0) checkedHr.push_back(i);
+  });
+  if (!presetError.empty()) {
+    io.err << "flockview: " << presetError << "\n";
     return 1;
   }
-  criteria.ApplyPresetText(presetText);
   const size_t hrCriteria = criteria.Page(find::CFindCriteria::kHR).Criteria().size();
-  for (int i : CheckedHrCriteria(presetText)) {
+  for (int i : checkedHr) {
     if (static_cast<size_t>(i) < hrCriteria) continue;
     io.err << "flockview: the preset '" << presetPath << "' finds by HR data key column "
            << i + 1 << ", which the HR data in use does not have"

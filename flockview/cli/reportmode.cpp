@@ -139,17 +139,9 @@ int ReportMode(HeadlessIo& io) {
       wanted.insert(static_cast<int32_t>(n));
     }
   }
-  std::string presetText;
-  if (hasFind) {
-    const std::string presetPath = io.args.Value("--find");
-    if (!common::IsReadable(presetPath) || common::IsFolder(presetPath))
-      return io.Fail("cannot read the preset '" + presetPath + "': " + common::LastOpenText());
-    std::ifstream in(presetPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) return io.Fail("cannot read the preset '" + presetPath + "'");
-    presetText = text.str();
-  }
+  const std::string presetPath = hasFind ? io.args.Value("--find") : std::string();
+  if (hasFind && (!common::IsReadable(presetPath) || common::IsFolder(presetPath)))
+    return io.Fail("cannot read the preset '" + presetPath + "': " + common::LastOpenText());
   std::vector<std::string> compareNames;
   if (io.args.Has("--compare")) {
     compareNames = SplitCommas(io.args.Value("--compare"));
@@ -182,7 +174,8 @@ int ReportMode(HeadlessIo& io) {
     setup.misc = find::MiscTexts::Read(store);
     setup.dataFilesEnabled = config.DataFilesEnabled();
     find::CFindCriteria criteria(setup);
-    criteria.ApplyPresetText(presetText);
+    // Read in pieces as it is applied: the preset is never held whole.
+    if (const std::string why = find::LoadPresetFile(presetPath, criteria); !why.empty()) return io.Fail(why);
     find::FindSession session;
     find::FindRunOptions run;
     run.mode = find::FindMode::New;
