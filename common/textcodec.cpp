@@ -88,7 +88,7 @@ bool FileIsUtf8(std::FILE* file) {
   Utf8Check check;
   char buf[1 << 16];
   size_t n;
-  while (check.Valid() && (n = std::fread(buf, 1, sizeof buf, file)) > 0) check.Feed(std::string_view(buf, n));
+  while (!check.Broken() && (n = std::fread(buf, 1, sizeof buf, file)) > 0) check.Feed(std::string_view(buf, n));
   const bool ok = !std::ferror(file);
   // A character cut off by the end of the file is no UTF-8 either.
   const bool valid = check.Valid();

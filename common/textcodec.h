@@ -17,6 +17,8 @@ class Utf8Check {
   void Feed(std::string_view bytes);
   /// True when every piece fed so far forms UTF-8 and no character is left unfinished.
   bool Valid() const { return valid_ && need_ == 0; }
+  /// True once a byte was seen that no UTF-8 text can hold there.
+  bool Broken() const { return !valid_; }
 
  private:
   bool valid_ = true;

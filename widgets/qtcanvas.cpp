@@ -1,5 +1,6 @@
 #include "common/asciistring.h"
 #include "widgets/qtcanvas.h"
+#include "widgets/qttext.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -140,7 +141,7 @@ void QtCanvas::FillRect(const common::Rect& r, common::Color color, int alpha) {
 
 void QtCanvas::Text(common::Point at, const std::string& text, common::HAlign h,
                     common::VAlign v) {
-  QString s = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+  const QString s = QtText(text);  // UTF-8, or an older 8-bit text as Windows-1252
   QFontMetricsF fm(font_, painter_.device());
   double width = fm.horizontalAdvance(s);
   QPointF p = Map(at);
@@ -162,7 +163,7 @@ void QtCanvas::Text(common::Point at, const std::string& text, common::HAlign h,
 }
 
 common::TextSize QtCanvas::MeasureText(const std::string& text) {
-  QString s = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+  const QString s = QtText(text);  // UTF-8, or an older 8-bit text as Windows-1252
   QFontMetricsF fm(font_, painter_.device());
   return common::TextSize{static_cast<int>(std::lround(fm.horizontalAdvance(s) / sx_)),
                           static_cast<int>(std::lround(fm.height() / sy_))};
