@@ -19,6 +19,7 @@
 #include "flockview/app/core/usertable.h"
 #include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
+#include "common/textcodec.h"
 #include "flockview/find/core/findpresets.h"
 #include "flockview/find/core/findrun.h"
 #include "flockview/find/core/findvalues.h"
@@ -233,7 +234,7 @@ int FindRecordsMode(HeadlessIo& io) {
     return 1;
   }
   if (!result.start.recentError.empty())
-    io.err << "flockview: warning: " << result.start.recentError << "\n";
+    io.err << "flockview: warning: " << common::EscapeControls(result.start.recentError) << "\n";
   if (run.dataFilesEnabled && criteria.Time().Checked("BDT"))
     io.err << "flockview: note: data files are on, so the date criterion is taken as met by every "
               "record of '" << dbPath << "' (the database covers the period it was built for)\n";

@@ -187,6 +187,8 @@ int ReportMode(HeadlessIo& io) {
     const find::FindDescription& d = result.start.description;
     if (!d.Valid())
       return io.Fail(std::string(find::kInvalidFindCaption) + ": " + d.text);
+    if (!result.start.recentError.empty())
+      console.Message(result.start.recentError, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
     lastSearch = d.text;
     for (uint32_t i : result.found) {
       const CHSRRecord& r = *records[i];

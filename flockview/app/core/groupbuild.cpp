@@ -150,6 +150,9 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
       demo.Prepare();
     }
     tc.hrLocation = config_.WorkFolder() + "/" + kDemoLibraryName;
+    // A company that could not be written was reported as such (naming the file and why): its
+    // missing library is not a second, misleading failure of the HR data.
+    if (!common::FileExists(tc.hrLocation)) return false;
   } else {
     tc.hrLocation = config_.HRDataFile();
     tc.hrEncoded = config_.HRDataFileEncoded();

@@ -295,6 +295,9 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     const find::FindSession before = d_->findSession;
     const find::FindStart start = find::BeginFind(*chosen.criteria, d_->findSession, run);
     if (!start.description.Valid()) return false;
+    // The find goes on; the operator learns that it will not be there as the most recent search.
+    if (!start.recentError.empty())
+      d_->windowUi.Message(start.recentError, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
     if (run.dataFilesEnabled && !openDatabaseForFind(frame, start.window)) {
       d_->findSession = before;  // no find ran: the found set and its description stay
       return false;

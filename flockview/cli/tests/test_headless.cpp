@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -209,6 +211,28 @@ TEST(HeadlessTest, AnUnreadableInputIsNamedWithItsReason) {
     }
   }
   EXPECT_FALSE(fs::exists(dir + "/x.csv"));
+}
+
+// A demo company that cannot be written (a file-size limit stands in for a full disk) names the file
+// and the reason, and nothing else is blamed.
+TEST(HeadlessTest, ADemoThatCannotBeWrittenSaysWhy) {
+  ForgetSettings();
+  const std::string work = testsupport::MakeTempDir("demofull");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 20000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Outcome r = Headless({"--demo", "--work", work, "--users", "10", "--quiet"});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(".tid' (file too large)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("HR"), std::string::npos) << r.err;
+  EXPECT_EQ(Lines(r.err), 1u) << r.err;
+  ForgetSettings();
 }
 
 TEST(HeadlessTest, AMissingDatabaseReadsTheSameInEveryMode) {

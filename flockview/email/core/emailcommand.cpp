@@ -139,6 +139,8 @@ int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream
       err << "flockview: " << find::kInvalidFindCaption << ": " << result.start.description.text << "\n";
       return 1;
     }
+    if (!result.start.recentError.empty())
+      err << "flockview: warning: " << common::EscapeControls(result.start.recentError) << "\n";
     for (uint32_t i : result.found) list.push_back(records[i].get());
   } else {
     for (const auto& r : records) list.push_back(r.get());

@@ -103,7 +103,7 @@ StoreResult StorePreset(const CFindCriteria& criteria, const std::string& folder
   }
   const int err = common::WriteFileReplacing(path, criteria.PresetText(description));
   if (err != 0) {
-    r.error = "The preset '" + path + "' could not be written: " + std::strerror(err);
+    r.error = "The preset '" + path + "' could not be written: " + platform::ErrnoWords(err);
     return r;
   }
   r.status = StoreResult::Stored;
@@ -146,7 +146,7 @@ std::string LoadPresetFile(const std::string& path, CFindCriteria& criteria,
 std::string DeletePreset(const std::string& folder, const std::string& name) {
   const std::string path = PresetPath(folder, name);
   if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-    return "The preset '" + path + "' could not be deleted: " + std::strerror(errno);
+    return "The preset '" + path + "' could not be deleted: " + platform::ErrnoWords(errno);
   return {};
 }
 
@@ -157,7 +157,7 @@ std::string UpdateRecentSearches(const CFindCriteria& criteria, const std::strin
   if (!common::FileExists(most))
     common::DeleteFile(next);
   else if (std::rename(most.c_str(), next.c_str()) != 0)
-    return "The preset '" + most + "' could not be renamed: " + std::strerror(errno);
+    return "The preset '" + most + "' could not be renamed: " + platform::ErrnoWords(errno);
   StoreResult r = StorePreset(criteria, folder, kMostRecentSearch, kRecentSearchLead + description);
   return r.error;
 }
