@@ -1,5 +1,7 @@
 #include "common/cmdline.h"
 
+#include "common/textcodec.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -68,13 +70,14 @@ std::string CmdArgs::Value(std::string_view name, const std::string& def) const 
   return found ? *found : def;
 }
 
+// One message is one line: control characters in it (a file name, an address) are escaped.
 int CmdIo::UsageError(const std::string& why) {
-  err << program << ": " << why << " (see " << program << " --help)\n";
+  err << program << ": " << EscapeControls(why) << " (see " << program << " --help)\n";
   return 2;
 }
 
 int CmdIo::Fail(const std::string& why) {
-  err << program << ": " << why << "\n";
+  err << program << ": " << EscapeControls(why) << "\n";
   return 1;
 }
 

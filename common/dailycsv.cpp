@@ -1,5 +1,7 @@
 #include "common/dailycsv.h"
 
+#include <cerrno>
+
 #include "common/fileutils.h"
 
 #include <charconv>
@@ -121,12 +123,23 @@ int DailyCsv::WriteFile(const std::string& path, std::span<const DailyRecord> re
   int error = 0;
   FILE* file = OpenReplacement(path, &temp, &error);
   if (!file) return error;
+  // The cause of a failed write is taken where it happens: later calls would lose it.
+  int writeError = 0;
+  auto check = [&] {
+    if (!writeError && std::ferror(file)) writeError = errno ? errno : EIO;
+  };
   WriteHeader(mode, file);
+  check();
   for (const DailyRecord& r : records) {
-    if (std::ferror(file)) break;
+    if (writeError) break;
     WriteLine(r, mode, file);
+    check();
   }
-  return CommitReplacement(file, temp, path);  // reports a failed write (the stream's error)
+  if (writeError) {
+    AbandonReplacement(file, temp);
+    return writeError;
+  }
+  return CommitReplacement(file, temp, path);  // reports a failed flush or rename
 }
 
 }  // namespace common

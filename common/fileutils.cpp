@@ -204,7 +204,7 @@ FILE* LoggedOpen(const std::string& path, const char* mode) {
       } else if (S_ISDIR(st.st_mode)) {
         t_lastOpenError = EISDIR;  // a folder is no file: it fails as it does for writing
       } else if (!S_ISREG(st.st_mode)) {
-        t_lastOpenError = platform::kNotARegularFile;
+        t_lastOpenError = S_ISFIFO(st.st_mode) ? platform::kIsAFifo : platform::kNotARegularFile;
       } else {
         haveStat = true;
         const int flags = ::fcntl(fd, F_GETFL);

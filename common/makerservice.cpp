@@ -9,6 +9,7 @@
 
 #include "common/asciistring.h"
 #include "common/settingsstore.h"
+#include "common/textcodec.h"
 #include "common/urlutil.h"
 
 namespace common {
@@ -150,16 +151,48 @@ std::string MailMessageId(const std::string& subject, const std::string& message
   return out;
 }
 
+namespace {
+
+// The 8-bit form of UTF-8 text whose characters all lie below U+0100; false when one does not.
+bool EightBitForm(const std::string& utf8, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += utf8[i];
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MailMessageIdOfText(const std::string& subject, const std::string& message) {
+  const std::string s = IsUtf8(subject) ? subject : Cp1252ToUtf8(subject);
+  const std::string m = IsUtf8(message) ? message : Cp1252ToUtf8(message);
+  std::string s8, m8;
+  if (EightBitForm(s, s8) && EightBitForm(m, m8)) return MailMessageId(s8, m8);
+  return MailMessageId(s, m);
+}
+
 std::string MailGatewayForm(const MailGatewayRequest& r) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", r.password);
+  // Texts travel as UTF-8, each byte percent-encoded once (8-bit text is read as Windows-1252).
+  auto utf8 = [](const std::string& text) { return IsUtf8(text) ? text : Cp1252ToUtf8(text); };
   return BuildFormBody({{kFormTo, r.to},
                         {kFormFrom, r.from},
-                        {kFormSubject, r.subject, true},
+                        {kFormSubject, utf8(r.subject)},
                         {kFormVersion, r.version},
                         {kFormAgent, r.agent},
                         {kFormMailPassword, digits},
-                        {kFormMessage, r.message, true},
+                        {kFormMessage, utf8(r.message)},
                         {kFormMessageId, r.messageId}});
 }
 

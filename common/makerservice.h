@@ -69,9 +69,14 @@ struct MailGatewayRequest {
 /// The mail gateway's message identifier: the lower-case hexadecimal MD5 digest of the subject,
 /// "qorv" and the message, as entered (8-bit, before encoding). The same for every recipient.
 std::string MailMessageId(const std::string& subject, const std::string& message);
+/// The identifier of a message whose texts are UTF-8 (8-bit texts are read as Windows-1252): over
+/// their 8-bit form when every character of both lies below U+0100 (as the gateway reads such
+/// texts), else over their UTF-8 bytes.
+std::string MailMessageIdOfText(const std::string& subject, const std::string& message);
 
 /// "to=..&from=..&subject=..&ver=..&agent=..&passwd=NNNNNN&msg=..&msgid=.." with every value
-/// percent-encoded, addresses included (the subject's and message's bytes of 128 and more as UTF-8).
+/// percent-encoded, addresses included. Subject and message go as UTF-8: UTF-8 text byte for byte,
+/// other text read as Windows-1252 first.
 std::string MailGatewayForm(const MailGatewayRequest& request);
 
 }  // namespace common

@@ -287,7 +287,8 @@ std::string UserDataFile::LoadWithMode(const std::string& path, bool repair,
   if (count_ == 0) return kErrCorrupt;
   // The repaired records replace the damaged file in one rename (the replacing writer); a write
   // killed half-way leaves the damaged file as it was and a temporary the next write removes.
-  if (!Save(path).empty()) return kErrRepairFailed;
+  if (const std::string saveError = Save(path); !saveError.empty())
+    return std::string(kErrRepairFailed) + " " + saveError;
   repaired_ = true;
   return "";
 }
@@ -424,20 +425,27 @@ std::string UserDataFile::LoadImpl(FILE* f, bool direct, std::optional<uint32_t>
 // ---- Saving ----
 
 std::string UserDataFile::Save(const std::string& path) const {
+  // Every failure names the file and the system's reason ("no space left on device", ...).
+  auto why = [&](const char* what, int error) {
+    return std::string(what) + " '" + path + "' (" + platform::ErrnoWords(error ? error : EIO) + ")";
+  };
   std::string temp;
-  FILE* f = OpenReplacement(path, &temp);
-  if (!f) return kErrCannotOpenForSave + path;
+  int openError = 0;
+  FILE* f = OpenReplacement(path, &temp, &openError);
+  if (!f) return kErrCannotOpenForSave + path + " (" + platform::ErrnoWords(openError) + ")";
   const uint32_t lead[2] = {kFileMagic, kHeaderLength};
   if (std::fwrite(lead, sizeof lead, 1, f) != 1 || std::fwrite(&header_, sizeof header_, 1, f) != 1) {
+    const int e = errno;
     AbandonReplacement(f, temp);
-    return kErrWritingHeader;
+    return why(kErrWritingHeader, e);
   }
   if (count_ > 0 && std::fwrite(records_, kRecordSize, count_, f) != count_) {
+    const int e = errno;
     AbandonReplacement(f, temp);
-    return kErrWritingRecord;
+    return why(kErrWritingRecord, e);
   }
   // Flushing (and so writing the records) or replacing the file failed: the old file stays.
-  if (CommitReplacement(f, temp, path) != 0) return kErrWritingRecord;
+  if (const int e = CommitReplacement(f, temp, path); e != 0) return why(kErrWritingRecord, e);
   return "";
 }
 

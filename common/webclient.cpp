@@ -23,6 +23,8 @@ namespace {
 
 std::atomic<unsigned> g_lastStatus{0};
 
+const char* const kTooLarge = "ReplyTooLarge";
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -122,6 +124,8 @@ std::string ErrorName(CURLcode code, CURL* curl, const char* detail) {
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_USE_SSL_FAILED:
       return "InternetSecurityChannelError";
+    case CURLE_FILESIZE_EXCEEDED:  // the announced length is past the cap
+      return kTooLarge;
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_UNSUPPORTED_PROTOCOL:  // e.g. a reply that is no HTTP at all
@@ -144,6 +148,9 @@ struct Transfer {
   std::string location;
   bool headersDone = false;
   bool discardBody = false;
+
+  unsigned long long maxBytes = 0;  // 0: no cap
+  unsigned long long delivered = 0;
 
   FILE* file = nullptr;
   std::string tempPath;
@@ -259,6 +266,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  // A body past the cap is refused whether it is kept or not (a redirect's body counts too).
+  if (t->maxBytes && n > t->maxBytes - t->delivered) {
+    t->writeError = kTooLarge;
+    return 0;
+  }
+  t->delivered += n;
   if (t->discardBody) return n;
   return t->Deliver(data, n) ? n : 0;
 }
@@ -289,6 +302,11 @@ std::string Request(bool post, const std::string& address, const std::string& ou
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connection.timeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, connection.timeoutSeconds);
+  if (connection.deadlineSeconds > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, connection.deadlineSeconds);
+  if (connection.maxBodyBytes > 0) {
+    t.maxBytes = connection.maxBodyBytes;
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(connection.maxBodyBytes));
+  }
   char detail[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -328,6 +346,7 @@ std::string Request(bool post, const std::string& address, const std::string& ou
   if (code != CURLE_OK) {
     t.Abandon();
     if (!t.writeError.empty()) return t.writeError;
+    if (code == CURLE_FILESIZE_EXCEEDED) return kTooLarge;
     long connectCode = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (connectCode == 407) {

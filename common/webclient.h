@@ -9,6 +9,7 @@
 //   "TooManyRedirects"               more than kMaxRedirects redirects in a row
 //   "InsecureRedirect"               a redirect from an https address to a plain http one
 //   "ProxyErr:407"                   the proxy asks for a password (none is asked from the operator)
+//   "ReplyTooLarge"                  the body passed the connection's size cap (nothing is delivered)
 //   "FailedWritingBinaryResponse[path]" / "FailedWritingTextResponse[path]"
 //                                    the output file could not be opened or written
 //   NAME "(C=" checkpoint ",R=" status ")"
@@ -58,6 +59,12 @@ class WebConnection {
 
   /// Seconds to wait for a connection, and for the next byte of a reply before "InternetTimeout".
   long timeoutSeconds = 60;
+  /// Seconds a whole request may take, redirects each counted anew; past them "InternetTimeout".
+  /// 0: no overall deadline (a server sending a byte now and then is then waited for).
+  long deadlineSeconds = 0;
+  /// Largest body a reply may have, in bytes; a longer one gives "ReplyTooLarge" and delivers
+  /// nothing (a replaced file stays as it was). 0: no cap.
+  unsigned long long maxBodyBytes = 0;
   /// A file of trusted certificate authorities (PEM) used in place of the system's; empty: the system's,
   /// or the file named by the environment variable TENVORA_CA_FILE when that is set.
   std::string caFile;

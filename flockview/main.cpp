@@ -1,4 +1,5 @@
 // Flockview: the headless modes when the command line asks for one, else the window.
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -9,6 +10,9 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails (EFBIG) and is reported like any failed write, rather than
+  // the signal ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (const auto code = flockview::RunHeadless(argc, argv)) return *code;
 #ifdef FLOCKVIEW_HAS_WINDOW
   if (const auto code = flockview::CheckDisplay(std::cerr)) return *code;

@@ -167,6 +167,7 @@ std::string ErrnoWords(int error) {
     case EXDEV: return "on another file system";
     case ETXTBSY: return "file busy";
     case kNotARegularFile: return "not a regular file";
+    case kIsAFifo: return "is a FIFO";
     default: break;
   }
   std::string text = std::strerror(error);

@@ -38,6 +38,8 @@ int RemoveStaleTemporariesIn(const std::string& folder);
 
 /// The error of an input that is no regular file (a FIFO or a device where a file is expected).
 constexpr int kNotARegularFile = ENODEV;
+/// The error of an input that is a FIFO (it would wait for a writer): "is a FIFO".
+constexpr int kIsAFifo = ESPIPE;
 
 /// Plain words for the errno of a failed file operation: "no space left on device", "is a folder",
 /// "permission denied", "file too large", ... (lower case, no full stop).

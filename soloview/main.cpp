@@ -1,4 +1,5 @@
 // Soloview: the headless modes when the command line asks for one, else the viewer window.
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -8,6 +9,9 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails (EFBIG) and is reported like any failed write, rather than
+  // the signal ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (const auto code = soloview::RunHeadless(argc, argv)) return *code;
 #ifdef TENVORA_HAVE_UI
   if (const auto code = soloview::CheckDisplay(std::cerr)) return *code;

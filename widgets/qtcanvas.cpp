@@ -1,5 +1,6 @@
 #include "common/asciistring.h"
 #include "widgets/qtcanvas.h"
+#include "widgets/qttext.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -138,22 +139,9 @@ void QtCanvas::FillRect(const common::Rect& r, common::Color color, int alpha) {
   painter_.fillRect(Map(r), ToQ(color, std::clamp(alpha, 0, 255)));
 }
 
-namespace {
-
-// Text inside the program is UTF-8; bytes that are not valid UTF-8 (an 8-bit text not yet converted
-// at its edge) are drawn as Latin-1, as before, rather than as replacement marks.
-QString CanvasText(const std::string& text) {
-  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (s.contains(QChar::ReplacementCharacter) && text.find("\xEF\xBF\xBD") == std::string::npos)
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-  return s;
-}
-
-}  // namespace
-
 void QtCanvas::Text(common::Point at, const std::string& text, common::HAlign h,
                     common::VAlign v) {
-  QString s = CanvasText(text);
+  const QString s = QtText(text);  // UTF-8, or an older 8-bit text as Windows-1252
   QFontMetricsF fm(font_, painter_.device());
   double width = fm.horizontalAdvance(s);
   QPointF p = Map(at);
@@ -175,7 +163,7 @@ void QtCanvas::Text(common::Point at, const std::string& text, common::HAlign h,
 }
 
 common::TextSize QtCanvas::MeasureText(const std::string& text) {
-  QString s = CanvasText(text);
+  const QString s = QtText(text);  // UTF-8, or an older 8-bit text as Windows-1252
   QFontMetricsF fm(font_, painter_.device());
   return common::TextSize{static_cast<int>(std::lround(fm.horizontalAdvance(s) / sx_)),
                           static_cast<int>(std::lround(fm.height() / sy_))};

@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "widgets/qttext.h"
+
 namespace widgets {
 namespace {
 
-QString ToQt(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString ToQt(const std::string& text) { return QtText(text); }
 
 std::string FromQt(const QString& text) {
   const QByteArray bytes = text.toLatin1();

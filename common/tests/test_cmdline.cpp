@@ -192,4 +192,9 @@ TEST(CmdLine, ModeErrorsNameTheProgram) {
   EXPECT_EQ(err.str(),
             "tool: bad date '2024-02-30' (see tool --help)\n"
             "tool: cannot write 'x.csv': No space left on device\n");
+  // A name holding a line break cannot add a line of its own.
+  err.str("");
+  EXPECT_EQ(io.Fail("cannot read 'a\r\ntool: all fine'"), 1);
+  EXPECT_EQ(io.UsageError("bad name '\n'"), 2);
+  EXPECT_EQ(err.str(), "tool: cannot read 'a\\r\\ntool: all fine'\ntool: bad name '\\n' (see tool --help)\n");
 }

@@ -354,7 +354,9 @@ TEST_F(UserDataFileTest, FailedRepairLeavesTheDamagedFile) {
   const std::string result = file.Load(path, true);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(result, "Corrupt data file. Unsuccessful attempt to fix.");
+  // The reason is named: the file and the system's words for the failed write.
+  EXPECT_EQ(result, "Corrupt data file. Unsuccessful attempt to fix. Error writing record '" + path +
+                        "' (file too large)");
   EXPECT_EQ(testsupport::ReadFile(path), bytes);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
@@ -363,7 +365,7 @@ TEST_F(UserDataFileTest, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
   const std::string fifo = dir_ + "/pipe.tid";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // no writer: opening it for reading would wait forever
   UserDataFile file;
-  EXPECT_EQ(file.Load(fifo), "Failed to open file (not a regular file)");
+  EXPECT_EQ(file.Load(fifo), "Failed to open file (is a FIFO)");
   std::filesystem::create_directories(dir_ + "/folder.tid");
   EXPECT_EQ(file.Load(dir_ + "/folder.tid"), "Failed to open file (is a folder)");
 }
@@ -372,7 +374,9 @@ TEST_F(UserDataFileTest, SaveFailures) {
   UserDataFile file;
   file.AppendRecord(MakeRecord(LocalTime(2022, 1, 1)));
   const std::string nowhere = dir_ + "/no/such/folder/x.tid";
-  EXPECT_EQ(file.Save(nowhere), "Couldn't open file " + nowhere);
+  EXPECT_EQ(file.Save(nowhere), "Couldn't open file " + nowhere + " (no such file or folder)");
+  // A full disk is named as such.
+  EXPECT_EQ(file.Save("/dev/full"), "Error writing record '/dev/full' (no space left on device)");
 
   // The target cannot be replaced: the save fails and nothing is left behind.
   const std::string folder = dir_ + "/taken.tid";

@@ -13,39 +13,14 @@
 #include <memory>
 #include <thread>
 
+#include "common/tests/localserver.h"
 #include "common/tests/testcert.h"
 #include "common/urlutil.h"
 #include "testsupport/testenv.h"
 
 namespace {
 
-// A small server on 127.0.0.1 at a free port, serving on its own thread while the test runs.
-class LocalServer {
- public:
-  explicit LocalServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
-      : server_(std::move(server)) {}
-  ~LocalServer() {
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  httplib::Server& operator*() { return *server_; }
-  httplib::Server* operator->() { return server_.get(); }
-  void Start() {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::string Url(const std::string& path, const char* scheme = "http") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  int Port() const { return port_; }
-
- private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-};
+using testsupport::LocalServer;
 
 std::string AllBytes() {
   std::string bytes;
@@ -100,6 +75,26 @@ class WebClientTest : public ::testing::Test {
                                  sink.write(piece.data(), piece.size());
                                  return true;
                                });
+    });
+    // A byte every 200 ms, for ever: no gap is long enough for the idle timeout.
+    server_->Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return sink.write("x", 1);
+      });
+    });
+    // 5000 bytes, announced (Content-Length) or not (chunked).
+    server_->Get("/big-announced", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(5000, 'b'), "text/plain");
+    });
+    server_->Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 5000) {
+          sink.done();
+          return true;
+        }
+        return sink.write(std::string(500, 'c').data(), 500);
+      });
     });
     server_->Get("/slow", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(3500));
@@ -266,6 +261,40 @@ TEST_F(WebClientTest, SlowServerTimesOut) {
   std::string out;
   EXPECT_EQ(common::WebGet(server_.Url("/slow"), "", &out, false, false, "a", &connection),
             "InternetTimeout(C=105,R=1)");
+}
+
+TEST_F(WebClientTest, ATricklingServerMeetsTheOverallDeadline) {
+  common::WebConnection connection;
+  connection.timeoutSeconds = 1;
+  connection.deadlineSeconds = 2;
+  std::string out = "kept";
+  const auto start = std::chrono::steady_clock::now();
+  const std::string result =
+      common::WebGet(server_.Url("/trickle"), "", &out, false, true, "a", &connection);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(result.rfind("InternetTimeout(", 0), 0u) << result;
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(out, "kept");
+}
+
+TEST_F(WebClientTest, ABodyPastTheCapIsRefusedAndDeliversNothing) {
+  for (const char* path : {"/big-announced", "/big-chunked"}) {
+    SCOPED_TRACE(path);
+    common::WebConnection connection;
+    connection.maxBodyBytes = 4999;
+    std::string file = dir_ + "/capped.txt";
+    testsupport::WriteFile(file, "precious");
+    EXPECT_EQ(common::WebGet(server_.Url(path), file, nullptr, true, false, "a", &connection),
+              "ReplyTooLarge");
+    EXPECT_EQ(testsupport::ReadFile(file), "precious");
+    std::string out = "kept";
+    EXPECT_EQ(common::WebGet(server_.Url(path), "", &out, false, true, "a", &connection), "ReplyTooLarge");
+    EXPECT_EQ(out, "kept");
+    // At the cap itself the body is whole.
+    connection.maxBodyBytes = 5000;
+    EXPECT_EQ(common::WebGet(server_.Url(path), file, nullptr, true, false, "a", &connection), "");
+    EXPECT_EQ(testsupport::ReadFile(file).size(), 5000u);
+  }
 }
 
 TEST(WebClient, NetworkFailuresAreNamed) {

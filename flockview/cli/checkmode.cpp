@@ -3,6 +3,7 @@
 // also which).
 #include <cstdio>
 
+#include "common/fileutils.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/cli/headless.h"
@@ -20,6 +21,17 @@ int CheckMode(HeadlessIo& io) {
   if (!db.Open(path, false))
     return io.Fail("cannot read '" + path + "': " + (db.LastError().empty() ? console.LastError("it could not be read") : db.LastError()));
   console.Line().End();
+  const HsrLoadResult& load = db.LastLoad();
+  // Bytes without a single record are something else (a text, binary data, another encoding).
+  if (db.Records().empty() && common::FileSize(path) > 0)
+    return io.Fail("'" + path + "' is not a report database: none of its " +
+                   std::to_string(load.foreignLines) + (load.foreignLines == 1 ? " line is" : " lines is") +
+                   " a report record");
+  if (load.foreignLines > 0)
+    console.Message(std::to_string(load.foreignLines) + (load.foreignLines == 1 ? " line of '" : " lines of '") +
+                        path + (load.foreignLines == 1 ? "' is not a report record" : "' are not report records") +
+                        " (skipped)",
+                    "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
   io.out << "records: " << db.Records().size() << "\n";
   // Why records got numbers: a period database stores its records without numbers (they are
   // numbered on opening, as the window does); a copied report can share an earlier record's number.

@@ -41,17 +41,6 @@ int LibraryUsers(const std::string& path) {
   return lines - 1;
 }
 
-// The records of a report file; "" on success, else why it could not be read.
-std::string CountRecords(const std::string& path, int64_t* count) {
-  platform::ScriptedUserInteraction quiet;
-  HsrRecordList records;
-  HsrLoadOptions options;
-  options.showProgress = false;
-  const HsrLoadResult loaded = CHSRDatabase::Load(path, records, options, quiet);
-  *count = static_cast<int64_t>(records.size());
-  return loaded.error;
-}
-
 // A fresh build that let no user in says why, so that an empty period database is never taken for a
 // company without data.
 void WarnWhenNoUsers(CGroupBuild& build, const BuildOutcome& outcome, const std::string& dataFolder,
@@ -220,29 +209,22 @@ int SyncMode(HeadlessIo& io) {
   if (!GrantDatabaseAccess(io, config, &password)) return 1;
   sync.password = password;
   const std::string master = config.MasterDatabaseFile();
-  int64_t before = 0, after = 0;
-  if (common::FileExists(master)) {
-    const std::string error = CountRecords(master, &before);
-    if (!error.empty()) return io.Fail("cannot read '" + master + "': " + error);
-  }
+  // The records appended are counted as they are copied: the master itself is not read (it may be
+  // large, and only the reports added are asked for).
   const SyncResult result = sync.Synchronise(false);
   console.Line().End();
   switch (result) {
     case SyncResult::Appended:
-    case SyncResult::NothingNew: {
-      if (common::FileExists(master)) {
-        const std::string error = CountRecords(master, &after);
-        if (!error.empty()) return io.Fail("cannot read '" + master + "': " + error);
-      }
+    case SyncResult::NothingNew:
       console.FlushErrors();
-      io.out << master << "\n" << "reports added: " << after - before << "\n";
+      io.out << master << "\n" << "reports added: " << sync.appended << "\n";
       return 0;
-    }
     case SyncResult::NotConfigured:
       return io.Fail("no usable report filing location is configured");
     case SyncResult::Failed:
       break;
   }
+  if (!sync.lastError.empty()) return io.Fail(sync.lastError);
   return io.Fail(console.LastError("the reports could not be synchronised into '" + master + "'"));
 }
 

@@ -20,6 +20,7 @@
 #include "flockview/app/core/usertable.h"
 #include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
+#include "common/textcodec.h"
 #include "flockview/find/core/findpresets.h"
 #include "flockview/find/core/findrun.h"
 #include "flockview/find/core/findvalues.h"
@@ -73,6 +74,16 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& why) {
   common::LoggedClose(f);
   if (failed) why = "cannot read '" + path + "'";
   return !failed;
+}
+
+// The HR criterion a preset line turns on (an index into the HR page), or -1.
+int CheckedHrCriterion(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.size() < 5 || line[0] != 'B' || line[3] != '=') return -1;
+  const unsigned char hi = static_cast<unsigned char>(line[1]);
+  if (hi < 0xB9 || hi > 0xBA || line[2] < 'F' || line[2] > 'O') return -1;
+  if (line.substr(4) == "0") return -1;
+  return (hi - 0xB9) * 10 + (line[2] - 'F');
 }
 
 }  // namespace
@@ -162,7 +173,7 @@ int FindRecordsMode(HeadlessIo& io) {
     io.err << "flockview: " << outcome.error << " ('" << presetPath << "')\n";
     return 1;
   }
-  if (!outcome.warning.empty()) io.err << "flockview: warning: " << outcome.warning << "\n";
+  if (!outcome.warning.empty()) io.err << "flockview: warning: " << common::EscapeControls(outcome.warning) << "\n";
   if (period.Settings().dataFilesEnabled && outcome.byDate)
     io.err << "flockview: note: data files are on, so the date criterion is taken as met by every "
               "record of '" << dbPath << "' (the database covers the period it was built for)\n";

@@ -5,6 +5,7 @@
 #include <istream>
 
 #include "common/accesspassword.h"
+#include "common/textcodec.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/databaseaccess.h"
 
@@ -30,7 +31,7 @@ platform::Answer HeadlessConsole::Message(const std::string& text, const std::st
     lastWarning_ = shown;
     if (!quiet_) {
       line_.End();
-      io_.err << io_.program << ": warning: " << shown << "\n";
+      io_.err << io_.program << ": warning: " << common::EscapeControls(shown) << "\n";
     }
   }
   return buttons == platform::Buttons::Ok || buttons == platform::Buttons::OkCancel
@@ -100,7 +101,7 @@ std::string HeadlessConsole::UnshownWarning(const std::string& fallback) const {
 
 void HeadlessConsole::FlushErrors() {
   line_.End();
-  for (const std::string& e : errors_) io_.err << io_.program << ": " << e << "\n";
+  for (const std::string& e : errors_) io_.err << io_.program << ": " << common::EscapeControls(e) << "\n";
   errors_.clear();
 }
 

@@ -230,6 +230,8 @@ int ReportMode(HeadlessIo& io) {
     const session::PresetFindOutcome found = period.ApplyPreset(presetText, find::FindMode::New);
     if (!found.ok) return io.Fail(found.error);
     set = period.FoundRecords();
+    if (!found.warning.empty())
+      console.Message(found.warning, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
   } else {
     for (const auto& r : period.Records())
       if (!hasRecords || wanted.count(r->recordNumber)) set.push_back(r.get());

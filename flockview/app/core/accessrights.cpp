@@ -7,6 +7,7 @@
 
 #include "common/asciistring.h"
 #include "common/fileutils.h"
+#include "common/textcodec.h"
 #include "common/urlutil.h"
 #include "flockview/app/core/usertable.h"
 #include "platform/userinteraction.h"
@@ -249,7 +250,8 @@ std::string CAccessRights::LoadText(
     }
     note("Ro");
   }
-  std::string line = OperatorLine(bytes, operatorName);
+  // Read as the HR data is (UTF-8, else Windows-1252), so its rules compare with the HR values.
+  std::string line = OperatorLine(common::PersonText(bytes), operatorName);
   note(line.empty() ? "-" : "+");
   return line;
 }

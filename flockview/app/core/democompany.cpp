@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "flockview/app/core/demonames.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/hsrrecord.h"
+#include "platform/safewrite.h"
 #include "platform/userinteraction.h"
 
 namespace flockview {
@@ -105,8 +107,14 @@ std::string CDemoCompany::Generate(int employees) {
   const std::string library = LibraryPath();
   random_.seed(seed ? seed() : static_cast<uint32_t>(std::time(nullptr)));
   std::string tempPath;
-  FILE* out = common::OpenReplacement(library, &tempPath);
-  if (!out) return "Could not create " + library;
+  int openError = 0;
+  FILE* out = common::OpenReplacement(library, &tempPath, &openError);
+  if (!out) return "Could not create " + library + " (" + platform::ErrnoWords(openError) + ")";
+  // The cause of a failed write is taken where it happens: later calls would lose it.
+  int writeError = 0;
+  auto check = [&] {
+    if (!writeError && std::ferror(out)) writeError = errno ? errno : EIO;
+  };
   std::fprintf(out, "%sLogin,Name,Email,EmployeeID,Key=Location,Key=Department,Key=Status,Key=Supervisor\n",
                "PKey=");
   std::string taken;
@@ -140,6 +148,8 @@ std::string CDemoCompany::Generate(int employees) {
     std::fprintf(out, "%s,%s,%s,%s,%s,%s,%s,%s\n", e.login.c_str(), e.fullName.c_str(), e.email.c_str(),
                  e.employeeId.c_str(), e.location.c_str(), e.department.c_str(), e.status.c_str(),
                  e.supervisor.c_str());
+    check();
+    if (writeError) break;
     // The first employee shows everything the viewer can: both maps, report dates, some yellow.
     showcase_ = i == 0;
     error = WriteUserDataFile(folder + "/" + e.login + ".tid", e);
@@ -148,12 +158,14 @@ std::string CDemoCompany::Generate(int employees) {
     if (error.empty() && keyboard) error = WriteKeyboardFile(folder + "/" + e.login + ".kuf");
     if (error.empty() && reports) error = WriteReportFile(folder + "/" + e.login + ".hsr", e);
   }
-  if (!error.empty() || std::ferror(out)) {
+  check();
+  if (!error.empty() || writeError) {
     common::AbandonReplacement(out, tempPath);
-    return error.empty() ? "Could not write " + library : error;
+    return error.empty() ? "Could not write " + library + " (" + platform::ErrnoWords(writeError) + ")" : error;
   }
   if (progress) progress->Set(employees);
-  if (common::CommitReplacement(out, tempPath, library) != 0) return "Could not write " + library;
+  if (const int e = common::CommitReplacement(out, tempPath, library); e != 0)
+    return "Could not write " + library + " (" + platform::ErrnoWords(e) + ")";
   return {};
 }
 
@@ -441,13 +453,16 @@ std::string CDemoCompany::WriteKeyboardFile(const std::string& path) {
   }
   PutU32(block, 4, static_cast<uint32_t>(std::min<uint64_t>(counted, 0xFFFFFFFFu)));
   std::string tempPath;
-  FILE* out = common::OpenReplacement(path, &tempPath);
-  if (!out) return "Could not create " + path;
+  int openError = 0;
+  FILE* out = common::OpenReplacement(path, &tempPath, &openError);
+  if (!out) return "Could not create " + path + " (" + platform::ErrnoWords(openError) + ")";
   if (std::fwrite(block.data(), 1, block.size(), out) != block.size() || std::ferror(out)) {
+    const int e = errno ? errno : EIO;
     common::AbandonReplacement(out, tempPath);
-    return "Could not write " + path;
+    return "Could not write " + path + " (" + platform::ErrnoWords(e) + ")";
   }
-  if (common::CommitReplacement(out, tempPath, path) != 0) return "Could not write " + path;
+  if (const int e = common::CommitReplacement(out, tempPath, path); e != 0)
+    return "Could not write " + path + " (" + platform::ErrnoWords(e) + ")";
   return {};
 }
 

@@ -163,6 +163,9 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
     tc.hrLocation = config_.WorkFolder() + "/" + kDemoLibraryName;
     tc.hrEncoded = false;
     tc.rightsFile.clear();
+    // A company that could not be written was reported as such (naming the file and why): its
+    // missing library is not a second, misleading failure of the HR data.
+    if (!common::FileExists(tc.hrLocation)) return false;
   }
   tc.progress = &progress;
   UserTableLoadResult loaded = users_->Load(tc, talk);

@@ -39,6 +39,8 @@ class CHRData {
   /// Reads plain HR text into the table: the header (or the built-in one) and one row per line of 2
   /// or more characters. beforeFirstRow runs once, just before the first row is added (the rights are
   /// created there, once the header is known). Progress advances per row.
+  /// The text is UTF-8 (a leading byte-order mark dropped) or, when it is not, Windows-1252; the
+  /// table holds UTF-8.
   static void ReadText(std::string_view bytes, CUserTable& table, const UserTableConfig& config,
                        const std::function<void()>& beforeFirstRow, platform::UserInteraction& ui);
 
@@ -48,6 +50,8 @@ class CHRData {
   static std::string Read(const UserTableConfig& config, CUserTable& table,
                           const std::function<void()>& beforeFirstRow,
                           platform::UserInteraction& ui);
+ private:
+  class RowBuilder;
 };
 
 }  // namespace flockview

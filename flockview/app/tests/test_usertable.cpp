@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <random>
 
 #include "common/settingsstore.h"
@@ -10,6 +13,24 @@
 #include "flockview/app/core/hrdata.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+
+namespace {
+// The largest single allocation made while trackAllocations is set.
+std::atomic<bool> trackAllocations{false};
+std::atomic<size_t> largestAllocation{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (trackAllocations.load(std::memory_order_relaxed)) {
+    size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace flockview;
 using platform::ScriptedUserInteraction;
@@ -109,6 +130,59 @@ TEST_F(UserTableTest, RowsColumnsAndLookup) {
   ReadText(longTable, "ann," + std::string(1200, 'n') + ",tail\n");
   EXPECT_EQ(longTable.RowCount(), 1);
   EXPECT_EQ(longTable.FindRow("ann")->Column(2).size(), 999u - 4);
+}
+
+// HR files come in UTF-8 (with or without its mark) or in Windows-1252; the table holds UTF-8.
+TEST_F(UserTableTest, HRTextInUtf8OrWindows1252ReadsAsWritten) {
+  const std::string dept = "D\xC3\xA9partement", city = "Z\xC3\xBCrich \xE2\x80\x93 5 \xE2\x82\xAC",
+                    quoted = "\xE2\x80\x9CHR\xE2\x80\x9D", cjk = "\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80";
+  const std::string ansi = "D\xE9partement,Z\xFCrich \x96 5 \x80,\x93HR\x94";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"utf8", "PKey=Login,Key=Department\nann," + dept + "," + city + "," + quoted + "," + cjk + "\n",
+       {dept, city, quoted, cjk}},
+      {"utf8-bom", "\xEF\xBB\xBFPKey=Login,Key=Department\r\nann," + dept + "," + city + "," + quoted + "," + cjk + "\r\n",
+       {dept, city, quoted, cjk}},
+      {"cp1252", "PKey=Login,Key=Department\nann," + ansi + "\n", {dept, city, quoted}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int fromFile = 0; fromFile < 2; ++fromFile) {
+      CUserTable table;
+      if (fromFile) {
+        UserTableConfig cfg = config;
+        cfg.hrLocation = Write(std::string(c.name) + ".csv", c.bytes);
+        Write("UMAccess.txt", "boss,+\n");
+        ASSERT_TRUE(table.Load(cfg, ui).ok);
+      } else {
+        ReadText(table, c.bytes);
+      }
+      EXPECT_EQ(table.ColumnIndex("Department"), 2);
+      const auto ann = table.FindRow("ann");
+      ASSERT_TRUE(ann);
+      for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(ann->Column(static_cast<int>(i) + 2), c.want[i]);
+    }
+  }
+}
+
+// A file without a line break is read past, not held: memory follows the rows kept.
+TEST_F(UserTableTest, AnHRFileWithoutLineBreaksIsNotHeld) {
+  std::string bytes = "ann,";
+  bytes += std::string(32u << 20, 'x');
+  config.hrLocation = Write("flat.csv", bytes);
+  Write("UMAccess.txt", "boss,+\n");
+  CUserTable table;
+  largestAllocation = 0;
+  trackAllocations = true;
+  const bool ok = table.Load(config, ui).ok;
+  trackAllocations = false;
+  ASSERT_TRUE(ok);
+  EXPECT_LT(largestAllocation.load(), size_t{1} << 20);
+  ASSERT_TRUE(table.FindRow("ann"));
+  EXPECT_EQ(table.FindRow("ann")->Column(2).size(), 999u - 4);
 }
 
 TEST_F(UserTableTest, LastUsageFromTheDataFile) {

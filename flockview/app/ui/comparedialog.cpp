@@ -1,5 +1,6 @@
 #include "flockview/app/ui/comparedialog.h"
 
+#include "widgets/qttext.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -98,10 +99,11 @@ CComparePeriodsDlg::CComparePeriodsDlg(const ComparePeriodsSetup& setup, QWidget
   field_ = new QComboBox(this);
   field_->setObjectName(QStringLiteral("compareField"));
   field_->addItem(QString::fromLatin1(kWholeGroup));
-  for (const std::string& f : setup.fields) field_->addItem(QString::fromLatin1(f.c_str()));
-  const int chosen = setup.field.empty() ? 0 : field_->findText(QString::fromLatin1(setup.field.c_str()));
+  // HR column names are UTF-8 (as the HR file is read).
+  for (const std::string& f : setup.fields) field_->addItem(widgets::QtText(f));
+  const int chosen = setup.field.empty() ? 0 : field_->findText(widgets::QtText(setup.field));
   if (chosen < 0) {
-    field_->addItem(QString::fromLatin1(setup.field.c_str()));
+    field_->addItem(widgets::QtText(setup.field));
     field_->setCurrentIndex(field_->count() - 1);
   } else {
     field_->setCurrentIndex(chosen);
@@ -160,7 +162,7 @@ ComparePeriodsChoice CComparePeriodsDlg::Choice() const {
   c.vsFrom = FromQDate(vsFrom_->date());
   c.vsTo = FromQDate(vsTo_->date());
   c.previousPeriod = previous_->isChecked();
-  c.field = field_->currentIndex() == 0 ? std::string() : field_->currentText().toLatin1().toStdString();
+  c.field = field_->currentIndex() == 0 ? std::string() : widgets::StdText(field_->currentText());
   return c;
 }
 

@@ -353,6 +353,9 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
         window = {period.from, period.to};
       }
     }
+    // The find goes on; the operator learns that it will not be there as the most recent search.
+    if (!start.recentError.empty())
+      d_->windowUi.Message(start.recentError, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
     if (rebuild && !openDatabaseForFind(frame, window)) {
       d_->findSession = before;  // no find ran: the found set and its description stay
       return false;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -141,6 +145,99 @@ TEST(HeadlessTest, CheckPrintsCountAndListsRenumberedOnlyWhenAsked) {
   EXPECT_EQ(testsupport::ReadFile(path), bytes);  // checking never writes
 
   EXPECT_EQ(Headless({"--check", dir}).code, 1);  // a folder
+}
+
+TEST(HeadlessTest, CheckRefusesAFileThatIsNotAReportDatabase) {
+  ForgetSettings();
+  const std::string dir = testsupport::MakeTempDir("notdb");
+  std::string random;
+  uint32_t x = 25;
+  for (int i = 0; i < (1 << 20); ++i) {
+    x = x * 1664525u + 1013904223u;
+    random += static_cast<char>(x >> 24);
+  }
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("PKey=Login,Name\r\nann,Ann\r\n")) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"shadow", "root:$6$salt$hash:19000:0:99999:7:::\ndaemon:*:19000:0:99999:7:::\n"},
+      {"random", random},
+      {"utf16", utf16},
+      {"nuls", std::string(4096, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    testsupport::WriteFile(path, c.bytes);
+    Outcome r = Headless({"--check", path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("flockview: '" + path + "' is not a report database: none of its ", 0), 0u) << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+  }
+  // A database with foreign lines among its records is read, with a warning that counts them.
+  const std::string mixed = dir + "/mixed.hsr";
+  testsupport::WriteFile(mixed, Record(1, "ann") + "a line of text\n" + random.substr(0, 300) + "\n" +
+                                    Record(2, "bob"));
+  Outcome r = Headless({"--check", mixed});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "records: 2\nrenumbered: 0\n");
+  EXPECT_NE(r.err.find("flockview: warning: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" lines of '" + mixed + "' are not report records"), std::string::npos) << r.err;
+  // An empty file is an empty database.
+  testsupport::WriteFile(dir + "/empty.hsr", "");
+  EXPECT_EQ(Headless({"--check", dir + "/empty.hsr"}).out, "records: 0\nrenumbered: 0\n");
+}
+
+TEST(HeadlessTest, AnUnreadableInputIsNamedWithItsReason) {
+  ForgetSettings();
+  const std::string dir = testsupport::MakeTempDir("fifo");
+  const std::string fifo = dir + "/pipe.hsr";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = dir + "/locked.hsr";
+  testsupport::WriteFile(locked, Record(1, "ann"));
+  ::chmod(locked.c_str(), 0);
+  struct {
+    std::string path, reason;
+  } cases[] = {{fifo, "is a FIFO"}, {dir + "/none.hsr", "no such file or folder"}, {locked, "permission denied"}};
+  for (const auto& c : cases) {
+    if (c.path == locked && ::geteuid() == 0) {
+      std::fprintf(stderr, "skipping the permission case: running as root, which reads any file\n");
+      continue;
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check", c.path}, {"--export-csv", c.path, dir + "/x.csv"}}) {
+      SCOPED_TRACE(args[0] + " " + c.path);
+      Outcome r = Headless(args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, "flockview: cannot read '" + c.path + "': Unable to open HSR database: " + c.reason + "\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir + "/x.csv"));
+}
+
+// A demo company that cannot be written (a file-size limit stands in for a full disk) names the file
+// and the reason, and nothing else is blamed.
+TEST(HeadlessTest, ADemoThatCannotBeWrittenSaysWhy) {
+  ForgetSettings();
+  const std::string work = testsupport::MakeTempDir("demofull");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 20000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Outcome r = Headless({"--demo", "--work", work, "--users", "10", "--quiet"});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(".tid' (file too large)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("HR"), std::string::npos) << r.err;
+  EXPECT_EQ(Lines(r.err), 1u) << r.err;
+  ForgetSettings();
 }
 
 TEST(HeadlessTest, AMissingDatabaseReadsTheSameInEveryMode) {
@@ -330,6 +427,29 @@ TEST(HeadlessTest, SyncSaysHowManyReportsWereAdded) {
   Outcome again = Headless({"--sync", "--quiet"});
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(again.out, master + "\nreports added: 0\n");
+  ForgetSettings();
+}
+
+TEST(HeadlessTest, SyncOfAFileThatIsNotReportsFails) {
+  ForgetSettings();
+  const std::string root = testsupport::MakeTempDir("sync");
+  fs::create_directories(root + "/filing");
+  CAppConfig config(common::SettingsStore::Instance());
+  config.WriteString("WorkFolder", root + "/work");
+  config.WriteString("MasterDatabasePath", root + "/master");
+  config.WriteNumber("ReportsEnabled", 1);
+  config.WriteString("ReportFilingLocation", "*N:" + root + "/filing");
+  const std::string submitted = root + "/filing/SubmittedHSRs.hsr";
+  testsupport::WriteFile(submitted, std::string("\x7f" "ELF\x02\x01\x01\n\xFF\xFE binary\n", 19));
+  const std::string master = root + "/master/Master Database.hsr";
+  testsupport::WriteFile(master, Record(1, "ann"));
+  Outcome r = Headless({"--sync", "--quiet"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "flockview: '" + submitted +
+                       "' is not a report file; the master database was left as it was\n");
+  EXPECT_EQ(testsupport::ReadFile(master), Record(1, "ann"));
+  EXPECT_TRUE(fs::exists(submitted));
   ForgetSettings();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -103,6 +104,27 @@ TEST_F(ReportModeTest, AFindPresetChoosesTheRecordsAndIsTheLastSearch) {
   Outcome missing = Headless({"--report", db_, "--find", dir_ + "/none.hfp", dir_ + "/x.txt"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("none.hfp"), std::string::npos);
+}
+
+// The most recent search that cannot be stored is a warning that names the preset and why; the
+// report is still written.
+TEST_F(ReportModeTest, ARecentSearchThatCannotBeStoredIsAWarning) {
+  find::CFindCriteria c;
+  c.Page(find::CFindCriteria::kMouse).SetChecked("BRC", true);
+  c.Page(find::CFindCriteria::kMouse).SetText("TRC", "15");
+  ASSERT_EQ(find::StorePreset(c, dir_, "clicks", "d").status, find::StoreResult::Stored);
+  // The presets folder lies below a plain file: nothing can be stored there, whoever runs this.
+  ASSERT_TRUE(testsupport::WriteFile(dir_ + "/plain", "x"));
+  common::SettingsStore& store = common::SettingsStore::Instance();
+  store.WriteString(platform::Hive::CurrentUser, kFlockviewKey, find::kPresetsFolderValue, dir_ + "/plain/presets");
+  Outcome r = Headless({"--report", db_, "--find", find::PresetPath(dir_, "clicks"), dir_ + "/found.txt"});
+  store.DeleteValue(platform::Hive::CurrentUser, kFlockviewKey, find::kPresetsFolderValue);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("flockview: warning: The preset '" + dir_ + "/plain/presets/+Most Recent Search.hfp' "
+                       "could not be written: a part of the path is not a folder"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/found.txt"));
 }
 
 TEST_F(ReportModeTest, ABookHasOneReportPerDepartmentWithItsUsers) {

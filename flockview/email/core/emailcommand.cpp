@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "common/settingsstore.h"
+#include "common/textcodec.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/email/core/emailrecipients.h"
 #include "flockview/email/core/emailtexts.h"
@@ -119,19 +120,21 @@ int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream
   }
   std::vector<std::string> recipients = CollectRecipients(addresses);
 
-  EmailMessage message{ToEightBit(from), ToEightBit(subject), WithCrLf(ToEightBit(body))};
-  CEmailRun run(message, recipients, ToEightBit(also), hooks.post ? hooks.post : ServiceGatewayPost());
+  // What was typed or written is read once here, into UTF-8 (UTF-8 as it is, with or without a
+  // byte-order mark; anything else as Windows-1252), and travels as UTF-8 from here on.
+  EmailMessage message{common::PersonText(from), common::PersonText(subject), WithCrLf(common::PersonText(body))};
+  CEmailRun run(message, recipients, common::PersonText(also), hooks.post ? hooks.post : ServiceGatewayPost());
   if (run.Total() == 0) {
     err << "flockview: " << database << " holds no e-mail addresses and --also names none; nothing to send\n";
     return 1;
   }
   if (dryRun) {
-    for (const std::string& r : recipients) out << r << "\n";
-    std::string rest = ToEightBit(also);
+    for (const std::string& r : recipients) out << common::EscapeControls(r) << "\n";
+    std::string rest = common::PersonText(also);
     while (!rest.empty()) {
       std::string next;
       std::string word = FirstWord(rest, &next);
-      if (!word.empty()) out << word << "\n";
+      if (!word.empty()) out << common::EscapeControls(word) << "\n";
       if (next.size() >= rest.size()) break;
       rest = next;
     }

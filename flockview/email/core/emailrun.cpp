@@ -2,6 +2,7 @@
 
 #include "common/fileutils.h"
 #include "common/makerservice.h"
+#include "common/textcodec.h"
 #include "common/webclient.h"
 #include "flockview/email/core/emailrecipients.h"
 #include "flockview/email/core/emailtexts.h"
@@ -73,12 +74,12 @@ void CEmailRun::Log(const std::string& text) {
 }
 
 void CEmailRun::Start(const std::string& logFolder, std::time_t now) {
-  id_ = common::MailMessageId(message_.subject, message_.text);
+  id_ = common::MailMessageIdOfText(message_.subject, message_.text);
   common::CreateFolder(logFolder);
   logPath_ = EmailLogPath(logFolder, now);
   log_ = common::LoggedOpen(logPath_, "wt");
   if (!log_) logPath_.clear();
-  Log("From: " + message_.from + "\n\nTo:\n");
+  Log("From: " + common::EscapeControls(message_.from) + "\n\nTo:\n");
 }
 
 CEmailRun::Result CEmailRun::SendUntilFailure(platform::Progress& progress) {
@@ -93,16 +94,28 @@ CEmailRun::Result CEmailRun::SendUntilFailure(platform::Progress& progress) {
     }
     const bool extra = next_ >= listed;
     const std::string& to = extra ? additional_[next_ - listed] : recipients_[next_];
+    // Every text that reaches a log or a screen line has its control characters escaped, so an
+    // address cannot start a line of its own there.
+    const std::string shown = common::EscapeControls(to);
     char line[1024];
     if (extra) {
-      std::snprintf(line, sizeof line, kSendingAdditional, to.c_str());
+      std::snprintf(line, sizeof line, kSendingAdditional, shown.c_str());
     } else {
       std::snprintf(line, sizeof line, kSendingOf, static_cast<int>(next_ + 1), static_cast<int>(listed),
-                    to.c_str());
+                    shown.c_str());
     }
     progress.Text(line);
-    Log("   " + to);
+    Log("   " + shown);
     ++next_;
+    if (shown != to) {
+      // A line break in an address would add header lines of its own: refused before sending.
+      ++errors_;
+      Log("[Failed]\n");
+      progress.Set(static_cast<int64_t>(next_));
+      char text[1024];
+      std::snprintf(text, sizeof text, kControlInAddress, shown.c_str());
+      return {Step::Failed, shown, std::string(text) + kErrorSuffix};
+    }
     common::MailGatewayRequest request;
     request.to = to;
     request.from = message_.from;
@@ -145,7 +158,10 @@ void CEmailRun::Finish() {
   for (char c : message_.text) {
     if (c != '\r') text += c;
   }
-  Log("\nSubject: " + message_.subject + "\n\nMessage:\n" + text + "\n");
+  // The message keeps its line breaks and tabs; any other control character is escaped.
+  std::string body;
+  for (char c : text) body += (c == '\n' || c == '\t') ? std::string(1, c) : common::EscapeControls(std::string(1, c));
+  Log("\nSubject: " + common::EscapeControls(message_.subject) + "\n\nMessage:\n" + body + "\n");
   if (log_) {
     bool ok = std::fflush(log_) == 0 && !std::ferror(log_);
     common::LoggedClose(log_);

@@ -29,6 +29,9 @@ inline constexpr char kSendingAdditional[] = "Sending additional copy of email t
 inline constexpr char kErrorCaption[] = "Email Error";
 inline constexpr char kStandardError[] =
     "Email error. Email server may be unavailable. Try again later or contact Tenvora support.";
+/// An address that holds a line break or another control character is never sent to.
+inline constexpr char kControlInAddress[] =
+    "The address %s holds a line break or another control character; nothing was sent to it.";
 inline constexpr char kErrorSuffix[] = " Click OK to try next recipient or Cancel to stop trying.";
 inline constexpr char kWarningCaption[] = "Email Warning";
 inline constexpr char kWarningText[] = "There were errors sending email. Click YES to view email log.";

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "common/makerservice.h"
+#include "common/textcodec.h"
+#include "service/mailgateway.h"
 #include "common/webclient.h"
 #include "service/webservice.h"
 #include "testsupport/testenv.h"
@@ -239,6 +242,139 @@ TEST(EmailRun, WithoutALogTheRunGoesOn) {
   EXPECT_EQ(run.SendUntilFailure(progress).step, CEmailRun::Step::Done);
   run.Finish();
   EXPECT_EQ(run.Sent(), 1);
+}
+
+
+// The fields of a form body, each value percent-decoded byte for byte (as any server reads it).
+std::map<std::string, std::string> FormFieldsOf(const std::string& form) {
+  std::map<std::string, std::string> fields;
+  std::istringstream in(form);
+  std::string pair;
+  while (std::getline(in, pair, '&')) {
+    const size_t eq = pair.find('=');
+    std::string value;
+    for (size_t i = eq + 1; i < pair.size(); ++i) {
+      if (pair[i] == '%' && i + 2 < pair.size()) {
+        value += static_cast<char>(std::stoi(pair.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        value += pair[i] == '+' ? ' ' : pair[i];
+      }
+    }
+    fields[pair.substr(0, eq)] = value;
+  }
+  return fields;
+}
+
+std::string DecodeBase64(const std::string& text) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  int bits = 0, value = 0;
+  for (char c : text) {
+    const size_t v = kAlphabet.find(c);
+    if (v == std::string::npos) continue;
+    value = (value * 64 + static_cast<int>(v)) & 0xFFFFFF;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The text of a header value made of encoded words ("=?UTF-8?B?...?=", folded or not).
+std::string DecodeEncodedWords(const std::string& value) {
+  if (value.find("=?UTF-8?B?") == std::string::npos) return value;
+  std::string out;
+  for (size_t at = value.find("=?UTF-8?B?"); at != std::string::npos; at = value.find("=?UTF-8?B?", at)) {
+    const size_t end = value.find("?=", at + 10);
+    out += DecodeBase64(value.substr(at + 10, end - at - 10));
+    at = end + 2;
+  }
+  return out;
+}
+
+// Text beyond 8 bits (an en dash, the euro sign, curly quotes, CJK and an emoji) crosses every
+// boundary once: typed text (UTF-8 or Windows-1252) -> request -> gateway's message -> as written.
+TEST(EmailRun, TextBeyondEightBitsArrivesAsWritten) {
+  const std::string subject =
+      "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80";
+  const std::string body = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 5 \xE2\x82\xAC\r\n\xE2\x80\x98single\xE2\x80\x99 "
+                           "\xE2\x80\x9C" "double\xE2\x80\x9D\r\n\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80\r\n";
+  // The same subject as Windows-1252 bytes, where 1252 has the characters (no CJK, no emoji).
+  const std::string subject1252 = "Gr\xFC\xDF" "e \x96 5 \x80 \x93q\x94";
+  struct Case {
+    std::string subject, text, wantSubject, wantText;
+  } cases[] = {
+      {subject, body, subject, body},
+      {subject1252, "x", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", "x"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> forms;
+    CEmailRun run({"officer@example.org", c.subject, c.text}, {"ann@example.org"}, "",
+                  [&](const std::string& form) {
+                    forms.push_back(form);
+                    return std::string("OK");
+                  });
+    run.Start(testsupport::MakeTempDir("maillog"), 1700000000);
+    EXPECT_TRUE(RunAnsweringOk(run).empty());
+    ASSERT_EQ(forms.size(), 1u);
+    std::map<std::string, std::string> fields = FormFieldsOf(forms[0]);
+    EXPECT_EQ(fields["subject"], c.wantSubject);  // encoded once, as UTF-8
+    EXPECT_EQ(fields["msg"], c.wantText);
+    EXPECT_EQ(fields["msgid"], common::MailMessageId(c.wantSubject, c.wantText));
+    // The gateway's message shows both as written.
+    std::string message = service::MailGateway::BuildMessage(fields["to"], fields["from"], fields["subject"],
+                                                             fields["msg"], fields["msgid"], "Flockview");
+    const size_t subjectAt = message.find("\r\nSubject: ") + 11;
+    std::string header = message.substr(subjectAt, message.find("\r\nMessage-ID:") - subjectAt);
+    EXPECT_EQ(DecodeEncodedWords(header), c.wantSubject);
+    // The body's lines end as the message's lines do; the text is the same.
+    auto lines = [](std::string text) {
+      text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    EXPECT_EQ(lines(DecodeQuotedPrintable(message.substr(message.find("\r\n\r\n") + 4))), lines(c.wantText));
+  }
+  // Text every character of which fits in 8 bits goes through the gateway as it stands today.
+  Service svc;
+  ASSERT_EQ(svc.Error(), "");
+  CEmailRun run({"officer@example.org", "Gr\xC3\xBC\xC3\x9F" "e", "Sch\xC3\xB6n\r\n"}, {"ann@example.org"}, "",
+                svc.Post());
+  run.Start(testsupport::MakeTempDir("maillog"), 1700000000);
+  EXPECT_TRUE(RunAnsweringOk(run).empty());
+  std::vector<std::string> messages = svc.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string& m = messages[0];
+  const size_t at = m.find("Subject: ") + 9;
+  std::string header = m.substr(at, m.find('\n', at) - at);
+  if (!header.empty() && header.back() == '\r') header.pop_back();
+  EXPECT_EQ(DecodeEncodedWords(header), "Gr\xC3\xBC\xC3\x9F" "e");
+}
+
+// An address with a line break is refused before anything is sent; the log and the error keep it
+// on one line.
+TEST(EmailRun, AnAddressWithALineBreakIsRefusedBeforeSending) {
+  std::vector<std::string> forms;
+  CEmailRun run({"officer@example.org", "S", "T"}, {"ann@example.org\r\nBcc: spy1@evil.example", "bob@example.org"},
+                "cy@example.org\x01", [&](const std::string& form) {
+                  forms.push_back(form);
+                  return std::string("OK");
+                });
+  run.Start(testsupport::MakeTempDir("maillog"), 1700000000);
+  std::vector<std::string> shown = RunAnsweringOk(run);
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_NE(forms[0].find("to=bob%40example.org&"), std::string::npos) << forms[0];
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "ann@example.org\\r\\nBcc: spy1@evil.example: The address ann@example.org\\r\\nBcc: "
+                      "spy1@evil.example holds a line break or another control character; nothing was sent to "
+                      "it. Click OK to try next recipient or Cancel to stop trying.");
+  EXPECT_EQ(run.Errors(), 2);
+  EXPECT_EQ(ReadAll(run.LogPath()),
+            "From: officer@example.org\n\nTo:\n   ann@example.org\\r\\nBcc: spy1@evil.example[Failed]\n"
+            "   bob@example.org\n   cy@example.org\\x01[Failed]\n\nSubject: S\n\nMessage:\nT\n");
 }
 
 }  // namespace

@@ -20,14 +20,16 @@
 #include "flockview/email/core/emailrecipients.h"
 #include "flockview/email/core/emailtexts.h"
 #include "platform/userinteraction.h"
+#include "widgets/qttext.h"
 
 namespace flockview::email {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
-QString Q(const char* text) { return QString::fromLatin1(text); }
-std::string S(const QString& text) { return text.toLatin1().toStdString(); }
+// The wizard's texts are UTF-8 inside, as the core holds them.
+QString Q(const std::string& text) { return widgets::QtText(text); }
+QString Q(const char* text) { return widgets::QtText(text); }
+std::string S(const QString& text) { return widgets::StdText(text); }
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "flockview/find/core/findcriteria.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "common/textcodec.h"
 
 #include "flockview/find/core/findpresets.h"
 #include "flockview/find/core/findvalues.h"
@@ -86,26 +89,37 @@ std::string CFindCriteria::PresetText(const std::string& description) const {
 }
 
 void CFindCriteria::ApplyLine(std::string_view key, std::string_view value) {
+  // Every key is a type letter, two criterion characters and at most three more: anything else
+  // (the description, text that is no preset) is nobody's, and is passed over at once.
+  if (key.size() < 3 || key.size() > 6 || !std::strchr("TBCID", key[0])) return;
+  // Texts are held in UTF-8; a text typed where Windows-1252 was in use is read as such.
+  if (key[0] == 'T' && !common::IsUtf8(value)) {
+    const std::string text = common::Cp1252ToUtf8(value);
+    for (auto& p : pages_) p->ReadLine(key, text);
+    return;
+  }
   for (auto& p : pages_) p->ReadLine(key, value);
 }
 
+void CFindCriteria::ApplyPresetPiece(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos)
+    ApplyLine({}, line);
+  else
+    ApplyLine(line.substr(0, eq), line.substr(eq + 1));
+}
+
 void CFindCriteria::ApplyPresetText(std::string_view text) {
-  constexpr size_t kPiece = 254;
   size_t pos = 0;
   while (pos < text.size()) {
     // One read takes up to the line end (included) or 254 characters.
     size_t end = text.find('\n', pos);
     size_t stop = end == std::string_view::npos ? text.size() : end + 1;
-    if (stop - pos > kPiece) stop = pos + kPiece;
-    std::string_view line = text.substr(pos, stop - pos);
+    if (stop - pos > kPresetPiece) stop = pos + kPresetPiece;
+    ApplyPresetPiece(text.substr(pos, stop - pos));
     pos = stop;
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-      ApplyLine({}, line);
-    else
-      ApplyLine(line.substr(0, eq), line.substr(eq + 1));
   }
 }
 

@@ -66,8 +66,13 @@ class CFindCriteria {
 
   /// A preset file's text: "PDESC=" description, "PVERS=5.0.17.0", then every page's lines.
   std::string PresetText(const std::string& description) const;
-  /// Hands one line's key and value to every page.
+  /// Hands one line's key and value to every page (a key no page can have is passed over). A text
+  /// value (key "T...") that is not UTF-8 is read as Windows-1252.
   void ApplyLine(std::string_view key, std::string_view value);
+  /// Longest piece of a preset line read at once.
+  static constexpr size_t kPresetPiece = 254;
+  /// Applies one piece of a preset file (a line with or without its end, at most kPresetPiece).
+  void ApplyPresetPiece(std::string_view piece);
   /// Applies a preset file's text: lines of at most 254 characters (longer ones are taken in
   /// pieces), the line end cut, key before the first "=" and value after it.
   void ApplyPresetText(std::string_view text);

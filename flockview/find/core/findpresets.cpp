@@ -10,8 +10,10 @@
 #include "common/fileutils.h"
 #include "common/openfailure.h"
 #include "common/settingsstore.h"
+#include "common/textcodec.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/find/core/findcriteria.h"
+#include "platform/safewrite.h"
 #include "platform/specialfolders.h"
 
 namespace flockview::find {
@@ -81,7 +83,7 @@ std::string ReadPresetDescription(const std::string& path) {
   common::LoggedClose(f);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.rfind("PDESC=", 0) != 0) return {};
-  return line.substr(6);
+  return common::PersonText(line.substr(6));
 }
 
 std::string FilterPresetName(std::string_view name) {
@@ -102,32 +104,50 @@ StoreResult StorePreset(const CFindCriteria& criteria, const std::string& folder
   }
   const int err = common::WriteFileReplacing(path, criteria.PresetText(description));
   if (err != 0) {
-    r.error = "The preset '" + path + "' could not be written: " + std::strerror(err);
+    r.error = "The preset '" + path + "' could not be written: " + platform::ErrnoWords(err);
     return r;
   }
   r.status = StoreResult::Stored;
   return r;
 }
 
-std::string LoadPresetFile(const std::string& path, CFindCriteria& criteria) {
+std::string LoadPresetFile(const std::string& path, CFindCriteria& criteria,
+                           const std::function<void(std::string_view piece)>& seen) {
   FILE* f = common::LoggedOpen(path, "rt");
   if (!f) return "The preset '" + path + "' could not be opened: " + common::LastOpenWords();
-  std::string text;
+  // Read in pieces as the text is applied (a line, or 254 characters of a longer one): the file is
+  // never held, so a file without line breaks costs time in proportion, not memory.
   char buf[65536];
+  std::string piece;
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  auto hand = [&] {
+    if (seen) seen(piece);
+    criteria.ApplyPresetPiece(piece);
+    piece.clear();
+  };
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    for (size_t pos = 0; pos < n;) {
+      const size_t room = CFindCriteria::kPresetPiece - piece.size();
+      const void* nl = std::memchr(buf + pos, '\n', std::min(room, n - pos));
+      const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - (buf + pos)) + 1
+                             : std::min(room, n - pos);
+      piece.append(buf + pos, take);
+      pos += take;
+      if (nl || piece.size() == CFindCriteria::kPresetPiece) hand();
+    }
+  }
+  if (!piece.empty()) hand();
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
   common::LoggedClose(f);
-  if (failed) return "The preset '" + path + "' could not be read: " + std::strerror(err);
-  criteria.ApplyPresetText(text);
+  if (failed) return "The preset '" + path + "' could not be read: " + platform::ErrnoWords(err);
   return {};
 }
 
 std::string DeletePreset(const std::string& folder, const std::string& name) {
   const std::string path = PresetPath(folder, name);
   if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-    return "The preset '" + path + "' could not be deleted: " + std::strerror(errno);
+    return "The preset '" + path + "' could not be deleted: " + platform::ErrnoWords(errno);
   return {};
 }
 
@@ -138,7 +158,7 @@ std::string UpdateRecentSearches(const CFindCriteria& criteria, const std::strin
   if (!common::FileExists(most))
     common::DeleteFile(next);
   else if (std::rename(most.c_str(), next.c_str()) != 0)
-    return "The preset '" + most + "' could not be renamed: " + std::strerror(errno);
+    return "The preset '" + most + "' could not be renamed: " + platform::ErrnoWords(errno);
   StoreResult r = StorePreset(criteria, folder, kMostRecentSearch, kRecentSearchLead + description);
   return r.error;
 }

@@ -61,8 +61,10 @@ StoreResult StorePreset(const CFindCriteria& criteria, const std::string& folder
                         const std::string& name, const std::string& description,
                         const std::function<bool()>& confirmOverwrite = {});
 /// Applies a preset file to the criteria; criteria whose keys the file lacks keep their state.
-/// "" on success, else why the file could not be read (naming it).
-std::string LoadPresetFile(const std::string& path, CFindCriteria& criteria);
+/// "" on success, else why the file could not be read (naming it). The file is read in the pieces
+/// it is applied in (never whole); `seen`, when given, sees each piece first.
+std::string LoadPresetFile(const std::string& path, CFindCriteria& criteria,
+                           const std::function<void(std::string_view piece)>& seen = {});
 /// Deletes a preset; "" on success, else why not.
 std::string DeletePreset(const std::string& folder, const std::string& name);
 /// Rotates the recent searches: "+Most Recent Search" becomes "+Next Most Recent Search", and the

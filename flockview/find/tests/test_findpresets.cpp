@@ -2,6 +2,7 @@
 // name filter, and the recent searches after two finds.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "common/fileutils.h"
@@ -74,6 +75,57 @@ TEST(FindPresetsTest, StoreListDescribeAndOverwrite) {
   r = StorePreset(c, folder + "/missing", "y", "d");
   EXPECT_EQ(r.status, StoreResult::Failed);
   EXPECT_NE(r.error.find(folder + "/missing/y.hfp"), std::string::npos);
+}
+
+// Preset texts people typed read as they were written, whether the file holds them in UTF-8 or in
+// Windows-1252; the criteria hold UTF-8, and a stored preset reads back the same.
+TEST(FindPresetsTest, TextsReadAsWritten) {
+  const std::string folder = testsupport::MakeTempDir("texts");
+  const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D";
+  const std::string cjk = "\xE6\x9D\xB1\xE4\xBA\xAC\xF0\x9F\x98\x80";
+  struct Case {
+    const char* file;
+    std::string bytes, want;
+  } cases[] = {
+      {"utf8", "PDESC=" + name + "\nBNM=1\nTNM=" + name + "\n", name},
+      {"cjk", "PDESC=" + cjk + "\nTNM=" + cjk + "\n", cjk},
+      {"cp1252", "PDESC=Gr\xFC\xDF" "e \x96 5 \x80 \x93q\x94\r\nTNM=Gr\xFC\xDF" "e \x96 5 \x80 \x93q\x94\r\n", name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = folder + "/" + c.file + ".hfp";
+    testsupport::WriteFile(path, c.bytes);
+    EXPECT_EQ(ReadPresetDescription(path), c.want);
+    CFindCriteria loaded;
+    ASSERT_EQ(LoadPresetFile(path, loaded), "");
+    EXPECT_EQ(loaded.Page(CFindCriteria::kID).Text("TNM"), c.want);
+    ASSERT_EQ(StorePreset(loaded, folder, "again", c.want).status, StoreResult::Stored);
+    CFindCriteria again;
+    ASSERT_EQ(LoadPresetFile(PresetPath(folder, "again"), again), "");
+    EXPECT_EQ(again.Page(CFindCriteria::kID).Text("TNM"), c.want);
+    EXPECT_EQ(ReadPresetDescription(PresetPath(folder, "again")), c.want);
+  }
+}
+
+// A preset of no lines is read in pieces, never held: memory stays flat and every key of the
+// file still counts (a piece is a line of its own).
+TEST(FindPresetsTest, APresetWithoutLineBreaksIsNotHeld) {
+  const std::string folder = testsupport::MakeTempDir("flat");
+  const std::string path = folder + "/flat.hfp";
+  std::string bytes = "PDESC=" + std::string(300, 'd');
+  bytes += std::string((8u << 20) - bytes.size() % 254 + 254 - 6, 'x');
+  bytes.resize(bytes.size() - bytes.size() % 254);
+  bytes += "BNM=1\nTNM=ann";  // both begin a piece of their own
+  testsupport::WriteFile(path, bytes);
+  CFindCriteria loaded;
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  ASSERT_EQ(LoadPresetFile(path, loaded), "");
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 1024) << "kB more at the peak";
+  EXPECT_TRUE(loaded.Page(CFindCriteria::kID).Checked("BNM"));
+  EXPECT_EQ(loaded.Page(CFindCriteria::kID).Text("TNM"), "ann");
 }
 
 TEST(FindPresetsTest, NameFilter) {

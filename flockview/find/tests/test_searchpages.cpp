@@ -2,6 +2,8 @@
 // key, loading rules and the controls' enabling rules.
 #include <gtest/gtest.h>
 
+#include "common/textcodec.h"
+
 #include <functional>
 #include <set>
 #include <memory>
@@ -256,7 +258,8 @@ TEST(SearchPagesTest, EveryKeyRoundTripsThroughPresetText) {
     for (const std::string& k : p.Keys()) {
       ++keys;
       switch (k[0]) {
-        case 'T': p.SetText(k, "v" + k.substr(1) + " x=y"); break;
+        // Texts are held in UTF-8: the HR keys' own byte 0xB9 becomes its character in the value.
+        case 'T': p.SetText(k, "v" + common::Cp1252ToUtf8(k.substr(1)) + " x=y"); break;
         case 'B': p.SetChecked(k, true); break;
         case 'C': p.SetNumber(k, 2); break;
         case 'I': p.SetNumber(k, 1002); break;
@@ -267,7 +270,7 @@ TEST(SearchPagesTest, EveryKeyRoundTripsThroughPresetText) {
   EXPECT_GT(keys, 150);
   const std::string text = first.PresetText("all of it");
   EXPECT_EQ(text.rfind("PDESC=all of it\nPVERS=5.0.17.0\nTNM=vNM x=y\nTRU=", 0), 0u);
-  EXPECT_NE(text.find("\nT\xB9" "F=v\xB9" "F x=y\nB\xB9" "F=1\n"), std::string::npos);
+  EXPECT_NE(text.find("\nT\xB9" "F=v\xC2\xB9" "F x=y\nB\xB9" "F=1\n"), std::string::npos);
   EXPECT_NE(text.find("\nDDTA=1234567890123\n"), std::string::npos);
   CFindCriteria second(HrSetup());
   second.ApplyPresetText(text);

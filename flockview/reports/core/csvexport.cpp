@@ -257,17 +257,22 @@ std::string CCsvExport::WriteFile(const std::string& path, const HsrRecordList& 
   FILE* file = common::OpenReplacement(path, &tempPath, &error);
   if (!file) return std::string(kWriteFailed) + " (" + platform::ErrnoWords(error) + ")";
   bool first = true, withHR = false;
+  // The cause of a failed write is taken where it happens: later calls would lose it.
+  auto put = [&](const std::string& text) {
+    if (!error && std::fputs(text.c_str(), file) < 0) error = errno ? errno : EIO;
+  };
   for (const std::unique_ptr<CHSRRecord>& record : records) {
+    if (error) break;
     if (!record || (include && !include(*record))) continue;
     if (first) {
       withHR = record->userRow != nullptr;
-      std::fputs(HeaderLine(hrHeader, withHR).c_str(), file);
+      put(HeaderLine(hrHeader, withHR));
       first = false;
     }
-    std::fputs(RecordLine(*record, hrHeader, withHR).c_str(), file);
+    put(RecordLine(*record, hrHeader, withHR));
   }
-  if (std::ferror(file)) {
-    error = errno ? errno : EIO;
+  if (error || std::ferror(file)) {
+    if (!error) error = errno ? errno : EIO;
     common::AbandonReplacement(file, tempPath);
     return std::string(kWriteFailed) + " (" + platform::ErrnoWords(error) + ")";
   }

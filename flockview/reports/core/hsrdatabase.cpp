@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "flockview/reports/core/userrow.h"
 #include "flockview/reports/core/recordwriter.h"
 #include "platform/progress.h"
+#include "platform/safewrite.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
 
@@ -163,8 +165,10 @@ class RecordSplitter {
       std::string_view line = bytes.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       // A line longer than any report database holds is no report data.
-      if (line.size() > maxLine_)
+      if (line.size() > maxLine_) {
         ++result_.skipped;
+        ++result_.foreignLines;
+      }
       else
         Line(line, hadEnd);
       start = end + 1;
@@ -174,6 +178,11 @@ class RecordSplitter {
   void Line(std::string_view line, bool hadEnd) {
     // A line of two characters or fewer (its line end counted) holds no record.
     if (line.size() + (hadEnd ? 1 : 0) <= 2) return;
+    // Text or binary data in a report file is no report: its bytes are not read as fields.
+    if (ReportRecordsInLine(line, false) == 0) {
+      ++result_.foreignLines;
+      return;
+    }
     // Several records on one line each begin with the same field code as the first one; the
     // separator is the end of a field followed by that code. Each record is read where it stands
     // and its end found in the same pass.
@@ -282,10 +291,11 @@ void ParseBlock(std::string_view block, int threads, HsrRecordList& records,
     result.added += counts[i].added;
     result.dropped += counts[i].dropped;
     result.skipped += counts[i].skipped;
+    result.foreignLines += counts[i].foreignLines;
   }
 }
 
-std::string ErrnoText(int error) { return error ? std::strerror(error) : "unknown error"; }
+std::string ErrnoText(int error) { return error ? platform::ErrnoWords(error) : "unknown error"; }
 
 // Last byte of a file, or -1 when it is empty or cannot be read.
 int LastByte(const std::string& path) {
@@ -298,6 +308,22 @@ int LastByte(const std::string& path) {
 }
 
 }  // namespace
+
+size_t ReportRecordsInLine(std::string_view line, bool written) {
+  if (line.size() < 3) return 0;
+  if (written && (line.back() != kFieldEnd || !FindHsrField(FieldCode(line.substr(0, 2))))) return 0;
+  if (line.find(kFieldEnd) == std::string_view::npos) return 0;
+  const char a = line[0], b = line[1];
+  size_t records = 1;
+  for (size_t start = 0; start < line.size();) {
+    size_t end = line.find(kFieldEnd, start);
+    if (end == std::string_view::npos) end = line.size();  // a last field without its end
+    if (end - start < 2 || FieldCode(line.substr(start, 2)) < 0) return 0;
+    start = end + 1;
+    if (start + 1 < line.size() && line[start] == a && line[start + 1] == b) ++records;
+  }
+  return records;
+}
 
 std::optional<int32_t> CHSRDatabase::LocalMidnight(int32_t time) {
   std::time_t t = time;
@@ -382,13 +408,17 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     if (skipping) {
       const void* nl = std::memchr(data, '\n', size);
       if (!nl) {
-        if (end) ++result.skipped;  // the long line ends with the file
+        if (end) {  // the long line ends with the file
+          ++result.skipped;
+          ++result.foreignLines;
+        }
         if (progress) progress->Set(static_cast<int64_t>(consumed));
         continue;
       }
       begin = static_cast<size_t>(static_cast<const char*>(nl) - data) + 1;
       skipping = false;
       ++result.skipped;
+      ++result.foreignLines;
     }
     size_t cut = size;
     if (!end) {
@@ -419,7 +449,7 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     }
     if (progress) progress->Set(static_cast<int64_t>(consumed));
   }
-  if (std::ferror(file)) result.error = "Read error in " + path + ": " + ErrnoText(errno);
+  if (std::ferror(file)) result.error = "Read error in " + path + ": " + platform::ErrnoWords(errno);
   common::LoggedClose(file);
   return result;
 }
@@ -533,6 +563,7 @@ bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* us
   options.users = users;
   HsrLoadResult result = Load(path, records_, options, ui_);
   lastError_ = result.error;
+  lastLoad_ = result;
   if (!result.error.empty()) {
     // A database that could not be read is not taken as open: saving must never replace it with
     // an empty list.
@@ -558,9 +589,15 @@ void CHSRDatabase::Adopt(const std::string& path, HsrRecordList records, bool re
 }
 
 bool AppendBatchToMaster(const std::string& batchPath, const std::string& masterPath, bool tellUser,
-                         platform::UserInteraction& ui) {
+                         platform::UserInteraction& ui, BatchAppendCounts* counts,
+                         const std::string& source) {
+  BatchAppendCounts own;
+  BatchAppendCounts& c = counts ? *counts : own;
+  c = BatchAppendCounts();
+  const std::string named = source.empty() ? "'" + batchPath + "'" : source;
   std::FILE* batch = common::LoggedOpen(batchPath, "rt");
   const int masterEnd = LastByte(masterPath);
+  const bool masterExisted = common::FileExists(masterPath);
   std::FILE* master = common::LoggedOpen(masterPath, "a");
   if (!batch) {
     common::LoggedClose(master);
@@ -578,16 +615,26 @@ bool AppendBatchToMaster(const std::string& batchPath, const std::string& master
     common::LoggedClose(batch);
     return masterFailed();
   }
-  // Whole lines are judged, whatever their length; a master whose last line has no line end gets
-  // one first, so the first appended record does not join it.
+  // Whole lines are judged, whatever their length; only report records are copied. A master whose
+  // last line has no line end gets one before the first appended record, so that it does not join
+  // it.
   bool ok = true;
   bool needEnd = masterEnd != -1 && masterEnd != '\n';
   LineReader reader(batch);
   std::string line;
   bool hadEnd = false, tooLong = false;
   while (reader.Next(line, hadEnd, tooLong)) {
-    if (tooLong) continue;  // no report line is that long
+    if (tooLong) {  // no report line is that long
+      ++c.foreignLines;
+      continue;
+    }
     if (line.size() + (hadEnd ? 1 : 0) < 3 || line[0] == '<') break;
+    const size_t records = ReportRecordsInLine(line, true);
+    if (records == 0) {
+      ++c.foreignLines;
+      continue;
+    }
+    c.records += static_cast<int64_t>(records);
     if (needEnd) {
       ok = ok && std::fputc('\n', master) != EOF;
       needEnd = false;
@@ -595,13 +642,35 @@ bool AppendBatchToMaster(const std::string& batchPath, const std::string& master
     line += '\n';
     ok = ok && std::fwrite(line.data(), 1, line.size(), master) == line.size();
   }
-  ok = ok && !std::ferror(batch);
+  const int readError = std::ferror(batch) ? errno : 0;
   common::LoggedClose(batch);
   ok = ok && std::fflush(master) == 0 && ::fsync(fileno(master)) == 0;
   ok = ok && !std::ferror(master);
   common::LoggedClose(master);
+  if (readError) {
+    ui.Message("Unable to read " + named + ": " + ErrnoText(readError) +
+                   ". Some reports may not have been added to the master database.",
+               kCaption, platform::Buttons::Ok, platform::Icon::Error);
+    return true;
+  }
   // The batch is deleted only once every line of it is safely in the master.
   if (!ok) return masterFailed();
+  if (c.records == 0 && c.foreignLines > 0) {
+    c.notReportFile = true;
+    if (!masterExisted) std::remove(masterPath.c_str());
+    std::string text = named + " is not a report file: none of its " + std::to_string(c.foreignLines) +
+                       (c.foreignLines == 1 ? " line is" : " lines is") +
+                       " a report record. The master database was left as it was.";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    ui.Message(text, kCaption, platform::Buttons::Ok, platform::Icon::Error);
+    return true;
+  }
+  if (c.foreignLines > 0) {
+    ui.Message(std::to_string(c.foreignLines) + (c.foreignLines == 1 ? " line of " : " lines of ") +
+                   named + (c.foreignLines == 1 ? " is not a report record" : " are not report records") +
+                   " and " + (c.foreignLines == 1 ? "was" : "were") + " not added to the master database.",
+               kCaption, platform::Buttons::Ok, platform::Icon::Warning);
+  }
   common::DeleteFile(batchPath);
   return false;
 }

@@ -58,7 +58,17 @@ struct HsrLoadResult {
   int64_t dropped = 0;   ///< records out of range or skipped as included
   bool cancelled = false; ///< reading stopped on a cancel request (the records read so far stay)
   int64_t skipped = 0;   ///< texts that set no field and lines over 16 MiB (no report data)
+  int64_t foreignLines = 0;  ///< lines of more than two characters that hold no report record
+                             ///< (see ReportRecordsInLine); nothing of them is kept
 };
+
+/// The number of report records a line (without its line end) holds, 0 when it is not a line of
+/// report records (text, binary data). Records are runs of fields, each two capital code letters, a
+/// value without the byte 0xFF, and the byte 0xFF; a record ends where a field end is followed by the
+/// line's first two bytes. Written form (`written`, for lines that come from others): the line ends
+/// with a field end and its first code is one of the report's. Otherwise (loading a database) the
+/// line needs one field end, and a last field may lack its end.
+size_t ReportRecordsInLine(std::string_view line, bool written);
 
 class CHSRDatabase {
  public:
@@ -142,6 +152,8 @@ class CHSRDatabase {
   const std::vector<std::pair<int32_t, int32_t>>& Renumbered() const { return renumbered_; }
   /// The error of the last Open or Save ("" when it succeeded).
   const std::string& LastError() const { return lastError_; }
+  /// What the last Open read: records added, lines that held no report, texts skipped.
+  const HsrLoadResult& LastLoad() const { return lastLoad_; }
 
   Hooks& GetHooks() { return hooks_; }
 
@@ -155,6 +167,7 @@ class CHSRDatabase {
   CFoundSet found_;
   std::vector<std::pair<int32_t, int32_t>> renumbered_;
   std::string lastError_;
+  HsrLoadResult lastLoad_;
 };
 
 /// Appends the lines of a downloaded batch to the master database and deletes the batch. Copying
@@ -163,7 +176,18 @@ class CHSRDatabase {
 /// one first. True when the batch could not be opened ("No new Health Status Reports ..." when
 /// tellUser) or the master could not be opened or written (the batch is then kept and the operator
 /// told where it is); false when the batch was copied (possibly nothing of it) and deleted.
+///
+/// Only lines that are report records in their written form (ReportRecordsInLine) are copied; the others are counted and
+/// the operator warned of them, naming `source` (default: the batch's path in quotes). A batch with
+/// lines but without a single report record is not a report file: the master is left as it was,
+/// the batch kept, the operator told (naming `source`), and the result is true.
+struct BatchAppendCounts {
+  int64_t records = 0;       ///< report records appended
+  int64_t foreignLines = 0;  ///< lines that were not report records (not appended)
+  bool notReportFile = false;  ///< lines, but none a report record: nothing was appended
+};
 bool AppendBatchToMaster(const std::string& batchPath, const std::string& masterPath, bool tellUser,
-                         platform::UserInteraction& ui);
+                         platform::UserInteraction& ui, BatchAppendCounts* counts = nullptr,
+                         const std::string& source = "");
 
 }  // namespace flockview

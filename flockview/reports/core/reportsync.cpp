@@ -49,14 +49,27 @@ bool SafeForPassword(const std::string& address) {
   return lower.rfind("https://", 0) == 0 || (lower.rfind("http://", 0) == 0 && IsLocalAddress(lower));
 }
 
+// The scheme, host and port of an address (what names the server in messages).
+std::string ServerOf(const std::string& address) {
+  const size_t scheme = address.find("://");
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = address.find_first_of("/?#", hostStart);
+  return address.substr(0, end);
+}
+
+// A transfer error in words.
+std::string TransferReason(const std::string& error, unsigned long long maxBytes, long deadline) {
+  if (error == "ReplyTooLarge")
+    return "the reply is larger than " + std::to_string(maxBytes) + " bytes (" + error + ")";
+  if (error.rfind("InternetTimeout", 0) == 0)
+    return "the reply did not come in time (the whole transfer may take " + std::to_string(deadline) +
+           " seconds) (" + error + ")";
+  return error;
+}
+
 }  // namespace
 
-CReportSync::CReportSync(CReportSettings& config, platform::UserInteraction& ui) : config_(config), ui_(ui) {
-  post = [](const std::string& address, const std::string& outputPath, const std::string& form,
-            const std::string& agent) {
-    return common::WebPost(address, outputPath, nullptr, false, false, form, agent);
-  };
-}
+CReportSync::CReportSync(CReportSettings& config, platform::UserInteraction& ui) : config_(config), ui_(ui) {}
 
 int CReportSync::RequestCounter() { return g_requestCounter; }
 
@@ -118,6 +131,8 @@ std::string CReportSync::DownloadFilePath() {
 }
 
 SyncResult CReportSync::Synchronise(bool tellUser) {
+  lastError.clear();
+  appended = 0;
   const std::string location = FilingLocation(true);
   if (location.empty()) return SyncResult::NotConfigured;
   const std::string master = config_.MasterDatabaseFile();
@@ -126,9 +141,15 @@ SyncResult CReportSync::Synchronise(bool tellUser) {
   if (kind == 'N') {
     const std::string batch = NetworkFolder(location) + "/" + kSubmittedReportsName;
     const bool existed = common::FileExists(batch);
-    if (AppendBatchToMaster(batch, master, tellUser, ui_))
-      return existed && common::FileExists(batch) ? SyncResult::Failed : SyncResult::NothingNew;
-    return SyncResult::Appended;
+    BatchAppendCounts counts;
+    if (AppendBatchToMaster(batch, master, tellUser, ui_, &counts)) {
+      if (!existed || !common::FileExists(batch)) return SyncResult::NothingNew;
+      lastError = counts.notReportFile ? "'" + batch + "' is not a report file; the master database was left as it was"
+                                       : "the reports of '" + batch + "' could not be added to '" + master + "'";
+      return SyncResult::Failed;
+    }
+    appended = counts.records;
+    return counts.records > 0 ? SyncResult::Appended : SyncResult::NothingNew;
   }
   if (kind == 'L') {
     ui_.Message(
@@ -147,6 +168,7 @@ SyncResult CReportSync::Synchronise(bool tellUser) {
   } else if (kind == 'I') {
     address = location.substr(3);
     if (!SafeForPassword(address)) {
+      lastError = "the access password is only sent to an https:// address, not to " + address;
       ui_.Message("Reports were not fetched from " + address +
                       ": the access password is only sent to an https:// address.",
                   "Incorrect configuration", platform::Buttons::Ok, platform::Icon::Warning);
@@ -158,13 +180,36 @@ SyncResult CReportSync::Synchronise(bool tellUser) {
   }
   const std::string download = DownloadFilePath();
   common::CreateFolder(common::FolderOfPath(download));
-  if (!post(address, download, form, common::kServiceUserAgent).empty()) return SyncResult::Failed;
-  const int64_t before = common::FileSize(master);
-  if (AppendBatchToMaster(download, master, tellUser, ui_)) {
+  const std::string server = ServerOf(address);
+  std::string error;
+  if (post) {
+    error = post(address, download, form, common::kServiceUserAgent);
+  } else {
+    common::WebConnection connection;
+    connection.maxBodyBytes = maxReplyBytes;
+    connection.deadlineSeconds = replyDeadlineSeconds;
+    error = common::WebPost(address, download, nullptr, false, false, form, common::kServiceUserAgent,
+                            &connection);
+  }
+  // A transfer error is not shown in the window (the reply is simply not there); it is kept for the
+  // caller, and the download file keeps nothing of the reply.
+  if (!error.empty()) {
+    lastError = "no reports from " + server + ": " + TransferReason(error, maxReplyBytes, replyDeadlineSeconds);
+    return SyncResult::Failed;
+  }
+  BatchAppendCounts counts;
+  if (AppendBatchToMaster(download, master, tellUser, ui_, &counts, "the reply of " + server)) {
+    if (counts.notReportFile) {
+      common::DeleteFile(download);
+      lastError = "the reply of " + server + " is not a report file; the master database was left as it was";
+    } else {
+      lastError = "the reports of " + server + " could not be added to '" + master + "'";
+    }
     ui_.Message("Error synchronizing data", "", platform::Buttons::Ok, platform::Icon::Error);
     return SyncResult::Failed;
   }
-  return common::FileSize(master) > before ? SyncResult::Appended : SyncResult::NothingNew;
+  appended = counts.records;
+  return counts.records > 0 ? SyncResult::Appended : SyncResult::NothingNew;
 }
 
 bool CReportSync::SynchroniseAndOpen(CHSRDatabase& database, const std::function<bool()>& accessDenied,

@@ -4,6 +4,7 @@
 // ReportFilingLocation) is "*N:" + a network folder holding "SubmittedHSRs.hsr", "*R:" + the
 // organisation's identifier on the maker's report service, "*I:" + an address of the organisation's
 // own, or "*L" (local databases only).
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -66,8 +67,15 @@ class CReportSync {
   std::string password;
   /// Folder of the downloaded batch (default: the work folder).
   std::string downloadFolder;
-  /// The transfer (default: an HTTP POST through the program's client).
+  /// The transfer (default: an HTTP POST through the program's client, within the two limits below).
   PostFunction post;
+  /// Largest reply accepted from a server, in bytes, and the seconds a whole transfer may take.
+  unsigned long long maxReplyBytes = 1ull << 30;
+  long replyDeadlineSeconds = 600;
+  /// Report records the last Synchronise appended to the master database.
+  int64_t appended = 0;
+  /// Why the last Synchronise failed, naming the file or server and the reason; "" after success.
+  std::string lastError;
 
   /// The request counter of this program run: 1 at start, raised after each request to the service.
   static int RequestCounter();

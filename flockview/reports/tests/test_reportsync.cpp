@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "common/settingsstore.h"
+#include "common/tests/localserver.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/registry.h"
@@ -199,6 +201,97 @@ TEST_F(ReportSyncTest, AccessRefusedStopsSynchroniseAndOpen) {
   EXPECT_FALSE(sync.SynchroniseAndOpen(database, [] { return true; }));
   EXPECT_TRUE(fs::exists(root_ + "/filing/SubmittedHSRs.hsr"));
   EXPECT_FALSE(database.Loaded());
+}
+
+}  // namespace
+}  // namespace flockview
+
+namespace flockview {
+namespace {
+
+// What a server of the organisation's own may answer instead of reports.
+TEST_F(ReportSyncTest, AReplyThatIsNotReportsLeavesTheMasterAsItWas) {
+  std::string binary;
+  std::mt19937 random(25);
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>(random());
+  testsupport::LocalServer server;
+  server->Post("/binary", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(binary, "application/octet-stream");
+  });
+  server->Post("/text", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("root:x:0:0:root:/root:/bin/bash\nMC has no field end\n", "text/plain");
+  });
+  server->Post("/big", [](const httplib::Request&, httplib::Response& res) {
+    std::string reports;
+    while (reports.size() < 5000) reports += kReport2 + "\n";
+    res.set_content(reports, "text/plain");
+  });
+  // A byte every 200 ms: never idle long enough for the idle timeout.
+  server->Post("/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return sink.write("M", 1);
+    });
+  });
+  server.Start();
+  const std::string before = kReport1 + "\n";
+  struct Case {
+    const char* path;
+    const char* why;
+  } cases[] = {{"/binary", "is not a report file"},
+               {"/text", "is not a report file"},
+               {"/big", "larger than 4000 bytes"},
+               {"/trickle", "did not come in time"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testsupport::WriteFile(config_->MasterDatabaseFile(), before);
+    SetLocation("*I:" + server.Url(c.path));
+    CReportSync sync(*config_, ui_);
+    sync.password = kPassword;
+    sync.maxReplyBytes = 4000;
+    sync.replyDeadlineSeconds = 2;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sync.Synchronise(true), SyncResult::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(Master(), before);
+    EXPECT_NE(sync.lastError.find(server.Url("")), std::string::npos) << sync.lastError;
+    EXPECT_NE(sync.lastError.find(c.why), std::string::npos) << sync.lastError;
+    EXPECT_FALSE(fs::exists(sync.DownloadFilePath()));
+  }
+}
+
+TEST_F(ReportSyncTest, OnlyReportLinesOfAReplyAreAppended) {
+  testsupport::LocalServer server;
+  server->Post("/mixed", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kReport1 + "\n" + "Content-Type: text/plain\n" + "\x01\x02\xFF\xFE\n" + kReport2 + "\n",
+                    "text/plain");
+  });
+  server.Start();
+  SetLocation("*I:" + server.Url("/mixed"));
+  CReportSync sync(*config_, ui_);
+  sync.password = kPassword;
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::Appended);
+  EXPECT_EQ(sync.appended, 2);
+  EXPECT_EQ(Master(), kReport1 + "\n" + kReport2 + "\n");
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "2 lines of the reply of " + server.Url("") +
+                                      " are not report records and were not added to the master database.");
+}
+
+TEST_F(ReportSyncTest, ANetworkFolderFileThatIsNotReportsIsKept) {
+  SetLocation("*N:" + root_ + "/filing");
+  const std::string submitted = root_ + "/filing/SubmittedHSRs.hsr";
+  testsupport::WriteFile(submitted, "not reports at all\n");
+  CReportSync sync(*config_, ui_);
+  EXPECT_EQ(sync.Synchronise(true), SyncResult::Failed);
+  EXPECT_FALSE(fs::exists(config_->MasterDatabaseFile()));
+  EXPECT_TRUE(fs::exists(submitted));
+  EXPECT_NE(sync.lastError.find("'" + submitted + "' is not a report file"), std::string::npos)
+      << sync.lastError;
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "'" + submitted +
+                                      "' is not a report file: none of its 1 line is a report record. The "
+                                      "master database was left as it was.");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "flockview/reports/ui/recordlistmodel.h"
 
+#include "widgets/qttext.h"
 #include <algorithm>
 
 #include "flockview/reports/core/recordlist.h"
@@ -104,7 +105,7 @@ QVariant CRecordListModel::data(const QModelIndex& index, int role) const {
   const CHSRRecord* record = RecordAt(index.row());
   if (!record || index.column() >= static_cast<int>(columns_.size())) return {};
   const std::string text = CellText(*record, columns_[static_cast<size_t>(index.column())].id);
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  return widgets::QtText(text);  // HR values are UTF-8; stored 8-bit texts read as Windows-1252
 }
 
 QVariant CRecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {

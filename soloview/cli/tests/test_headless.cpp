@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -263,6 +265,32 @@ TEST_F(HeadlessTest, ExportCsvFailures) {
     EXPECT_TRUE(OneLine(r.err)) << r.err;
     EXPECT_FALSE(std::filesystem::exists(c.out) && !std::filesystem::is_directory(c.out)) << c.out;
   }
+}
+
+// A full disk is named as such, for the export and for the repair; the damaged file stays.
+TEST_F(HeadlessTest, AFullDiskIsNamed) {
+  Result r = Run({"--export-csv", MakeFile("many.tid", 400), "/dev/full"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "soloview: Failed to create '/dev/full' while trying to export data. (no space left on device)\n");
+
+  // A repair that cannot be written: a file-size limit stands in for the full disk.
+  const std::string path = MakeFile("stuck.tid", 4);
+  std::string bytes = testsupport::ReadFile(path);
+  bytes[2048 + 512] ^= 0x55;
+  ASSERT_TRUE(testsupport::WriteFile(path, bytes));
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  r = Run({"--repair", path});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "soloview: cannot repair '" + path + "': Corrupt data file. Unsuccessful attempt to fix. "
+                   "Error writing record '" + path + "' (file too large)\n");
+  EXPECT_EQ(testsupport::ReadFile(path), bytes);
 }
 
 TEST_F(HeadlessTest, ExportCsvWritesThroughLinksAndIntoFifos) {

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "common/dailyrecord.h"
+#include "common/userdatafile.h"
 #include "testsupport/testenv.h"
 #include "testsupport/usagecheck.h"
 
@@ -33,6 +36,33 @@ Child RunProgram(const std::string& environment, const std::string& arguments) {
 }
 
 }  // namespace
+
+// Under a file-size limit the program is not killed by the signal: the failed write is named.
+TEST(SoloviewProgram, AFileSizeLimitIsAFailedWriteWithItsReason) {
+  const std::string dir = testsupport::MakeTempDir("fsize");
+  common::UserDataFile file;
+  for (int i = 0; i < 400; ++i) {
+    common::DailyRecord r = common::DailyRecord::Fresh();
+    r.Date = r.StartOfDay = r.EndOfDay = 1614556800 + i * 86400;
+    r.WorkSecs = 1000 + i;
+    file.AppendRecord(r);
+  }
+  const std::string in = dir + "/ann.tid", out = dir + "/days.csv";
+  ASSERT_EQ(file.Save(in), "");
+  // 2 blocks of 512 bytes: far less than the CSV of 400 days.
+  const std::string command = "sh -c \"ulimit -f 2; exec '" SOLOVIEW_PROGRAM "' --export-csv '" + in + "' '" +
+                              out + "'\" </dev/null 2>&1";
+  Child child;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) child.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  child.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  EXPECT_EQ(child.code, 1) << child.output;
+  EXPECT_EQ(child.output, "soloview: Failed to create '" + out + "' while trying to export data. (file too large)\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
 
 TEST(SoloviewProgram, TheWindowWithoutADisplaySaysSoInOneLine) {
   const std::string tid = testsupport::MakeTempDir("prog") + "/ann.tid";
