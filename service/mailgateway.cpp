@@ -1,5 +1,7 @@
 #include "service/mailgateway.h"
 
+#include "common/textcodec.h"
+
 #include "common/makerservice.h"
 
 #include <curl/curl.h>
@@ -195,23 +197,6 @@ bool MailGateway::IsPlainAddress(const std::string& address) {
   return true;
 }
 
-bool MailGateway::Utf8ToLatin1(const std::string& text, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
-               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string MailGateway::MessageId(const std::string& subject, const std::string& message) {
   return common::MailMessageId(subject, message);
 }
@@ -273,9 +258,10 @@ MailGateway::Reply MailGateway::Handle(const FormFields& form) {
     return refuse(400, "The subject may not hold line breaks.");
   }
   if (HasControlCharacter(subject)) return refuse(400, "The subject may not hold control characters.");
-  std::string subject8, message8;
-  if (!Utf8ToLatin1(subject, subject8) || !Utf8ToLatin1(form.at("msg"), message8) ||
-      MessageId(subject8, message8) != msgid) {
+  // Texts arrive as UTF-8. The id is taken over their 8-bit form where every character has one (as
+  // older senders compute it), else over the UTF-8 bytes themselves: the sender's own rule.
+  if (!common::IsUtf8(subject) || !common::IsUtf8(form.at("msg")) ||
+      common::MailMessageIdOfText(subject, form.at("msg")) != msgid) {
     return refuse(400, "The message arrived damaged. Please send it again.");
   }
   if (!DomainAllowed(from) || !DomainAllowed(to)) {

@@ -30,7 +30,6 @@ class MailGateway {
   static bool IsPlainAddress(const std::string& address);
   /// Text whose bytes 128 and more are read as UTF-8 two-byte forms back to 8-bit (the program's
   /// encoding of its 8-bit text); false when another form occurs.
-  static bool Utf8ToLatin1(const std::string& text, std::string& out);
   /// The lower-case hexadecimal MD5 digest of the subject, "qorv" and the message.
   static std::string MessageId(const std::string& subject, const std::string& message);
   /// The Internet message (CRLF line ends) for one recipient.

@@ -37,6 +37,8 @@ int EmailMode(HeadlessIo& io) {
     if (!presetPath.empty()) {
       const session::PresetFindOutcome found = period.ApplyPreset(presetText, find::FindMode::New);
       if (!found.ok) return found.error + " ('" + presetPath + "')";
+      if (!found.warning.empty())
+        console.Message(found.warning, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
     }
     addresses = email::AddressesOf(period.FoundRecords(), period.hideResolved);
     return {};

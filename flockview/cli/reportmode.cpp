@@ -89,6 +89,7 @@ static int BookTrend(HeadlessIo& io, const std::string& dbPath, int periods, con
   console.Line().End();
   for (const BuildOutcome& outcome : run.outcomes) build.Conclude(outcome);
   using Failure = reportview::TrendRun::Failure;
+  reportview::HideSmallTrendGroups(run.trend, config.MinGroupSize());
   switch (run.failure) {
     case Failure::None: return -1;
     case Failure::LoadFailed:

@@ -75,6 +75,7 @@ int TrendMode(HeadlessIo& io) {
   config.OverrideDataFolder(a.Value("--data"));
   config.OverrideWorkFolder(a.Value("--work"));
   config.OverrideHRDataFile(a.Value("--hr"));
+  if (const int e = TakeMinGroupOption(io, config)) return e;
   HeadlessConsole console(io);
   config.LoadSharedSettings(console);
   const std::string data = config.DataFolder();
@@ -104,6 +105,7 @@ int TrendMode(HeadlessIo& io) {
     case TrendRun::Failure::NoUsers:
       return io.Fail("there are no users with data in the periods (" + run.detail + ") in '" + data + "'");
   }
+  reportview::HideSmallTrendGroups(run.trend, config.MinGroupSize());
   if (pdf) {
 #if defined(TENVORA_HAVE_REPORT_UI)
     std::string summary;

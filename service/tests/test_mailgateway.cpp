@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/makerservice.h"
 #include "testsupport/testenv.h"
 
 namespace fs = std::filesystem;
@@ -201,6 +202,33 @@ TEST(MailGateway, LongSubjectsAreFoldedAndArriveWhole) {
         << subject8.substr(0, 40);
     EXPECT_LE(longest, 78u) << subject8.substr(0, 40);
   }
+}
+
+TEST(MailGateway, TextBeyondEightBitsArrivesAsWritten) {
+  // Characters without an 8-bit form (euro, dash, curly quotes, CJK, an emoji) travel as UTF-8 and
+  // the identifier is taken over the UTF-8 bytes, as the program computes it.
+  const std::string subject = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D "
+                              "\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80";
+  const std::string body = "Pause \xE2\x80\x93 5 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n";
+  service::ServiceConfig config;
+  config.dataFolder = testsupport::MakeTempDir("mailutf8");
+  service::MailGateway gateway(config);
+  service::FormFields form = GoodForm();
+  form["subject"] = subject;
+  form["msg"] = body;
+  form["msgid"] = common::MailMessageIdOfText(subject, body);
+  ASSERT_EQ(gateway.Handle(form).text, "OK");
+  std::vector<std::string> delivered = Files(config.MailFolder() + "/new");
+  ASSERT_EQ(delivered.size(), 1u);
+  size_t longest = 0;
+  EXPECT_EQ(DeliveredSubject(testsupport::ReadFile(delivered[0]), longest), subject);
+  // The identifier still guards the text, and bytes that are not UTF-8 are refused.
+  form["msg"] = "Pause \xE2\x80\x93 6 \xE2\x82\xAC\r\n";
+  EXPECT_EQ(gateway.Handle(form).status, 400);
+  form["msg"] = body;
+  form["subject"] = "Gr\xFC\xDF" "e";
+  form["msgid"] = common::MailMessageIdOfText(form["subject"], body);
+  EXPECT_EQ(gateway.Handle(form).status, 400);
 }
 
 TEST(MailGateway, AllowedDomainsLimitSendersAndRecipients) {

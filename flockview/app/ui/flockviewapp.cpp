@@ -574,7 +574,10 @@ void CFlockviewApp::Private::Trends() {
     buildUi.SetTarget(windowUi);
     return run;
   };
-  if (auto shown = RunTrends(frame, windowUi, setup, hooks)) reportPane->ShowTrend(shown->trend, shown->field);
+  if (auto shown = RunTrends(frame, windowUi, setup, hooks)) {
+    reportview::HideSmallTrendGroups(shown->trend, config.MinGroupSize());
+    reportPane->ShowTrend(shown->trend, shown->field);
+  }
 }
 #endif
 

@@ -29,6 +29,7 @@ struct PeriodFigures {
   double mouseStrain = 0;     ///< mean mouse strain
   double keyboardStrain = 0;  ///< mean keyboard strain
   std::array<int, 4> bands{};  ///< users per risk band
+  int hiddenUnder = 0;         ///< K when fewer than K users stand behind the figures (none shown)
 };
 
 struct ComparisonGroup {

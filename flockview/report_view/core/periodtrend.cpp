@@ -6,6 +6,7 @@
 
 #include "common/localcalendar.h"
 #include "flockview/report_view/core/comparisonpage.h"
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 
@@ -118,6 +119,14 @@ std::string TrendCsv(const PeriodTrend& trend, const std::string& fieldName) {
       const BuildPeriod& period = trend.periods[p];
       std::string line = CsvField(g.name) + "," + common::FormatLocal(period.from, "%m-%d-%Y") + "," +
                          common::FormatLocal(period.to, "%m-%d-%Y") + "," + std::to_string(f.users);
+      if (f.hiddenUnder > 0) {
+        // Fewer than K users: not even their number is shown.
+        line = CsvField(g.name) + "," + common::FormatLocal(period.from, "%m-%d-%Y") + "," +
+               common::FormatLocal(period.to, "%m-%d-%Y");
+        for (size_t i = 0; i < 1 + std::size(columns) + 4; ++i) line += "," + UnderCellText(f.hiddenUnder);
+        out += line + "\r\n";
+        continue;
+      }
       const bool any = f.users > 0;
       for (const Column& c : columns) line += "," + (any ? CsvNumber(f.*(c.member) * c.scale, c.decimals) : "");
       for (size_t band = 0; band < 4; ++band)
@@ -128,6 +137,19 @@ std::string TrendCsv(const PeriodTrend& trend, const std::string& fieldName) {
   for (const TrendGroup& g : trend.groups) rows(g);
   rows(trend.everybody);
   return out;
+}
+
+void HideSmallTrendGroups(PeriodTrend& trend, int k) {
+  if (k <= 0) return;
+  auto hide = [k](TrendGroup& g) {
+    for (PeriodFigures& f : g.periods) {
+      if (f.users <= 0 || !UnderMinGroup(f.users, k)) continue;
+      f = PeriodFigures{};
+      f.hiddenUnder = k;
+    }
+  };
+  for (TrendGroup& g : trend.groups) hide(g);
+  hide(trend.everybody);
 }
 
 TrendRun RunTrend(CGroupBuild& build, const TrendRequest& request, platform::Progress& progress,

@@ -63,6 +63,10 @@ class CTrendBuilder {
   std::vector<PeriodFigures> everybody_;
 };
 
+/// Hides every (group, period) of the trend, everybody's included, with fewer than k users (k 0 =
+/// off): its figures are cleared and it is marked hiddenUnder = k, so no surface shows them.
+void HideSmallTrendGroups(PeriodTrend& trend, int k);
+
 /// The trend as CSV (CR LF line ends): a header, then one row per group and period, the groups in
 /// the comparison's order with "Everybody" last, periods oldest first.
 std::string TrendCsv(const PeriodTrend& trend, const std::string& fieldName);

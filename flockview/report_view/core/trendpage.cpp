@@ -7,6 +7,7 @@
 #include "common/localcalendar.h"
 #include "flockview/report_view/core/bargroup.h"
 #include "flockview/report_view/core/comparisonpage.h"
+#include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/reportformat.h"
 #include "flockview/report_view/core/textfit.h"
 
@@ -50,6 +51,7 @@ std::string Fit(common::Canvas& canvas, const std::string& text, int width) {
 }
 
 std::string Value(const TrendFigure& f, const PeriodFigures& p) {
+  if (p.hiddenUnder > 0) return FewerThanText(p.hiddenUnder);
   if (p.users <= 0) return "-";
   std::string text = Printf("%.*f", f.decimals, f.value(p));
   if (text == "-0.0" || text == "-0.00") text.erase(0, 1);
@@ -165,7 +167,7 @@ std::vector<std::string> CTrendPage::RowCells(int row) const {
   const size_t p = static_cast<size_t>(row) % periods;
   const PeriodFigures& f = g.periods[p];
   std::vector<std::string> cells{g.name, PeriodRangeText(trend_.periods[p].from, trend_.periods[p].to),
-                                 std::to_string(f.users)};
+                                 f.hiddenUnder > 0 ? FewerThanText(f.hiddenUnder) : std::to_string(f.users)};
   for (const TrendFigure& figure : TrendFigures()) cells.push_back(Value(figure, f));
   return cells;
 }
@@ -226,9 +228,10 @@ CTrendPage::CTrendPage(PeriodTrend trend, std::string field, common::Canvas& mea
             LineStyle::Body, d);
     const PeriodFigures& last = trend_.everybody.periods.back();
     AddLine(measure,
-            Printf("Users with data in the latest period (%s): %d. The figures of a period are the means over "
+            Printf("Users with data in the latest period (%s): %s. The figures of a period are the means over "
                    "its users; a group without users in a period has no point there.",
-                   PeriodRangeText(trend_.periods.back().from, trend_.periods.back().to).c_str(), last.users),
+                   PeriodRangeText(trend_.periods.back().from, trend_.periods.back().to).c_str(),
+                   last.hiddenUnder > 0 ? FewerThanText(last.hiddenUnder).c_str() : std::to_string(last.users).c_str()),
             LineStyle::Body, d);
   }
 
