@@ -141,6 +141,12 @@ gzip -dc "$prefix/share/man/man1/flockview.1.gz" | sed 's/\\-/-/g' | grep -qF ".
   fail "the manual page does not name the help pages of $prefix"
 grep -q "^ExecStart=$prefix/bin/tenvora-service " "$prefix/lib/systemd/system/tenvora-service.service" ||
   fail "the unit does not start the program of $prefix"
+# Flockview opens Soloview from beside itself first (the program locator's own test covers the
+# order), so both must stand in the same folder of the prefix.
+if [ "$withqt" = 1 ]; then
+  [ -x "$prefix/bin/soloview" ] && [ -x "$prefix/bin/flockview" ] ||
+    fail "Soloview is not installed beside Flockview in $prefix/bin"
+fi
 
 # The Debian package from the same rules.
 if have dpkg-deb && have dpkg-shlibdeps; then

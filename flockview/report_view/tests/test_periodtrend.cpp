@@ -158,6 +158,48 @@ TEST(PeriodTrend, CsvRowsPerGroupAndPeriodWithEmptyFiguresWhereAGroupHadNobody) 
   EXPECT_EQ(wholeLines[2], "Everybody,04-01-2024,04-10-2024,0,,,,,,,,,");
 }
 
+TEST(PeriodTrend, AMinimumGroupSizeHidesEveryRowOfFewerUsers) {
+  // Per K: a group of one, a group of two and everybody of three, in one period.
+  const std::vector<BuildPeriod> periods = TrendPeriods(common::LocalDate(2024, 4, 10), 1, 10);
+  auto records = Make({{"ann", "Sales", 0.80f, 0.25f, 6}, {"bob", "Sales", 0.20f, 0.75f, 2},
+                       {"cy", "Support", 0.40f, 0.50f, 3}});
+  struct Case {
+    int k;
+    bool salesShown, supportShown, everybodyShown;
+  } cases[] = {{0, true, true, true}, {1, true, true, true}, {2, true, false, true},
+               {3, false, false, true}, {4, false, false, false}};
+  for (const Case& c : cases) {
+    CTrendBuilder builder(periods, Department);
+    builder.AddPeriod(0, Ptrs(records));
+    PeriodTrend trend = builder.Finish();
+    HideSmallTrendGroups(trend, c.k);
+    const std::vector<std::string> lines = Lines(TrendCsv(trend, "Department"));
+    ASSERT_EQ(lines.size(), 4u) << "K " << c.k;
+    const std::string under = "<" + std::to_string(c.k);
+    auto check = [&](const std::string& line, const std::string& group, int users, bool shown) {
+      const std::string head = group + ",03-22-2024,03-31-2024,";
+      ASSERT_EQ(line.substr(0, head.size()), head) << line;
+      std::string hidden = head;
+      for (int i = 0; i < 10; ++i) hidden += (i ? "," : "") + under;
+      if (shown) {
+        EXPECT_EQ(line.substr(head.size(), 2), std::to_string(users) + ",") << "K " << c.k << ": " << line;
+        EXPECT_EQ(line.find('<'), std::string::npos) << line;
+      } else {
+        EXPECT_EQ(line, hidden) << "K " << c.k;
+      }
+    };
+    check(lines[1], "Sales", 2, c.salesShown);
+    check(lines[2], "Support", 1, c.supportShown);
+    check(lines[3], "Everybody", 3, c.everybodyShown);
+    // Hidden figures are gone from the trend itself, not only from its CSV.
+    for (const TrendGroup* g : {&trend.groups[0], &trend.groups[1], &trend.everybody})
+      if (g->periods[0].hiddenUnder > 0) {
+        EXPECT_EQ(g->periods[0].users, 0);
+        EXPECT_EQ(g->periods[0].risk, 0);
+      }
+  }
+}
+
 // A working day of March 2024 with `completed` of six breaks taken.
 common::DailyRecord Day(int day, int completed) {
   common::DailyRecord r = common::DailyRecord::Fresh();
