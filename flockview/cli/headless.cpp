@@ -42,7 +42,6 @@ const common::CmdTable& HeadlessModes() {
             {"--vs-from", "YYYY-MM-DD", "first day of the earlier period"}, {"--vs-to", "YYYY-MM-DD"},
             {"--by", "COLUMN", "the HR column to group by (e.g. Department)"}, {"--force"},
             {"--min-group", "K", "hide groups of fewer than K users (0-1000; a locked setting is never lowered)"},
-            {"--min-group", "K", "hide groups of fewer than K users (0-1000; a locked setting is never lowered)"},
             {"--data", "DIR"}, {"--work", "DIR"}, {"--hr", "FILE"}},
            "compare two periods of the group: per group and for everybody, users, risk, break "
            "compliance, hours, strains and risk bands before, after and their change, as CSV or as "
@@ -53,6 +52,7 @@ const common::CmdTable& HeadlessModes() {
             {"--length", "DAYS", "days in each period (1 to 366)"},
             {"--to", "YYYY-MM-DD", "the last day of the latest period (default: yesterday)"},
             {"--by", "COLUMN", "the HR column to group by (e.g. Department)"}, {"--force"},
+            {"--min-group", "K", "hide groups of fewer than K users (0-1000; a locked setting is never lowered)"},
             {"--data", "DIR"}, {"--work", "DIR"}, {"--hr", "FILE"}},
            "the trend of the group over N consecutive periods of the same length, oldest first: per "
            "group and for everybody, users, risk, break compliance, hours, strains and the share of "

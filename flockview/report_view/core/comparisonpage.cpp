@@ -581,8 +581,8 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
       if (g.hiddenUnder > 0) {
         // A hidden group: its name, then one text across the figures (narrow cells would break it).
         const std::vector<int> spans{band.widths[0], band.width - band.widths[0]};
-        DrawCells(canvas, {g.name, FewerThanText(g.hiddenUnder) + " users: no figures are shown"}, spans, x, y,
-                  item.height, whole, &colors);
+        const std::vector<std::string> cells{g.name, FewerThanText(g.hiddenUnder) + " users: no figures are shown"};
+        DrawCells(canvas, cells, spans, x, y, item.height, whole, &colors, 2);
       } else {
         const std::vector<std::string> all = RowCells(g);
         std::vector<std::string> cells;

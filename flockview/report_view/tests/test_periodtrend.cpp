@@ -177,7 +177,7 @@ TEST(PeriodTrend, AMinimumGroupSizeHidesEveryRowOfFewerUsers) {
     ASSERT_EQ(lines.size(), 4u) << "K " << c.k;
     const std::string under = "<" + std::to_string(c.k);
     auto check = [&](const std::string& line, const std::string& group, int users, bool shown) {
-      const std::string head = group + ",03-22-2024,03-31-2024,";
+      const std::string head = group + ",04-01-2024,04-10-2024,";
       ASSERT_EQ(line.substr(0, head.size()), head) << line;
       std::string hidden = head;
       for (int i = 0; i < 10; ++i) hidden += (i ? "," : "") + under;

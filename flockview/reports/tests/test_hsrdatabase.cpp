@@ -175,7 +175,7 @@ TEST_F(HsrDatabaseTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
     std::string path, why;
   } cases[] = {{dir + "/none.hsr", "no such file or folder"},
                {dir + "/folder.hsr", "is a folder"},
-               {dir + "/fifo.hsr", "not a regular file (a FIFO, socket or device)"}};
+               {dir + "/fifo.hsr", "is a FIFO"}};
   for (const auto& c : cases) {
     HsrRecordList records;
     ui.messages.clear();

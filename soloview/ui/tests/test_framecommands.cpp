@@ -365,9 +365,26 @@ TEST_F(FrameCommands, ExportFailuresAreReportedAndWriteNothing) {
   EXPECT_TRUE(opened.empty());
 }
 
+// The help pages in use are those of TENVORA_HELP_DIR while the test runs (a program in the build
+// tree would otherwise find the pages the build copies beside it): a folder of help pages that holds
+// the index and, as each case writes them, single pages.
+class HelpFolderScope {
+ public:
+  HelpFolderScope() {
+    EXPECT_EQ(common::CreateFolder(root + "/Soloview"), 0);
+    EXPECT_TRUE(testsupport::WriteFile(root + "/Soloview/index.htm", "<html><body>Soloview</body></html>"));
+    ::setenv("TENVORA_HELP_DIR", root.c_str(), 1);
+  }
+  ~HelpFolderScope() {
+    ::unsetenv("TENVORA_HELP_DIR");
+    common::RemoveFolderTree(root);
+  }
+  const std::string root = platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles, false) + "/Tenvora/Help";
+};
+
 TEST_F(FrameCommands, HelpCommandsOpenTheirPages) {
-  const std::string local =
-      platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles, false) + "/Tenvora/Help/helpdlrr.htm";
+  HelpFolderScope help;
+  const std::string local = help.root + "/helpdlrr.htm";
   const std::string web = common::MakerServiceUrl(common::kDataLevelsHelpPage);
   const std::string interpret = common::MakerServiceUrl(common::kInterpretDataPage);
   ASSERT_FALSE(common::FileExists(local));
@@ -435,8 +452,8 @@ TEST_F(FrameCommands, FileOpenOpensTheChosenFile) {
 }
 
 TEST_F(FrameCommands, GraphHelpIconShowsTheGraphsPage) {
-  const std::string folder =
-      platform::GetSpecialFolder(platform::SpecialFolder::ProgramFiles, false) + "/Tenvora/Help/Soloview/";
+  HelpFolderScope help;
+  const std::string folder = help.root + "/Soloview/";
   struct Case {
     bool installed;
   } cases[] = {{true}, {false}};
@@ -482,7 +499,8 @@ TEST_F(FrameCommands, GraphHelpIconShowsTheGraphsPage) {
     EXPECT_TRUE(opened.empty());
     frame.hide();
     if (c.installed) {
-      ASSERT_EQ(common::RemoveFolderTree(folder), 0);
+      ASSERT_EQ(std::remove((folder + g.helpKey + ".htm").c_str()), 0);
+      std::remove((folder + "zododerev.htm").c_str());
     }
   }
 }
