@@ -141,14 +141,20 @@ common::Color CTrendPage::LineColor(int k) {
 int CTrendPage::LineWidth(int k) { return k == 0 ? 9 : 4; }
 
 std::vector<const TrendGroup*> CTrendPage::Groups() const {
+  // A group with no point in any period (no users, or every period hidden under the minimum group
+  // size) has no line to draw.
   std::vector<const TrendGroup*> groups;
   if (!field_.empty())
-    for (const TrendGroup& g : trend_.groups) groups.push_back(&g);
+    for (const TrendGroup& g : trend_.groups)
+      if (std::any_of(g.periods.begin(), g.periods.end(), [](const PeriodFigures& f) { return f.users > 0; }))
+        groups.push_back(&g);
   return groups;
 }
 
 std::vector<const TrendGroup*> CTrendPage::Rows() const {
-  std::vector<const TrendGroup*> rows = Groups();
+  std::vector<const TrendGroup*> rows;
+  if (!field_.empty())
+    for (const TrendGroup& g : trend_.groups) rows.push_back(&g);
   rows.push_back(&trend_.everybody);
   return rows;
 }
@@ -458,8 +464,19 @@ void CTrendPage::DrawItem(common::Canvas& canvas, const Item& item, int x, int y
       canvas.SetFont(whole ? common::Font{CellFont().face, CellFont().height, 700} : CellFont());
       canvas.SetTextColor(kBlack);
       int cx = x;
+      const TrendGroup& group = *Rows()[groupIndex];
+      const PeriodFigures& figures = group.periods[static_cast<size_t>(item.row) % periods];
+      if (figures.hiddenUnder > 0) {
+        // Fewer than K users: one text from the users column on (narrow cells would break it).
+        cells.resize(3);
+        cells[2] = FewerThanText(figures.hiddenUnder) + " users: no figures are shown";
+      }
       for (size_t i = 0; i < cells.size(); ++i) {
         const int w = tableWidths_[i];
+        if (figures.hiddenUnder > 0 && i == 2) {
+          canvas.Text({cx + kCellPad, y - item.height / 2}, cells[i], common::HAlign::Left, common::VAlign::Middle);
+          break;
+        }
         if (i == 0 && !firstOfGroup) {
           cx += w;
           continue;

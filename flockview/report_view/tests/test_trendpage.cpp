@@ -11,6 +11,7 @@
 #include "common/localcalendar.h"
 #include "common/recordingcanvas.h"
 #include "flockview/report_view/core/comparisonpage.h"
+#include "flockview/report_view/core/periodtrend.h"
 
 namespace flockview::reportview {
 namespace {
@@ -158,6 +159,36 @@ TEST(TrendPage, ChartsPerFigureWithTheWholeGroupHeavierAndTheLegendBesideTheLast
     const int repeat = first.header >= 0 ? page.Items()[static_cast<size_t>(first.header)].height : 0;
     EXPECT_LE(last.top + last.height - first.top + repeat, CTrendPage::kPageHeight - 2 * CTrendPage::kMargin);
   }
+}
+
+TEST(TrendPage, GroupsUnderTheMinimumSizeShowNoFiguresAndNoLine) {
+  // Department A has 10 users in every period, B 11, C 12; with K = 11 A is hidden everywhere.
+  PeriodTrend trend = MakeTrend(3, 4);
+  for (PeriodFigures& f : trend.everybody.periods) f.users = 33;
+  HideSmallTrendGroups(trend, 11);
+  common::RecordingCanvas measure;
+  const CTrendPage page(trend, "Department", measure);
+  EXPECT_EQ(page.Groups().size(), 2u);  // A has no point to draw
+  EXPECT_EQ(page.Rows().size(), 4u);    // but keeps its rows in the table
+  for (const auto& item : page.Items()) {
+    common::RecordingCanvas canvas;
+    page.Draw(canvas, {0, 0}, item.top, item.top + 1);
+    if (item.kind == CTrendPage::Kind::Chart) {
+      EXPECT_EQ(canvas.FindText("Department A"), nullptr);
+      EXPECT_NE(canvas.FindText("Department B"), nullptr);
+    }
+    if (item.kind == CTrendPage::Kind::TableRow && item.row < 4) {
+      const Op* hidden = canvas.FindText("fewer than 11 users: no figures are shown");
+      ASSERT_NE(hidden, nullptr) << item.row;
+      for (const Op& op : canvas.ops)
+        if (op.kind == OpKind::Text) EXPECT_NE(op.text, "10");  // the number of users is not shown
+    }
+  }
+  const std::string text = page.PlainText();
+  EXPECT_NE(text.find("\nDepartment A\t" + PeriodRangeText(trend.periods[0].from, trend.periods[0].to) +
+                      "\tfewer than 11\tfewer than 11\t"),
+            std::string::npos)
+      << text;
 }
 
 TEST(TrendPage, WholeGroupOnlyHasOneChartPerFigure) {

@@ -175,9 +175,7 @@ copy_until "$main" "the averaged report of the 75 people" "$shots/report.txt" 30
 capture "$main" 05-report
 for caption in 'Population Risk by Location' 'Population Risk by Department'; do
   if ! grep -q "$caption" "$shots/report.txt"; then
-    # EXPECTED TO PASS AFTER MERGE: the window's charts grouped by the compare fields come with the
-    # period-session branch; on this branch alone the report pane draws no grouped charts.
-    failures+=("EXPECTED AFTER MERGE (grouped charts): the copied report has no chart \"$caption\"")
+    failures+=("the copied report has no chart \"$caption\" (the charts are not grouped by the compare fields)")
   fi
 done
 
