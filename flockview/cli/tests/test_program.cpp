@@ -114,8 +114,13 @@ TEST(FlockviewProgram, WithoutADisplayTheWindowSaysSoInOneLine) {
                      "' " + kProgram + " 2>&1");
   EXPECT_EQ(c.code, 2) << c.output;
   EXPECT_EQ(std::count(c.output.begin(), c.output.end(), '\n'), 1) << c.output;
+#ifdef FLOCKVIEW_PROGRAM_HAS_WINDOW
   EXPECT_EQ(c.output.rfind("flockview: the window needs a display", 0), 0u) << c.output;
   EXPECT_NE(c.output.find("--check"), std::string::npos) << c.output;
+#else
+  // A build without Qt has no window at all, display or not; it says so in the same one line.
+  EXPECT_EQ(c.output.rfind("flockview: this build has no window", 0), 0u) << c.output;
+#endif
   // No crash, so no crash report.
   EXPECT_FALSE(std::filesystem::exists(state + "/tenvora")) << c.output;
 }

@@ -82,6 +82,9 @@ TEST(SoloviewProgram, ShortHelpIsHelpEvenWithADisplay) {
 }
 
 TEST(SoloviewProgram, TheReadmeDocumentsTheCommandLineHelpPrints) {
+#ifndef TENVORA_HAVE_UI
+  GTEST_SKIP() << "a build without Qt draws nothing: --render, which the README documents, is not in it";
+#endif
   Child help = RunProgram("", "--help");
   ASSERT_EQ(help.code, 0);
   EXPECT_EQ(testsupport::ReadmeDisagreesWithHelp(testsupport::ReadmeText(), "soloview", help.output), "");
