@@ -9,6 +9,7 @@
 #include "common/showndate.h"
 #include "flockview/report_view/core/bargroup.h"
 #include "flockview/report_view/core/mingroup.h"
+#include "flockview/report_view/core/pageddocument.h"
 #include "flockview/report_view/core/reportformat.h"
 #include "flockview/report_view/core/textfit.h"
 
@@ -649,25 +650,16 @@ void CComparisonPage::Draw(common::Canvas& canvas, common::Point origin, int fro
 }
 
 std::vector<std::pair<int, int>> CComparisonPage::Pages(int pageHeight) const {
-  std::vector<std::pair<int, int>> pages;
-  const int n = static_cast<int>(items_.size());
   auto at = [this](int i) -> const Item& { return items_[static_cast<size_t>(i)]; };
-  int start = 0;
-  while (start < n) {
-    // A page that begins among a table's rows repeats its header.
-    const int repeat = at(start).header >= 0 ? HeaderHeight(at(start).header) : 0;
-    const int top = at(start).top - repeat;
-    int end = start + 1;
-    while (end < n && at(end).top + at(end).height - top <= pageHeight) ++end;
-    // A heading or a table header never ends a page when something follows it.
-    while (end < n && end - 1 > start &&
-           (at(end - 1).kind == Kind::TableHeader || at(end - 1).kind == Kind::RisenHeader ||
-            (at(end - 1).kind == Kind::Line && at(end - 1).style == LineStyle::Heading)))
-      --end;
-    pages.emplace_back(start, end);
-    start = end;
-  }
-  return pages;
+  // A page that begins among a table's rows repeats its header; a heading or a table header never
+  // ends a page when something follows it.
+  return PageBreaks(
+      static_cast<int>(items_.size()), pageHeight, [&](int i) { return at(i).top; },
+      [&](int i) { return at(i).height; }, [&](int i) { return at(i).header >= 0 ? HeaderHeight(at(i).header) : 0; },
+      [&](int i) {
+        return at(i).kind == Kind::TableHeader || at(i).kind == Kind::RisenHeader ||
+               (at(i).kind == Kind::Line && at(i).style == LineStyle::Heading);
+      });
 }
 
 void CComparisonPage::DrawPage(common::Canvas& canvas, int page, int pageHeight) const {

@@ -27,4 +27,24 @@ class CPagedDocument {
   virtual std::string PlainText() const = 0;
 };
 
+/// Cuts a column of `count` items into pages of `pageHeight`: each page from its first item to one past
+/// its last. top(i) and height(i) place item i; repeat(i) is the height of the header repeated above
+/// a page that begins with item i (0: none); keepsWithNext(i) is true for a heading or table header,
+/// which never ends a page when something follows it.
+template <class Top, class Height, class Repeat, class KeepsWithNext>
+std::vector<std::pair<int, int>> PageBreaks(int count, int pageHeight, Top top, Height height, Repeat repeat,
+                                            KeepsWithNext keepsWithNext) {
+  std::vector<std::pair<int, int>> pages;
+  int start = 0;
+  while (start < count) {
+    const int pageTop = top(start) - repeat(start);
+    int end = start + 1;
+    while (end < count && top(end) + height(end) - pageTop <= pageHeight) ++end;
+    while (end < count && end - 1 > start && keepsWithNext(end - 1)) --end;
+    pages.emplace_back(start, end);
+    start = end;
+  }
+  return pages;
+}
+
 }  // namespace flockview::reportview

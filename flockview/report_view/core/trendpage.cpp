@@ -501,24 +501,15 @@ void CTrendPage::Draw(common::Canvas& canvas, common::Point origin, int fromD, i
 }
 
 std::vector<std::pair<int, int>> CTrendPage::Pages(int pageHeight) const {
-  std::vector<std::pair<int, int>> pages;
-  const int n = static_cast<int>(items_.size());
   auto at = [this](int i) -> const Item& { return items_[static_cast<size_t>(i)]; };
-  int start = 0;
-  while (start < n) {
-    // A page that begins among the table's rows repeats its header.
-    const int repeat = at(start).header >= 0 ? at(at(start).header).height : 0;
-    const int top = at(start).top - repeat;
-    int end = start + 1;
-    while (end < n && at(end).top + at(end).height - top <= pageHeight) ++end;
-    // A heading or the table header never ends a page when something follows it.
-    while (end < n && end - 1 > start &&
-           (at(end - 1).kind == Kind::TableHeader || (at(end - 1).kind == Kind::Line && at(end - 1).style == LineStyle::Heading)))
-      --end;
-    pages.emplace_back(start, end);
-    start = end;
-  }
-  return pages;
+  // A page that begins among the table's rows repeats its header; a heading or the table header
+  // never ends a page when something follows it.
+  return PageBreaks(
+      static_cast<int>(items_.size()), pageHeight, [&](int i) { return at(i).top; },
+      [&](int i) { return at(i).height; }, [&](int i) { return at(i).header >= 0 ? at(at(i).header).height : 0; },
+      [&](int i) {
+        return at(i).kind == Kind::TableHeader || (at(i).kind == Kind::Line && at(i).style == LineStyle::Heading);
+      });
 }
 
 void CTrendPage::DrawPage(common::Canvas& canvas, int page, int pageHeight) const {
