@@ -243,6 +243,7 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     Private& p = *d_;
     CDemoCompany demo(p.config, p.buildUi);
     demo.clearWorkFolder = [&p] { p.build.ClearWorkFolder(); };
+    if (const uint32_t seed = p.options.demoSeed) demo.seed = [seed] { return seed; };
     demo.chooseSize = [&p] {
       int size = 0;
       RunOnThreadOf(p.window, [&] { size = p.dialogs.demoSize ? p.dialogs.demoSize(p.window) : 0; });

@@ -48,6 +48,8 @@ class CFlockviewApp {
     platform::UserInteraction* ui = nullptr;
     /// This program's executable (default: the running one).
     std::string programPath;
+    /// Seed of the demo company's random numbers (0: the clock, a new company each day).
+    uint32_t demoSeed = 0;
   };
 
   CFlockviewApp(common::SettingsStore& store, Options options);

@@ -102,6 +102,7 @@ TEST(TrendsWindow, DemoCompanyTrendInTheReportPane) {
   };
   CFlockviewApp::Options options;
   options.demo = true;
+  options.demoSeed = 1213;  // one company whose people fill eight departments or more
   options.dialogs = dialogs;
   options.ui = &ui;
   CFlockviewApp app(store, options);
