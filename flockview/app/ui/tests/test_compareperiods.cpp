@@ -124,6 +124,7 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
   };
   CFlockviewApp::Options options;
   options.demo = true;
+  options.demoSeed = 1213;
   options.dialogs = dialogs;
   options.ui = &ui;
   CFlockviewApp app(store, options);

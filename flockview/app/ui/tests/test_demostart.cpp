@@ -42,6 +42,7 @@ TEST(DemoStartTest, DemoModeShowsTheDemoCompanysList) {
   };
   CFlockviewApp::Options options;
   options.demo = true;
+  options.demoSeed = 1213;
   options.dialogs = dialogs;
   options.ui = &ui;
   CFlockviewApp app(store, options);

@@ -82,6 +82,7 @@ TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
   dialogs.demoSize = [](QWidget*) { return 75; };
   CFlockviewApp::Options options;
   options.demo = true;
+  options.demoSeed = 1213;
   options.dialogs = dialogs;
   options.ui = &ui;
   CFlockviewApp app(store, options);
@@ -190,6 +191,7 @@ TEST(FindWindowTest, FindWithoutDatesKeepsThePeopleOnScreen) {
   dialogs.demoSize = [](QWidget*) { return 75; };
   CFlockviewApp::Options options;
   options.demo = true;
+  options.demoSeed = 1213;
   options.dialogs = dialogs;
   options.ui = &ui;
   CFlockviewApp app(store, options);

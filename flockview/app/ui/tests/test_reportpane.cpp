@@ -60,6 +60,7 @@ TEST(ReportPaneWindow, ChartsFollowTheCompareFieldsAndTheTextIsTheModes) {
   dialogs.demoSize = [](QWidget*) { return 75; };
   CFlockviewApp::Options options;
   options.demo = true;
+  options.demoSeed = 1213;
   options.dialogs = dialogs;
   options.ui = &ui;
   CFlockviewApp app(store, options);
@@ -126,6 +127,7 @@ TEST(ReportPaneWindow, TheExclusionCountsAreThoseOfTheDatabaseOnScreen) {
   dialogs.demoSize = [](QWidget*) { return 75; };
   CFlockviewApp::Options options;
   options.demo = true;
+  options.demoSeed = 1213;
   options.dialogs = dialogs;
   options.ui = &ui;
   CFlockviewApp app(store, options);
