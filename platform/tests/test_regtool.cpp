@@ -269,9 +269,17 @@ TEST(RegTool, AFolderThatCannotBeMadeIsReportedWithItsReason) {
             r.err);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPeakMeasured = false;  // a sanitizer's own memory hides the import's
+#else
+constexpr bool kPeakMeasured = true;
+#endif
+
 TEST(RegTool, ImportOfALargeFileHoldsAPieceOfItNotTheWhole) {
   // 72 MB of lines setting one value over and over, then a value of the other hive: the hive keeps
   // two values, so the import needs far less than the file's size, read by name or from a pipe.
+  // Under a sanitizer, where the peak is not measured, a smaller file checks what is imported.
+  const size_t size = kPeakMeasured ? 72u << 20 : 4u << 20;
   const std::string dir = testsupport::MakeTempDir("large");
   const std::string file = dir + "/large.reg";
   const std::string line = "\"Value\"=\"" + std::string(60, 'v') + "\"\r\n";
@@ -281,7 +289,7 @@ TEST(RegTool, ImportOfALargeFileHoldsAPieceOfItNotTheWhole) {
     out << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Large]\r\n";
     std::string block;
     for (int i = 0; i < 16384; ++i) block += line;
-    for (size_t written = 0; written < (72u << 20); written += block.size(), lines += 16384) out << block;
+    for (size_t written = 0; written < size; written += block.size(), lines += 16384) out << block;
     out << "\r\n[HKEY_LOCAL_MACHINE\\Software\\Large]\r\n\"Last\"=dword:00000007\r\n";
     ASSERT_TRUE(out.good());
   }
@@ -298,8 +306,6 @@ TEST(RegTool, ImportOfALargeFileHoldsAPieceOfItNotTheWhole) {
     EXPECT_EQ("tenvora-reg: imported " + std::to_string(lines + 1) + " values in 2 keys\n", r.err);
     EXPECT_EQ(line.substr(9, 60) + "\n", Tool({"query", "HKCU", "Software\\Large", "Value"}).out);
     EXPECT_EQ("7\n", Tool({"query", "HKLM", "Software\\Large", "Last"}).out);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(r.peakKiB, 64 * 1024) << "peak memory in KiB";
-#endif
+    if (kPeakMeasured) EXPECT_LT(r.peakKiB, 64 * 1024) << "peak memory in KiB";
   }
 }
