@@ -3,6 +3,7 @@
 #include "common/openedfile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -62,7 +63,18 @@ thread_local std::string t_writableReport;
 std::mutex g_pendingNoteMutex;
 std::optional<std::string> g_pendingNote;
 
-bool OnMainThread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
+// Whether this thread is the process's main thread, found once per thread (two system calls), not
+// at every open; the only thread of a forked child is that child's main thread.
+thread_local int t_onMainThread = -1;
+
+void ForkedChildIsMain() { t_onMainThread = 1; }
+
+bool OnMainThread() {
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, ForkedChildIsMain) == 0;
+  (void)registered;
+  if (t_onMainThread < 0) t_onMainThread = static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid() ? 1 : 0;
+  return t_onMainThread == 1;
+}
 
 void WriteOpenFailureNote(const std::string& note) {
   SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kTenvoraStatusKey, "OpenErrResult",
