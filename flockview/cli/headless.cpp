@@ -104,6 +104,13 @@ std::optional<int> CheckDisplay(std::ostream& err) {
   return common::CheckWindowDisplay(HeadlessModes(), "window", err);
 }
 
+bool NeedsDrawing(const std::vector<std::string>& args) {
+  const common::CmdTable::Parsed parsed = HeadlessModes().Parse(args);
+  if (!parsed.error.empty() || parsed.help || parsed.version || !parsed.mode) return false;
+  const std::string name = parsed.mode->name;
+  return !parsed.mode->run || name == "--report" || name == "--compare" || name == "--trend";
+}
+
 std::optional<int> RunHeadless(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
