@@ -161,14 +161,17 @@ TEST(FlockviewProgram, ADashWritesTextAndCsvToStandardOutput) {
 }
 
 #ifdef FLOCKVIEW_PROGRAM_HAS_WINDOW
-// The program people start runs the modes that draw nothing without loading the Qt libraries; the
-// window and the drawing modes go to the program beside it, with the same result as ever.
+// The program people start runs the modes that draw nothing without loading the Qt libraries (nor
+// the HTTP library until a request is made); the window and the drawing modes go to the program
+// beside it, with the same result as ever.
 TEST(FlockviewProgram, ModesThatDrawNothingLoadNoQtAndDrawingStillWorks) {
   // The libraries the dynamic loader maps for the program, as ldd lists them.
   Child loaded = RunShell("LD_TRACE_LOADED_OBJECTS=1 " + kProgram + " --help");
   ASSERT_EQ(loaded.code, 0) << loaded.output;
   EXPECT_NE(loaded.output.find("libc.so"), std::string::npos) << loaded.output;
   EXPECT_EQ(loaded.output.find("libQt"), std::string::npos) << loaded.output;
+  // Nor the HTTP library, which the web client loads at its first request.
+  EXPECT_EQ(loaded.output.find("libcurl"), std::string::npos) << loaded.output;
 
   const std::string dir = testsupport::MakeTempDir("drawing");
   std::string bytes;
