@@ -6,9 +6,11 @@
 // (`flockview --build --force`, target: at most 2 x the two-thread read), the reuse of the cached
 // period file and the peak memory.
 //
-// Usage: bench_groupbuild [--users N] [--keep DIR] [--program PATH]
+// Usage: bench_groupbuild [--users N] [--keep DIR] [--program PATH] [--other-program PATH]
 //   --keep DIR      make the company in DIR once and reuse it on later runs
 //   --program PATH  the flockview program (default: ../flockview/flockview beside this benchmark)
+//   --other-program PATH  another flockview (say, of an earlier commit) measured in the same run,
+//                   each program's run taken in turn, the fastest of three
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,10 +137,12 @@ int main(int argc, char** argv) {
   int users = 3000;
   std::string keep;
   std::string program = std::filesystem::path(argv[0]).parent_path().string() + "/../flockview/flockview";
+  std::string other;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--users") users = std::atoi(argv[i + 1]);
     if (std::string(argv[i]) == "--keep") keep = argv[i + 1];
     if (std::string(argv[i]) == "--program") program = argv[i + 1];
+    if (std::string(argv[i]) == "--other-program") other = argv[i + 1];
   }
   testsupport::SetUpPrivateEnvironment();
   const std::string work = keep.empty() ? testsupport::MakeTempDir("company") : keep;
@@ -185,7 +189,7 @@ int main(int argc, char** argv) {
   const double reuse = Seconds(start) / reuses;
 
   // The whole program on the same company: the demo library as the HR data file, every user shown.
-  double whole = -1;
+  double whole = -1, otherWhole = -1;
   if (access(program.c_str(), X_OK) == 0) {
     platform::Registry::Default().SetString(platform::Hive::CurrentUser, flockview::kFlockviewKey, "Access", "");
     FILE* rights = std::fopen((work + "/UMAccess.txt").c_str(), "w");
@@ -198,7 +202,17 @@ int main(int argc, char** argv) {
                                            "--hr", work + "/demouserlib.txt", "--from", IsoDate(period.from),
                                            "--to", IsoDate(period.to), "--quiet"};
     ProgramSeconds(program, args);  // the program's own pages in the cache too
-    whole = ProgramSeconds(program, args);
+    if (other.empty()) {
+      whole = ProgramSeconds(program, args);
+    } else {
+      // In turn, so that both meet the same load; the fastest of three each.
+      ProgramSeconds(other, args);
+      for (int i = 0; i < 3; ++i) {
+        const double a = ProgramSeconds(program, args), b = ProgramSeconds(other, args);
+        if (a >= 0 && (whole < 0 || a < whole)) whole = a;
+        if (b >= 0 && (otherWhole < 0 || b < otherWhole)) otherWhole = b;
+      }
+    }
   }
 
   std::printf("period file: %s (%d users written, %d files read)\n", path.c_str(), build.UsersWritten(),
@@ -214,6 +228,9 @@ int main(int argc, char** argv) {
                 whole * 1000, whole / twoThreads);
   else
     std::printf("flockview --build --force:    not measured (no program at %s, or it failed)\n", program.c_str());
+  if (otherWhole >= 0)
+    std::printf("other program (%s): %8.1f ms   ratio to the two-thread read %.2f\n", other.c_str(),
+                otherWhole * 1000, otherWhole / twoThreads);
   std::printf("build, one thread:            %8.1f ms   ratio to cat %.2f\n", single * 1000, single / cat);
   std::printf("reuse of the period file:     %8.3f ms   (target < 50 ms)\n", reuse * 1000);
   std::printf("peak memory: %ld KiB before the builds, %ld KiB after (growth %ld KiB)\n", rssBefore,

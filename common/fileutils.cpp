@@ -3,12 +3,14 @@
 #include "common/openedfile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -38,6 +40,7 @@ namespace {
 struct OpenSlot {
   FILE* file = nullptr;
   std::string path;
+  std::unique_ptr<char[]> buffer;  // the stream's buffer when it was given one (freed after the close)
 };
 
 // The open-file table is shared by every thread; the last open text and error and the writable-test
@@ -62,34 +65,53 @@ thread_local std::string t_writableReport;
 std::mutex g_pendingNoteMutex;
 std::optional<std::string> g_pendingNote;
 
-bool OnMainThread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
+// Whether this thread is the process's main thread, found once per thread (two system calls), not
+// at every open; the only thread of a forked child is that child's main thread.
+thread_local int t_onMainThread = -1;
+
+void ForkedChildIsMain() { t_onMainThread = 1; }
+
+bool OnMainThread() {
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, ForkedChildIsMain) == 0;
+  (void)registered;
+  if (t_onMainThread < 0) t_onMainThread = static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid() ? 1 : 0;
+  return t_onMainThread == 1;
+}
 
 void WriteOpenFailureNote(const std::string& note) {
   SettingsStore::Instance().WriteString(platform::Hive::CurrentUser, kTenvoraStatusKey, "OpenErrResult",
                                         note);
 }
 
-void Record(FILE* file, const std::string& path) {
+// bufferSize (when not 0) gives the stream a buffer of that size, kept with its slot: only a recorded
+// stream gets one, so that the buffer lives exactly as long as the stream.
+void Record(FILE* file, const std::string& path, size_t bufferSize = 0) {
   std::lock_guard lock(g_slotsMutex);
   for (auto& slot : Slots()) {
     if (!slot.file) {
       slot.file = file;
       slot.path = path;
+      if (bufferSize > 0) {
+        slot.buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+        if (std::setvbuf(file, slot.buffer.get(), _IOFBF, bufferSize) != 0) slot.buffer.reset();
+      }
       return;
     }
   }
   // A full table still lets the file open; it is just not recorded.
 }
 
-void Unrecord(FILE* file) {
+// Forgets the stream; returns its buffer, which the caller keeps until the stream is closed.
+[[nodiscard]] std::unique_ptr<char[]> Unrecord(FILE* file) {
   std::lock_guard lock(g_slotsMutex);
   for (auto& slot : Slots()) {
     if (slot.file == file) {
       slot.file = nullptr;
       slot.path.clear();
-      return;
+      return std::move(slot.buffer);
     }
   }
+  return nullptr;
 }
 
 std::string Slashes(std::string text) {
@@ -245,7 +267,7 @@ bool OpenedFileStat(FILE* file, struct stat* st) {
 void LoggedClose(FILE* file) {
   if (!file) return;
   if (file == t_lastOpened) t_lastOpened = nullptr;
-  Unrecord(file);
+  const auto buffer = Unrecord(file);
   std::fclose(file);
 }
 
@@ -387,7 +409,8 @@ FILE* OpenReplacement(const std::string& path, std::string* tempPath, int* error
     if (!temp.empty()) ::unlink(temp.c_str());
     return fail(e);
   }
-  Record(file, temp.empty() ? target.path : temp);
+  // A file written whole goes out in large writes (the stream's own buffer is a few KiB).
+  Record(file, temp.empty() ? target.path : temp, temp.empty() ? 0 : size_t{256} << 10);
   t_lastOpenText = "Open successful";
   t_lastOpenError = 0;
   if (tempPath) *tempPath = temp;
@@ -402,7 +425,7 @@ int CommitReplacement(FILE* file, const std::string& tempPath, const std::string
   if (std::fflush(file) != 0 || std::ferror(file)) error = errno ? errno : EIO;
   // A device or FIFO (no temporary file) cannot be synced or renamed: it was written as it is.
   if (!error && !tempPath.empty() && ::fsync(::fileno(file)) != 0) error = errno;
-  Unrecord(file);
+  const auto buffer = Unrecord(file);
   if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
   if (tempPath.empty()) return error;
   // The temporary file's name is the replaced file's name (links followed) plus a suffix.
@@ -424,7 +447,7 @@ int CommitReplacement(FILE* file, const std::string& tempPath, const std::string
 
 void AbandonReplacement(FILE* file, const std::string& tempPath) {
   if (file) {
-    Unrecord(file);
+    const auto buffer = Unrecord(file);
     std::fclose(file);
   }
   if (!tempPath.empty()) ::unlink(tempPath.c_str());
@@ -474,7 +497,7 @@ int CopyToTemp(const std::string& from, const std::string& to, std::string* temp
     return error;
   }
   if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) error = errno ? errno : EIO;
-  Unrecord(out);
+  const auto buffer = Unrecord(out);
   if (std::fclose(out) != 0 && !error) error = errno ? errno : EIO;
   if (error) ::unlink(tempPath->c_str());
   return error;

@@ -98,7 +98,8 @@ class ByteSource {
     struct stat st {};
     // A file the loader opened was looked at by the open; no second look.
     const bool known = direct && OpenedFileStat(f, &st);
-    if (fd >= 0 && (known || fstat(fd, &st) == 0) && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (fd >= 0 && (known || fstat(fd, &st) == 0) && S_ISREG(st.st_mode)) regular_ = true;
+    if (regular_ && st.st_size > 0) {
       size_ = static_cast<uint64_t>(st.st_size);
       if (!direct) {
         const off_t pos = ftello(f);
@@ -152,16 +153,20 @@ class ByteSource {
   size_t ReadDirect(uint8_t* out, size_t n) {
     size_t done = 0;
     while (done < n) {
-      const ssize_t got = ::read(fd_, out + done, n - done);
+      const size_t asked = n - done;
+      const ssize_t got = ::read(fd_, out + done, asked);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       done += static_cast<size_t>(got);
+      // A regular file gives fewer bytes than asked only at its end: no read to meet the end again.
+      if (regular_ && static_cast<size_t>(got) < asked) break;
     }
     return done;
   }
 
   FILE* f_;
   int fd_;
+  bool regular_ = false;
   uint64_t size_ = 0;
   uint64_t start_ = 0;
   uint64_t consumed_ = 0;

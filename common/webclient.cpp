@@ -1,6 +1,7 @@
 #include "common/webclient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <openssl/x509_vfy.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "common/asciistring.h"
 #include "common/fileutils.h"
@@ -23,32 +26,100 @@ namespace {
 
 std::atomic<unsigned> g_lastStatus{0};
 
+// libcurl, loaded when the first address is read or the first request made: most runs of the
+// programs make none, and loading it (with the dozens of libraries it needs) is a good part of a
+// short run's start. Loaded once; every pointer is set when loaded is true.
+struct CurlLibrary {
+  bool loaded = false;
+  std::string error;  // why it could not be loaded
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_free) free = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_reset) easy_reset = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+CurlLibrary LoadCurl() {
+  CurlLibrary lib;
+  void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    lib.error = why ? why : "libcurl.so.4 cannot be loaded";
+    return lib;
+  }
+  bool all = true;
+  auto find = [&](auto& pointer, const char* name) {
+    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(::dlsym(handle, name));
+    if (!pointer) {
+      all = false;
+      lib.error = std::string("libcurl.so.4 has no ") + name;
+    }
+  };
+  find(lib.global_init, "curl_global_init");
+  find(lib.url, "curl_url");
+  find(lib.url_set, "curl_url_set");
+  find(lib.url_get, "curl_url_get");
+  find(lib.url_cleanup, "curl_url_cleanup");
+  find(lib.free, "curl_free");
+  find(lib.easy_init, "curl_easy_init");
+  find(lib.easy_cleanup, "curl_easy_cleanup");
+  find(lib.easy_reset, "curl_easy_reset");
+  find(lib.easy_setopt, "curl_easy_setopt");
+  find(lib.easy_getinfo, "curl_easy_getinfo");
+  find(lib.easy_perform, "curl_easy_perform");
+  find(lib.easy_strerror, "curl_easy_strerror");
+  find(lib.slist_append, "curl_slist_append");
+  find(lib.slist_free_all, "curl_slist_free_all");
+  lib.loaded = all;
+  // The library stays loaded for the rest of the run.
+  return lib;
+}
+
+const CurlLibrary& Lib() {
+  static const CurlLibrary lib = LoadCurl();
+  return lib;
+}
+
+
 const char* const kTooLarge = "ReplyTooLarge";
 
 void GlobalInit() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    if (Lib().loaded) Lib().global_init(CURL_GLOBAL_DEFAULT);
+  });
 }
 
 // The scheme and host of an address, lower-cased; false when it is no http or https address.
 bool SplitAddress(const std::string& address, std::string& scheme, std::string& host) {
-  CURLU* url = curl_url();
+  if (!Lib().loaded) return false;
+  CURLU* url = Lib().url();
   if (!url) return false;
-  bool ok = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+  bool ok = Lib().url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
   char* part = nullptr;
-  if (ok && curl_url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+  if (ok && Lib().url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
     scheme = part;
-    curl_free(part);
+    Lib().free(part);
   } else {
     ok = false;
   }
-  if (ok && curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+  if (ok && Lib().url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
     host = part;
-    curl_free(part);
+    Lib().free(part);
   } else {
     ok = false;
   }
-  curl_url_cleanup(url);
+  Lib().url_cleanup(url);
   scheme = AsciiLower(scheme);
   host = AsciiLower(host);
   return ok && (scheme == "http" || scheme == "https") && !host.empty();
@@ -62,18 +133,19 @@ bool IsLoopbackHost(const std::string& host) {
 // The address a redirect leads to: absolute locations as they are, relative ones resolved against
 // the old address. Empty when it cannot be made.
 std::string ResolveLocation(const std::string& oldAddress, const std::string& location) {
-  CURLU* url = curl_url();
+  if (!Lib().loaded) return {};
+  CURLU* url = Lib().url();
   if (!url) return {};
   std::string result;
-  if (curl_url_set(url, CURLUPART_URL, oldAddress.c_str(), 0) == CURLUE_OK &&
-      curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+  if (Lib().url_set(url, CURLUPART_URL, oldAddress.c_str(), 0) == CURLUE_OK &&
+      Lib().url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
     char* text = nullptr;
-    if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    if (Lib().url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
       result = text;
-      curl_free(text);
+      Lib().free(text);
     }
   }
-  curl_url_cleanup(url);
+  Lib().url_cleanup(url);
   return result;
 }
 
@@ -114,7 +186,7 @@ std::string ErrorName(CURLcode code, CURL* curl, const char* detail) {
         return "InternetSecCertCNInvalid";
       }
       long verify = 0;
-      curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
+      Lib().easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
       return CertificateErrorName(verify);
     }
     case CURLE_SSL_CACERT_BADFILE:
@@ -250,7 +322,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t->location = first == std::string::npos ? std::string() : value.substr(first);
   } else if (line.empty()) {
     long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    Lib().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 || status == 0) {
       t->status = status;
       g_lastStatus = static_cast<unsigned>(status);
@@ -279,12 +351,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 std::string Request(bool post, const std::string& address, const std::string& outputPath,
                     std::string* output, bool binary, bool append, const std::string& form,
                     const std::string& agent, WebConnection& connection, int hop) {
+  if (!Lib().loaded) return "the HTTP library could not be loaded (" + Lib().error + ")";
   std::string scheme, host;
   if (!SplitAddress(address, scheme, host)) return "ParseURLFailed";
 
   auto* curl = static_cast<CURL*>(connection.Handle());
   if (!curl) return "FailedGettingServer";
-  curl_easy_reset(curl);  // keeps the open connections, drops the last request's options
+  Lib().easy_reset(curl);  // keeps the open connections, drops the last request's options
 
   Transfer t;
   t.binary = binary;
@@ -294,61 +367,61 @@ std::string Request(bool post, const std::string& address, const std::string& ou
   t.curl = curl;
   t.checkpoint = kCpOpenRequest;
 
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connection.timeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, connection.timeoutSeconds);
-  if (connection.deadlineSeconds > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, connection.deadlineSeconds);
+  Lib().easy_setopt(curl, CURLOPT_URL, address.c_str());
+  Lib().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  Lib().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  Lib().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  Lib().easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Lib().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connection.timeoutSeconds);
+  Lib().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Lib().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, connection.timeoutSeconds);
+  if (connection.deadlineSeconds > 0) Lib().easy_setopt(curl, CURLOPT_TIMEOUT, connection.deadlineSeconds);
   if (connection.maxBodyBytes > 0) {
     t.maxBytes = connection.maxBodyBytes;
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(connection.maxBodyBytes));
+    Lib().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(connection.maxBodyBytes));
   }
   char detail[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  Lib().easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  Lib().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  Lib().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string caFile = connection.caFile;
   if (caFile.empty()) {
     const char* env = std::getenv("TENVORA_CA_FILE");
     if (env && *env) caFile = env;
   }
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  if (!caFile.empty()) Lib().easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
 
   t.checkpoint = kCpAddHeaders;
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Accept: text/*");
-  headers = curl_slist_append(headers, ("User-Agent: " + agent).c_str());
-  headers = curl_slist_append(headers, "Expect:");
-  if (post) headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  headers = Lib().slist_append(headers, "Accept: text/*");
+  headers = Lib().slist_append(headers, ("User-Agent: " + agent).c_str());
+  headers = Lib().slist_append(headers, "Expect:");
+  if (post) headers = Lib().slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+  Lib().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (post) {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+    Lib().easy_setopt(curl, CURLOPT_POST, 1L);
+    Lib().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+    Lib().easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
   } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    Lib().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  Lib().easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  Lib().easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+  Lib().easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  Lib().easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
   t.checkpoint = kCpSend;
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  curl_slist_free_all(headers);
+  CURLcode code = Lib().easy_perform(curl);
+  Lib().easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  Lib().easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  Lib().slist_free_all(headers);
 
   if (code != CURLE_OK) {
     t.Abandon();
     if (!t.writeError.empty()) return t.writeError;
     if (code == CURLE_FILESIZE_EXCEEDED) return kTooLarge;
     long connectCode = 0;
-    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    Lib().easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (connectCode == 407) {
       g_lastStatus = 407;
       return "ProxyErr:407";
@@ -359,7 +432,7 @@ std::string Request(bool post, const std::string& address, const std::string& ou
   }
 
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  Lib().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   t.status = status;
   g_lastStatus = static_cast<unsigned>(status);
   if (status == 407) {
@@ -403,13 +476,13 @@ std::string Run(bool post, const std::string& address, const std::string& output
 WebConnection::WebConnection() = default;
 
 WebConnection::~WebConnection() {
-  if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+  if (handle_) Lib().easy_cleanup(static_cast<CURL*>(handle_));  // only made once it was loaded
 }
 
 void* WebConnection::Handle() {
-  if (!handle_) {
+  if (!handle_ && Lib().loaded) {
     GlobalInit();
-    handle_ = curl_easy_init();
+    handle_ = Lib().easy_init();
   }
   return handle_;
 }

@@ -855,17 +855,48 @@ std::vector<std::string> Registry::ValueNames(Hive hive, const std::string& keyP
   return out;
 }
 
+namespace {
+
+// A text in memory as a source.
+class StringSource : public regtext::TextSource {
+ public:
+  explicit StringSource(const std::string& text) : text_(text) {}
+  bool Rewind() override {
+    pos_ = 0;
+    return true;
+  }
+  long Read(char* buffer, size_t n) override {
+    n = std::min(n, text_.size() - pos_);
+    std::memcpy(buffer, text_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  const std::string& text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
 int Registry::Import(const std::string& regText) { return Import(regText, nullptr); }
 
 int Registry::Import(const std::string& regText, RegImportStats* stats) {
+  StringSource source(regText);
+  return Import(source, stats);
+}
+
+int Registry::Import(regtext::TextSource& source, RegImportStats* stats) {
   RegImportStats local;
   RegImportStats& st = stats ? *stats : local;
   st = RegImportStats{};
-  if (!regtext::StartsWithHeader(regText)) return kRegInvalid;  // before reading any further
+  bool unread = false;
+  if (!regtext::StartsWithHeader(source, &unread)) return unread ? kRegReadFailed : kRegInvalid;  // before reading any further
 
-  // The text is read one entry at a time, never held parsed: once to check it and to name the
-  // lines that are not imported, then once per hive it changes, inside that hive's locked write.
-  // So an import holds the text, the hive and one entry, however many lines the text has.
+  // The text is read one entry at a time, never held, parsed or whole: once to check it and to
+  // name the lines that are not imported, then once per hive it changes, inside that hive's locked
+  // write. So an import holds the hive, one piece of the text and one entry, however long the
+  // text is.
   bool touched[2] = {false, false};
   bool header = false, first = true, tooLong = false;
   auto notImported = [&](const regtext::Entry& e, std::string why) {
@@ -880,7 +911,7 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
     bool inDeleted = false, inSection = false;
     size_t sectionLine = 0;
     std::string sectionRoot;
-    regtext::ForEachEntry(regText, [&](regtext::Entry& e) {
+    const bool read = regtext::ForEachEntry(source, [&](regtext::Entry& e) {
       if (first) {
         first = false;
         header = e.kind == regtext::Entry::Header;
@@ -929,6 +960,7 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
       }
       return true;
     });
+    if (!read) return kRegReadFailed;
   }
   if (!header) return kRegInvalid;
   if (tooLong) return kRegKeyTooLong;
@@ -945,7 +977,7 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
       bool inDeleted = false;
       std::vector<std::string> segments;
       Key* key = nullptr;  // the key of the last section met, made when its first value arrives
-      regtext::ForEachEntry(regText, [&](regtext::Entry& e) {
+      const bool read = regtext::ForEachEntry(source, [&](regtext::Entry& e) {
         switch (e.kind) {
           case regtext::Entry::Section:
           case regtext::Entry::DeleteSection:
@@ -981,7 +1013,7 @@ int Registry::Import(const std::string& regText, RegImportStats* stats) {
         }
         return true;
       });
-      return kRegOk;
+      return read ? kRegOk : kRegReadFailed;  // a text read in part changes nothing
     });
     if (rc == kRegOk) {
       st.keys += counted.keys;

@@ -16,6 +16,10 @@
 
 namespace platform {
 
+namespace regtext {
+class TextSource;
+}
+
 enum class Hive { CurrentUser, LocalMachine };
 
 /// Value types, numbered as the Windows registry numbers them (REG_SZ = 1, REG_EXPAND_SZ = 2,
@@ -71,6 +75,7 @@ enum RegError : int {
   kRegNotFound = 2,
   kRegAccessDenied = 5,
   kRegInvalid = 13,
+  kRegReadFailed = 30,  ///< the text to import could not be read to its end
   kRegKeyTooLong = 206,
 };
 
@@ -125,6 +130,10 @@ class Registry {
   int Import(const std::string& regText);
   /// The same, counting what it did into stats (not owned, may be null).
   int Import(const std::string& regText, RegImportStats* stats);
+  /// The same over a text read from source a piece at a time, several times (it is never held
+  /// whole); kRegReadFailed when the source could not be read to its end (a hive whose pass failed
+  /// is left as it was).
+  int Import(regtext::TextSource& source, RegImportStats* stats);
   /// Exports a key and its subkeys as REGEDIT4 text (full key names with the hive root).
   std::string Export(Hive hive, const std::string& keyPath) const;
   /// The same text handed to sink a piece at a time (the header, then one key's section after

@@ -1,7 +1,9 @@
 #include "platform/regtext.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace platform::regtext {
@@ -78,44 +80,107 @@ std::string Utf16LeToUtf8(const char* p, size_t n) {
   return out;
 }
 
-bool IsUtf16File(const std::string& input) {
+bool IsUtf16Start(std::string_view input) {
   return input.size() >= 2 && static_cast<unsigned char>(input[0]) == 0xFF &&
          static_cast<unsigned char>(input[1]) == 0xFE;
 }
 
 // The lines of a registry file one at a time, decoded to UTF-8 for a UTF-16LE file (a UTF-8
-// byte-order mark is dropped); line ends (LF, CR LF) removed.
+// byte-order mark is dropped); line ends (LF, CR LF) removed. Reads a text in memory, or a source
+// a piece at a time, holding only the line in hand and the piece after it.
 class LineReader {
  public:
-  explicit LineReader(const std::string& input) : in_(input), utf16_(IsUtf16File(input)) {
-    if (utf16_) pos_ = 2;
-    else if (input.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+  explicit LineReader(std::string_view input) : data_(input), eof_(true) { Start(); }
+  explicit LineReader(TextSource& source) : source_(&source) {
+    while (!eof_ && data_.size() < 3) More();
+    Start();
   }
   bool Utf16() const { return utf16_; }
   size_t Number() const { return number_; }
+  bool Failed() const { return failed_; }
   bool Next(std::string& line) {
-    if (pos_ > in_.size() || (pos_ == in_.size() && !trailing_)) return false;
+    if (done_) return false;
+    while (pos_ == data_.size() && !eof_) More();
+    if (pos_ == data_.size() && !trailing_) return false;  // the text ended with a line end
     ++number_;
-    if (utf16_) {
-      size_t end = pos_;
-      while (end + 1 < in_.size() && !(in_[end] == '\n' && in_[end + 1] == '\0')) end += 2;
-      const bool found = end + 1 < in_.size();
-      line = Utf16LeToUtf8(in_.data() + pos_, (found ? end : in_.size()) - pos_);
-      pos_ = found ? end + 2 : in_.size() + 1;
-    } else {
-      const size_t nl = in_.find('\n', pos_);
-      const size_t end = nl == std::string::npos ? in_.size() : nl;
-      line.assign(in_, pos_, end - pos_);
-      pos_ = nl == std::string::npos ? in_.size() + 1 : nl + 1;
-    }
     trailing_ = false;
+    size_t scan = pos_;  // where the search for the line end goes on
+    for (;;) {
+      size_t end = std::string_view::npos;
+      if (utf16_) {
+        size_t i = scan;
+        for (; i + 1 < data_.size(); i += 2)
+          if (data_[i] == '\n' && data_[i + 1] == '\0') {
+            end = i;
+            break;
+          }
+        scan = i;
+      } else if (scan < data_.size()) {
+        const void* nl = std::memchr(data_.data() + scan, '\n', data_.size() - scan);
+        if (nl) end = static_cast<size_t>(static_cast<const char*>(nl) - data_.data());
+        scan = data_.size();
+      }
+      if (end != std::string_view::npos || eof_) {
+        const size_t stop = end == std::string_view::npos ? data_.size() : end;
+        if (utf16_)
+          line = Utf16LeToUtf8(data_.data() + pos_, stop - pos_);
+        else
+          line.assign(data_.data() + pos_, stop - pos_);
+        if (end == std::string_view::npos) {
+          done_ = true;  // the last line had no line end
+          pos_ = data_.size();
+        } else {
+          pos_ = end + (utf16_ ? 2 : 1);
+        }
+        break;
+      }
+      const size_t kept = pos_;
+      More();
+      scan -= kept - pos_;  // More moved the line in hand to the front of the buffer
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
 
  private:
-  const std::string& in_;
+  void Start() {
+    if (IsUtf16Start(data_)) {
+      utf16_ = true;
+      pos_ = 2;
+    } else if (data_.substr(0, 3) == "\xEF\xBB\xBF") {
+      pos_ = 3;
+    }
+  }
+  // Drops what was read before pos_ and appends the next piece of the source.
+  void More() {
+    if (eof_) return;
+    if (pos_ > 0) {
+      buffer_.erase(0, pos_);
+      pos_ = 0;
+    }
+    constexpr size_t kPiece = 64 * 1024;
+    const size_t had = buffer_.size();
+    buffer_.resize(had + kPiece);
+    long n;
+    do {
+      n = source_->Read(buffer_.data() + had, kPiece);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      eof_ = true;
+      failed_ = n < 0;
+      n = 0;
+    }
+    buffer_.resize(had + static_cast<size_t>(n));
+    data_ = buffer_;
+  }
+
+  TextSource* source_ = nullptr;
+  std::string buffer_;     // the source's bytes from the line in hand on
+  std::string_view data_;  // the bytes being read: the text in memory, or buffer_
+  bool eof_ = false;
+  bool failed_ = false;
   bool utf16_ = false;
+  bool done_ = false;
   size_t pos_ = 0;
   size_t number_ = 0;
   bool trailing_ = true;  // an empty input still has one (empty) line
@@ -440,6 +505,26 @@ bool StartsWithHeader(const std::string& input) {
   return false;
 }
 
+bool StartsWithHeader(TextSource& source, bool* readFailed) {
+  if (readFailed) *readFailed = false;
+  auto failed = [&] {
+    if (readFailed) *readFailed = true;
+    return false;
+  };
+  if (!source.Rewind()) return failed();
+  std::string start(4096, '\0');
+  size_t have = 0;
+  while (have < start.size()) {
+    const long n = source.Read(start.data() + have, start.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed();
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  start.resize(have);
+  return StartsWithHeader(start);
+}
+
 std::vector<Entry> Parse(const std::string& input) {
   std::vector<Entry> out;
   ForEachEntry(input, [&](Entry& e) {
@@ -449,8 +534,9 @@ std::vector<Entry> Parse(const std::string& input) {
   return out;
 }
 
-void ForEachEntry(const std::string& input, const std::function<bool(Entry&)>& fn) {
-  LineReader lines(input);
+namespace {
+
+void ForEachLineEntry(LineReader& lines, const std::function<bool(Entry&)>& fn) {
   const bool eightBit = !lines.Utf16();
   bool unicodeFile = false;
   bool first = true;
@@ -530,6 +616,20 @@ void ForEachEntry(const std::string& input, const std::function<bool(Entry&)>& f
     }
     if (!fn(e)) return;
   }
+}
+
+}  // namespace
+
+void ForEachEntry(const std::string& input, const std::function<bool(Entry&)>& fn) {
+  LineReader lines(input);
+  ForEachLineEntry(lines, fn);
+}
+
+bool ForEachEntry(TextSource& source, const std::function<bool(Entry&)>& fn) {
+  if (!source.Rewind()) return false;
+  LineReader lines(source);
+  ForEachLineEntry(lines, fn);
+  return !lines.Failed();
 }
 
 std::string Quote(const std::string& text) {

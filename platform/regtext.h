@@ -51,6 +51,21 @@ struct Entry {
 /// Looks at the start of the text only.
 bool StartsWithHeader(const std::string& bytes);
 
+/// Registry text read a piece at a time, from its start as often as a reader needs it, so that a
+/// large file is never held whole.
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  /// Back to the start of the text; false when it cannot be read again.
+  virtual bool Rewind() = 0;
+  /// Up to n bytes into buffer: how many (0 at the end of the text), -1 when reading failed.
+  virtual long Read(char* buffer, size_t n) = 0;
+};
+
+/// The same test on the start of a source (read from its start; the source is left part-read).
+/// *readFailed (when given) tells a start that could not be read from one that is no header.
+bool StartsWithHeader(TextSource& source, bool* readFailed = nullptr);
+
 /// Parses registry file text. Text is UTF-8 inside: a UTF-16LE file (byte-order mark FF FE, as the
 /// Windows registry editor writes) is decoded; in other files every name and string that is not
 /// valid UTF-8 is read as Windows-1252 (the 8-bit files of the Windows editor), so that a hive
@@ -60,6 +75,9 @@ bool StartsWithHeader(const std::string& bytes);
 std::vector<Entry> Parse(const std::string& bytes);
 /// The same, one entry at a time (only the entry in hand is held); stops when fn returns false.
 void ForEachEntry(const std::string& bytes, const std::function<bool(Entry&)>& fn);
+/// The same over a source read from its start in pieces: only the line in hand and one piece are
+/// held. False when the source could not be rewound or read (the entries so far were handed on).
+bool ForEachEntry(TextSource& source, const std::function<bool(Entry&)>& fn);
 
 /// The text as UTF-8: itself when it is valid UTF-8, else read as Windows-1252.
 std::string Utf8Text(const std::string& text);

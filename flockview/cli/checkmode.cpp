@@ -9,6 +9,7 @@
 #include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
 #include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/session/periodsession.h"
 
 namespace flockview {
 
@@ -17,9 +18,9 @@ int CheckMode(HeadlessIo& io) {
   CAppConfig config(common::SettingsStore::Instance());
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
-  CHSRDatabase db(console);
-  if (!db.Open(path, false))
-    return io.Fail("cannot read '" + path + "': " + (db.LastError().empty() ? console.LastError("it could not be read") : db.LastError()));
+  session::CPeriodSession db(config);
+  if (const std::string why = db.OpenStored(path, console); !why.empty())
+    return io.Fail("cannot read '" + path + "': " + why);
   console.Line().End();
   const HsrLoadResult& load = db.LastLoad();
   // Bytes without a single record are something else (a text, binary data, another encoding).

@@ -20,9 +20,6 @@
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/cli/headless.h"
 #include "flockview/cli/headlessconsole.h"
-#include "flockview/reports/core/csvexport.h"
-#include "flockview/reports/core/hsrdatabase.h"
-#include "flockview/reports/core/pseudonymise.h"
 #include "flockview/reports/core/reportsync.h"
 #include "flockview/session/periodsession.h"
 #include "platform/shell.h"
@@ -197,9 +194,8 @@ int SyncMode(HeadlessIo& io) {
   CAppConfig config(common::SettingsStore::Instance());
   HeadlessConsole console(io);
   config.LoadSharedSettings(console);
-  CReportSync sync(config, console);
-  const std::string location = sync.FilingLocation(false);
-  if (location.empty()) {
+  session::CPeriodSession period(config);
+  if (period.ReportFilingLocation(console).empty()) {
     return io.Fail(
         "no usable report filing location is configured (ReportFilingLocation; "
         "reports must be enabled for a network folder)");
@@ -207,25 +203,21 @@ int SyncMode(HeadlessIo& io) {
   // The password in force is the one the access check accepted; it also goes with the request.
   std::string password;
   if (!GrantDatabaseAccess(io, config, &password)) return 1;
-  sync.password = password;
-  const std::string master = config.MasterDatabaseFile();
-  // The records appended are counted as they are copied: the master itself is not read (it may be
-  // large, and only the reports added are asked for).
-  const SyncResult result = sync.Synchronise(false);
+  const session::ReportSyncOutcome outcome = period.SynchroniseReports(password, console);
   console.Line().End();
-  switch (result) {
+  switch (outcome.result) {
     case SyncResult::Appended:
     case SyncResult::NothingNew:
       console.FlushErrors();
-      io.out << master << "\n" << "reports added: " << sync.appended << "\n";
+      io.out << outcome.masterPath << "\n" << "reports added: " << outcome.appended << "\n";
       return 0;
     case SyncResult::NotConfigured:
       return io.Fail("no usable report filing location is configured");
     case SyncResult::Failed:
       break;
   }
-  if (!sync.lastError.empty()) return io.Fail(sync.lastError);
-  return io.Fail(console.LastError("the reports could not be synchronised into '" + master + "'"));
+  if (!outcome.error.empty()) return io.Fail(outcome.error);
+  return io.Fail(console.LastError("the reports could not be synchronised into '" + outcome.masterPath + "'"));
 }
 
 int ExportCsvMode(HeadlessIo& io) {
@@ -249,38 +241,25 @@ int ExportCsvMode(HeadlessIo& io) {
   CAppConfig config(common::SettingsStore::Instance());
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
-  CHSRDatabase db(console);
-  if (!db.Open(dbPath, false))
-    return io.Fail("cannot read '" + dbPath + "': " + (db.LastError().empty() ? console.LastError("it could not be read") : db.LastError()));
+  session::CPeriodSession db(config);
+  if (const std::string why = db.OpenStored(dbPath, console); !why.empty())
+    return io.Fail("cannot read '" + dbPath + "': " + why);
   // Every record named must exist; nothing is written otherwise.
-  std::string missing;
-  for (int32_t n : wanted) {
-    bool found = false;
-    for (const auto& r : db.Records()) found = found || r->recordNumber == n;
-    if (!found) missing += (missing.empty() ? "" : ", ") + std::to_string(n);
+  if (a.Has("--records")) {
+    std::string missing;
+    for (int32_t n : db.FindNumbers(wanted)) missing += (missing.empty() ? "" : ", ") + std::to_string(n);
+    if (!missing.empty()) return io.Fail("no record " + missing + " in '" + dbPath + "'; nothing was written");
   }
-  if (!missing.empty())
-    return io.Fail("no record " + missing + " in '" + dbPath + "'; nothing was written");
-  std::function<bool(const CHSRRecord&)> include;
-  if (a.Has("--records"))
-    include = [&wanted](const CHSRRecord& r) { return wanted.count(r.recordNumber) > 0; };
   // --pseudonymise: the same rows, each person's login, name, e-mail and employee number replaced by
   // the organisation's pseudonyms.
-  HsrRecordList pseudonymised;
+  std::string key;
   if (a.Has("--pseudonymise")) {
     config.LoadSharedSettings(console);
     std::string why;
-    const std::string key = config.PseudonymKey(&why);
+    key = config.PseudonymKey(&why);
     if (key.empty()) return io.Fail(why + "; nothing was written");
-    for (const auto& r : db.Records()) {
-      if (include && !include(*r)) continue;
-      pseudonymised.push_back(std::make_unique<CHSRRecord>(*r));
-      PseudonymiseRecord(*pseudonymised.back(), key);
-    }
-    include = {};
   }
-  const std::string error =
-      CCsvExport::WriteFile(outPath, a.Has("--pseudonymise") ? pseudonymised : db.Records(), {}, include);
+  const std::string error = db.ExportFound(outPath, key);
   if (!error.empty()) return io.Fail("cannot write '" + outPath + "': " + error);
   if (outPath != "-") io.out << outPath << "\n";  // "-": the CSV itself went to standard output
   return 0;

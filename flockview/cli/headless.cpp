@@ -1,5 +1,6 @@
 #include "flockview/cli/headless.h"
 
+#include <cctype>
 #include <iostream>
 
 namespace flockview {
@@ -102,6 +103,18 @@ std::optional<int> RunHeadless(const std::vector<std::string>& args, std::ostrea
 
 std::optional<int> CheckDisplay(std::ostream& err) {
   return common::CheckWindowDisplay(HeadlessModes(), "window", err);
+}
+
+bool NeedsDrawing(const std::vector<std::string>& args) {
+  const common::CmdTable::Parsed parsed = HeadlessModes().Parse(args);
+  if (!parsed.error.empty() || parsed.help || parsed.version || !parsed.mode) return false;
+  const std::string name = parsed.mode->name;
+  if (!parsed.mode->run || name == "--report") return true;
+  if (name != "--compare" && name != "--trend") return false;
+  // A comparison or a trend draws only into a PDF; its CSV is the same text in either program.
+  std::string out = parsed.args.size() > 0 ? parsed.args[0] : std::string();
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out.size() >= 4 && out.compare(out.size() - 4, 4, ".pdf") == 0;
 }
 
 std::optional<int> RunHeadless(int argc, char** argv) {

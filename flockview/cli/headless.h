@@ -55,6 +55,11 @@ std::optional<int> RunHeadless(const std::vector<std::string>& args, std::ostrea
 /// 2; nullopt when the window can open.
 std::optional<int> CheckDisplay(std::ostream& err);
 
+/// True when the command line (without the program name) opens the window or draws pages (the
+/// report, a comparison or trend into a PDF): the work of the program built with Qt. The other
+/// modes, the help and every mistake of the command line need no Qt.
+bool NeedsDrawing(const std::vector<std::string>& args);
+
 // ---- The modes (one file each) ----
 
 int CheckMode(HeadlessIo& io);      ///< --check DB.hsr (checkmode.cpp)

@@ -1,7 +1,9 @@
 #include "flockview/session/periodsession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
 
 #include "common/fileutils.h"
 #include "common/openfailure.h"
@@ -9,7 +11,10 @@
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/find/core/findpresets.h"
+#include "flockview/reports/core/csvexport.h"
 #include "flockview/reports/core/hsrdatabase.h"
+#include "flockview/reports/core/pseudonymise.h"
+#include "flockview/reports/core/reportsync.h"
 #include "platform/progress.h"
 #include "platform/userinteraction.h"
 
@@ -177,6 +182,84 @@ std::string CPeriodSession::OpenBuilt(const std::string& path, platform::UserInt
   NumberRecords(ownRecords_);
   found_ = find::AllRecords(ownRecords_);
   return {};
+}
+
+std::string CPeriodSession::OpenStored(const std::string& databasePath, platform::UserInteraction& ui) {
+  path_ = databasePath;
+  ownRecords_.clear();
+  records_ = &ownRecords_;
+  found_.clear();
+  find_ = find::FindSession();
+  ownUsers_.reset();
+  users_ = nullptr;
+  renumbered_.clear();
+  HsrLoadOptions options;  // its progress through ui, as opening a file in the window shows it
+  lastLoad_ = CHSRDatabase::Load(databasePath, ownRecords_, options, ui);
+  if (!lastLoad_.error.empty()) {
+    ownRecords_.clear();  // a database that could not be read is not taken as open
+    return lastLoad_.error;
+  }
+  NumberRecords(ownRecords_, &renumbered_);
+  found_ = find::AllRecords(ownRecords_);
+  return {};
+}
+
+std::vector<int32_t> CPeriodSession::FindNumbers(const std::set<int32_t>& numbers) {
+  std::vector<uint32_t> found;
+  std::set<int32_t> seen;
+  for (uint32_t i = 0; i < records_->size(); ++i) {
+    const int32_t n = (*records_)[i]->recordNumber;
+    if (numbers.count(n)) {
+      found.push_back(i);
+      seen.insert(n);
+    }
+  }
+  found_ = std::move(found);
+  std::vector<int32_t> missing;
+  for (int32_t n : numbers)
+    if (!seen.count(n)) missing.push_back(n);
+  return missing;
+}
+
+std::string CPeriodSession::ExportFound(const std::string& path, const std::string& pseudonymKey) const {
+  const HsrRecordList& records = *records_;
+  std::vector<uint8_t> in(records.size(), 0);
+  for (uint32_t i : found_)
+    if (i < in.size()) in[i] = 1;
+  const bool all = std::count(in.begin(), in.end(), 1) == static_cast<std::ptrdiff_t>(records.size());
+  const std::vector<std::string> header = HrHeader();
+  if (!pseudonymKey.empty()) {
+    HsrRecordList copies;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (!in[i]) continue;
+      copies.push_back(std::make_unique<CHSRRecord>(*records[i]));
+      PseudonymiseRecord(*copies.back(), pseudonymKey);
+    }
+    return CCsvExport::WriteFile(path, copies, header, {});
+  }
+  if (all) return CCsvExport::WriteFile(path, records, header, {});
+  std::unordered_set<const CHSRRecord*> chosen;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (in[i]) chosen.insert(records[i].get());
+  return CCsvExport::WriteFile(path, records, header,
+                               [&chosen](const CHSRRecord& r) { return chosen.count(&r) != 0; });
+}
+
+std::string CPeriodSession::ReportFilingLocation(platform::UserInteraction& ui) {
+  return CReportSync(config_, ui).FilingLocation(false);
+}
+
+ReportSyncOutcome CPeriodSession::SynchroniseReports(const std::string& password, platform::UserInteraction& ui) {
+  ReportSyncOutcome outcome;
+  CReportSync sync(config_, ui);
+  sync.password = password;
+  outcome.masterPath = config_.MasterDatabaseFile();
+  // The records appended are counted as they are copied: the master itself is not read (it may be
+  // large, and only the reports added are asked for).
+  outcome.result = sync.Synchronise(false);
+  outcome.appended = sync.appended;
+  outcome.error = sync.lastError;
+  return outcome;
 }
 
 void CPeriodSession::Adopt(const std::string& databasePath, const HsrRecordList* records, CUserTable* users) {

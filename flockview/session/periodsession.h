@@ -12,7 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flockview/app/core/groupbuild.h"
@@ -20,7 +22,9 @@
 #include "flockview/find/core/findcriteria.h"
 #include "flockview/find/core/findrun.h"
 #include "flockview/report_view/core/recordreport.h"
+#include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/hsrrecord.h"
+#include "flockview/reports/core/reportsync.h"
 
 namespace platform {
 class Progress;
@@ -76,6 +80,14 @@ struct PresetFindOutcome {
   bool byDate = false;      ///< the preset finds by the report date
 };
 
+/// What a synchronisation of the master database gave.
+struct ReportSyncOutcome {
+  SyncResult result = SyncResult::NotConfigured;
+  std::string masterPath;  ///< the master database
+  int64_t appended = 0;    ///< report records added to it
+  std::string error;       ///< why it failed, naming the file or server ("" when none was given)
+};
+
 class CPeriodSession {
  public:
   /// Takes the settings snapshot of config.
@@ -104,6 +116,24 @@ class CPeriodSession {
                                          platform::Progress& progress, platform::UserInteraction& ui);
   /// Opens a period file this session built, with the build's user table (not read again).
   std::string OpenBuilt(const std::string& path, platform::UserInteraction& ui);
+  /// Opens a report database as it is stored, without a user table (as the window opens a database
+  /// file): every record numbered as the window numbers them, every record found. "" or the
+  /// reader's reason (LastLoad() tells what was read).
+  std::string OpenStored(const std::string& databasePath, platform::UserInteraction& ui);
+  /// What the last OpenStored read, and the record numbers it changed ("old -> new").
+  const HsrLoadResult& LastLoad() const { return lastLoad_; }
+  const std::vector<std::pair<int32_t, int32_t>>& Renumbered() const { return renumbered_; }
+  /// Makes the records of these numbers the found set, in list order; the numbers no record has.
+  std::vector<int32_t> FindNumbers(const std::set<int32_t>& numbers);
+  /// Writes the found records (resolved ones too) as a CSV export to path ("-": standard output);
+  /// with a pseudonym key, each person's login, name, e-mail and employee number are replaced by
+  /// their pseudonyms. "" or why not.
+  std::string ExportFound(const std::string& path, const std::string& pseudonymKey = {}) const;
+  /// The usable report filing location, "" when none is configured (then reports are off).
+  std::string ReportFilingLocation(platform::UserInteraction& ui);
+  /// Fetches the reports waiting at the filing location into the master database, sending the
+  /// access password in force.
+  ReportSyncOutcome SynchroniseReports(const std::string& password, platform::UserInteraction& ui);
   /// Takes records the caller loaded (the window's open database) with the user table they link to.
   void Adopt(const std::string& databasePath, const HsrRecordList* records, CUserTable* users);
 
@@ -141,6 +171,8 @@ class CPeriodSession {
   find::FindSession find_;
   bool hrOverridden_ = false;
   std::unique_ptr<CGroupBuild> build_;
+  HsrLoadResult lastLoad_;
+  std::vector<std::pair<int32_t, int32_t>> renumbered_;
 };
 
 }  // namespace flockview::session

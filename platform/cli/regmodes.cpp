@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/regtext.h"
 #include "platform/safewrite.h"
+#include "platform/specialfolders.h"
 
 namespace platform {
 
@@ -196,9 +198,9 @@ int NotARegistryFile(common::CmdIo& io, const std::string& file) {
 // file is no registry file, and it is refused before the rest is read.
 constexpr size_t kMaxImportLine = 16u << 20;
 
-// Appends bytes to text, keeping track of the length of the line in hand; false when a line passes
+// Counts the length of the line in hand over bytes read in pieces; false when a line passes
 // kMaxImportLine.
-bool AppendChecked(std::string& text, const char* bytes, size_t n, size_t& lineLength) {
+bool LineFits(const char* bytes, size_t n, size_t& lineLength) {
   for (size_t i = 0; i < n;) {
     const void* nl = std::memchr(bytes + i, '\n', n - i);
     const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes) : n;
@@ -207,27 +209,113 @@ bool AppendChecked(std::string& text, const char* bytes, size_t n, size_t& lineL
     if (nl) lineLength = 0;
     i = nl ? end + 1 : n;
   }
-  text.append(bytes, n);
   return true;
+}
+
+// An import file read by descriptor from its start, as often as the import reads it. A file that
+// changes between two readings is a failure, never a mix of two texts.
+class FileSource : public regtext::TextSource {
+ public:
+  FileSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) first_ = st;
+  }
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool Rewind() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return Failed(platform::ErrnoWords(errno));
+    if (st.st_size != first_.st_size || st.st_mtim.tv_sec != first_.st_mtim.tv_sec ||
+        st.st_mtim.tv_nsec != first_.st_mtim.tv_nsec)
+      return Failed("it changed while it was imported");
+    offset_ = 0;
+    return true;
+  }
+  long Read(char* buffer, size_t n) override {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer, n, offset_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        Failed(platform::ErrnoWords(errno));
+        return -1;
+      }
+      offset_ += got;
+      return static_cast<long>(got);
+    }
+  }
+  /// Why the file could not be read ("" when it could).
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Failed(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    return false;
+  }
+  int fd_;
+  std::string name_;
+  struct stat first_ {};
+  off_t offset_ = 0;
+  std::string error_;
+};
+
+// A private file for standard input, which an import reads more than once: unnamed in the
+// temporary folder where the system allows it, else named and removed at once. -1 with errno set.
+int PrivateSpoolFile(std::string& folder) {
+  folder = platform::GetSpecialFolder(platform::SpecialFolder::Temp);
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string name = folder + "/tenvora-reg-import-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
 }
 
 int ImportMode(common::CmdIo& io) {
   const std::string& file = io.args[0];
-  std::string text;
   size_t lineLength = 0;
   auto tooLong = [&] {
     return io.Fail("cannot import " + file + ": a line is longer than " +
                    std::to_string(kMaxImportLine >> 20) + " MiB (not a registry file)");
   };
-  char buffer[65536];
+  // The file is read in pieces, never held whole: first through here, checking its lines' lengths
+  // and its start, then by the import, which reads it again for each hive it changes.
+  std::vector<char> buffer(65536);
+  int fd = -1;
   if (file == "-") {
-    while (io.in.read(buffer, sizeof buffer) || io.in.gcount() > 0)
-      if (!AppendChecked(text, buffer, static_cast<size_t>(io.in.gcount()), lineLength)) return tooLong();
+    // Standard input cannot be read twice: it goes to a private file first.
+    std::string folder;
+    fd = PrivateSpoolFile(folder);
+    if (fd < 0)
+      return io.Fail("cannot import " + file + ": cannot make a temporary file in " + folder + ": " +
+                     platform::ErrnoWords(errno));
+    while (io.in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || io.in.gcount() > 0) {
+      const size_t n = static_cast<size_t>(io.in.gcount());
+      if (!LineFits(buffer.data(), n, lineLength)) {
+        ::close(fd);
+        return tooLong();
+      }
+      for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, buffer.data() + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          const int error = w < 0 ? errno : ENOSPC;
+          ::close(fd);
+          return io.Fail("cannot import " + file + ": cannot keep standard input in " + folder + ": " +
+                         platform::ErrnoWords(error));
+        }
+        done += static_cast<size_t>(w);
+      }
+    }
   } else {
     // Only a regular file is read by name: a FIFO without a writer would wait for ever, a device
     // may never end (a pipe is read through "-": tenvora-reg import - < FIFO). Opened without
     // waiting, so that a FIFO is refused and not waited on.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -239,11 +327,10 @@ int ImportMode(common::CmdIo& io) {
                      " (only a regular file is imported; - reads standard input)");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Room for the whole file at once: growing by doubling would hold the old and the new copy.
-    if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    std::string start;  // the first 4 KiB decide whether this can be a registry file
     bool checkedStart = false;
     for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         const int error = errno;
@@ -251,24 +338,29 @@ int ImportMode(common::CmdIo& io) {
         return io.Fail("cannot read " + file + ": " + platform::ErrnoWords(error));
       }
       if (n == 0) break;
-      if (!AppendChecked(text, buffer, static_cast<size_t>(n), lineLength)) {
+      if (!LineFits(buffer.data(), static_cast<size_t>(n), lineLength)) {
         ::close(fd);
         return tooLong();
       }
       // The start decides whether this can be a registry file before the rest is read.
-      if (!checkedStart && text.size() >= 4096) {
-        checkedStart = true;
-        if (!regtext::StartsWithHeader(text)) {
-          ::close(fd);
-          return NotARegistryFile(io, file);
+      if (!checkedStart) {
+        start.append(buffer.data(), std::min(static_cast<size_t>(n), 4096 - start.size()));
+        if (start.size() >= 4096) {
+          checkedStart = true;
+          if (!regtext::StartsWithHeader(start)) {
+            ::close(fd);
+            return NotARegistryFile(io, file);
+          }
         }
       }
     }
-    ::close(fd);
   }
+  FileSource source(fd, file);
   Registry& reg = Registry::Default();
   RegImportStats stats;
-  int rc = reg.Import(text, &stats);
+  int rc = reg.Import(source, &stats);
+  if (rc == kRegReadFailed || !source.Error().empty())
+    return io.Fail("cannot read " + file + ": " + (source.Error().empty() ? "read error" : source.Error()));
   if (rc == kRegInvalid) return NotARegistryFile(io, file);
   if (rc == kRegKeyTooLong)
     return io.Fail("cannot import " + file + ": " + ErrorText(rc, reg, Hive::CurrentUser) + ": " +

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/regtext.h"
 #include "testsupport/testenv.h"
 
 using namespace platform;
@@ -745,4 +746,114 @@ TEST(Registry, AHiveHoldsOneTextEncodingWhateverTheSource) {
   const std::string hive = testsupport::ReadFile(h.user);
   EXPECT_EQ(std::string::npos, hive.find("\xf6r"));
   EXPECT_NE(std::string::npos, hive.find("\"Text\"=\"W\u00f6rld \u20ac\""));
+}
+
+namespace {
+
+// A text handed out in small pieces of changing size (1 to 7 bytes), as a file read in pieces
+// would be cut anywhere; failAtRead (1-based over all reads, 0 never) makes one read fail.
+class PieceSource : public regtext::TextSource {
+ public:
+  explicit PieceSource(std::string text, int failAtRead = 0) : text_(std::move(text)), failAt_(failAtRead) {}
+  bool Rewind() override {
+    pos_ = 0;
+    readsAtRewind.push_back(reads_);
+    return true;
+  }
+  long Read(char* buffer, size_t n) override {
+    if (++reads_ == failAt_) {
+      errno = EIO;
+      return -1;
+    }
+    n = std::min({n, text_.size() - pos_, static_cast<size_t>(1 + reads_ % 7)});
+    std::copy_n(text_.data() + pos_, n, buffer);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+  std::vector<int> readsAtRewind;  // how many reads were made before each rewind
+
+ private:
+  std::string text_;
+  int failAt_;
+  int reads_ = 0;
+  size_t pos_ = 0;
+};
+
+std::string Described(const regtext::Entry& e) {
+  std::string out = std::to_string(e.kind) + "|" + std::to_string(e.line) + "|" + e.text + "|" + e.name + "|" +
+                    e.why + "|" + e.value.text + "|" + e.value.bytes + "|" + std::to_string(e.value.number) + "|";
+  for (const auto& s : e.segments) out += s + "\\";
+  for (const auto& s : e.value.strings) out += s + ";";
+  return out;
+}
+
+}  // namespace
+
+TEST(Registry, ATextReadInPiecesGivesTheSameEntriesAsTheWholeText) {
+  const std::string regedit4 =
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Pieces]\r\n\"A\"=dword:00000002\r\n"
+      "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,\\\r\n  10,11,12,\\\r\n  13\r\n"
+      "\"W\"=\"Gr\xfc\xdf" "e\"\r\n; a comment\r\nnot registry text\r\n[-HKEY_CURRENT_USER\\Software\\Gone]\r\n"
+      "\"Last\"=\"no line end\"";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"REGEDIT4, CR LF, continued hex, Windows-1252, no final line end", regedit4},
+      {"UTF-8 byte-order mark, LF, final line end", "\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\S\\\xE2\x82\xAC]\n@=\"x\"\n\n"},
+      {"version 5 in UTF-16LE", Utf16LeFile("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\S]\r\n"
+                                            "\"E\"=\"\xE2\x80\x93 \xF0\x9F\x98\x80\"\r\n\"M\"=hex(7):41,00,00,00,\\\r\n  00,00\r\n")},
+      {"UTF-16LE with an odd last byte", Utf16LeFile("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\S]\r\n") + "\"\x00"s + "x"},
+      {"empty", ""},
+      {"line ends only", "\n\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> whole, pieces;
+    regtext::ForEachEntry(c.text, [&](regtext::Entry& e) {
+      whole.push_back(Described(e));
+      return true;
+    });
+    PieceSource source(c.text);
+    ASSERT_TRUE(regtext::ForEachEntry(source, [&](regtext::Entry& e) {
+      pieces.push_back(Described(e));
+      return true;
+    }));
+    EXPECT_EQ(whole, pieces);
+  }
+}
+
+TEST(Registry, AnImportWhoseTextCannotBeReadToItsEndChangesNothing) {
+  const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Read]\n\"A\"=dword:00000001\n\"B\"=\"" +
+                           std::string(200, 'b') + "\"\n\"Keep\"=-\n";
+  // An import reads the text three times here: its start, the check of every line, the hive's
+  // locked write. One read fails in each of them in turn.
+  std::vector<int> passStarts;
+  {
+    Hives h;
+    Registry reg(h.user, h.machine);
+    PieceSource counting(text);
+    ASSERT_EQ(kRegOk, reg.Import(counting, nullptr));
+    passStarts = counting.readsAtRewind;
+  }
+  ASSERT_EQ(3u, passStarts.size());
+  for (const int failAt : {passStarts[0] + 2, passStarts[1] + 5, passStarts[2] + 9}) {
+    SCOPED_TRACE(failAt);
+    Hives h;
+    Registry reg(h.user, h.machine);
+    ASSERT_EQ(kRegOk, reg.SetString(Hive::CurrentUser, "Software\\Read", "Keep", "kept"));
+    const std::string before = testsupport::ReadFile(h.user);
+    PieceSource failing(text, failAt);
+    RegImportStats stats;
+    EXPECT_EQ(kRegReadFailed, reg.Import(failing, &stats));
+    EXPECT_EQ(before, testsupport::ReadFile(h.user));
+    EXPECT_EQ("kept", Str(Registry(h.user, h.machine).Query(Hive::CurrentUser, "Software\\Read", "Keep")));
+    EXPECT_FALSE(Registry(h.user, h.machine).Query(Hive::CurrentUser, "Software\\Read", "A"));
+  }
+  // Read whole, the same text is imported.
+  Hives h;
+  Registry reg(h.user, h.machine);
+  PieceSource whole(text);
+  EXPECT_EQ(kRegOk, reg.Import(whole, nullptr));
+  EXPECT_EQ("#1", Str(reg.Query(Hive::CurrentUser, "Software\\Read", "A")));
 }

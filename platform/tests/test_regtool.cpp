@@ -8,6 +8,7 @@
 #include <csignal>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/registry.h"
@@ -22,17 +23,18 @@ namespace {
 struct ToolRun {
   int code = -1;
   std::string out, err;
+  long peakKiB = 0;  // the tool's peak resident memory
 };
 
-// Runs tenvora-reg with the arguments (and optional standard input) and collects its output.
-// fileLimit (bytes, when not 0) limits the size of the files the tool writes, like a full disk.
-ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}, long fileLimit = 0,
-             unsigned alarmSeconds = 0) {
+// Runs tenvora-reg with the arguments, standard input read from stdinPath, and collects its output
+// and its peak memory. fileLimit (bytes, when not 0) limits the size of the files the tool writes,
+// like a full disk.
+ToolRun ToolWithInputFile(const std::vector<std::string>& args, const std::string& stdinPath, long fileLimit = 0,
+                          unsigned alarmSeconds = 0) {
   std::string dir = testsupport::MakeTempDir("tool");
-  testsupport::WriteFile(dir + "/in", input);
   pid_t pid = fork();
   if (pid == 0) {
-    int in = open((dir + "/in").c_str(), O_RDONLY);
+    int in = open(stdinPath.c_str(), O_RDONLY);
     int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
@@ -52,11 +54,21 @@ ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}
   }
   ToolRun r;
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.peakKiB = usage.ru_maxrss;
   r.out = testsupport::ReadFile(dir + "/out");
   r.err = testsupport::ReadFile(dir + "/err");
   return r;
+}
+
+// The same with the text of standard input given.
+ToolRun Tool(const std::vector<std::string>& args, const std::string& input = {}, long fileLimit = 0,
+             unsigned alarmSeconds = 0) {
+  std::string dir = testsupport::MakeTempDir("toolin");
+  testsupport::WriteFile(dir + "/in", input);
+  return ToolWithInputFile(args, dir + "/in", fileLimit, alarmSeconds);
 }
 
 }  // namespace
@@ -255,4 +267,45 @@ TEST(RegTool, AFolderThatCannotBeMadeIsReportedWithItsReason) {
   EXPECT_EQ("tenvora-reg: cannot set HKEY_CURRENT_USER\\Software\\T A: cannot write "
             "/sys/tenvora-reg-test/registry/user.reg: permission denied\n",
             r.err);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPeakMeasured = false;  // a sanitizer's own memory hides the import's
+#else
+constexpr bool kPeakMeasured = true;
+#endif
+
+TEST(RegTool, ImportOfALargeFileHoldsAPieceOfItNotTheWhole) {
+  // 72 MB of lines setting one value over and over, then a value of the other hive: the hive keeps
+  // two values, so the import needs far less than the file's size, read by name or from a pipe.
+  // Under a sanitizer, where the peak is not measured, a smaller file checks what is imported.
+  const size_t size = kPeakMeasured ? 72u << 20 : 4u << 20;
+  const std::string dir = testsupport::MakeTempDir("large");
+  const std::string file = dir + "/large.reg";
+  const std::string line = "\"Value\"=\"" + std::string(60, 'v') + "\"\r\n";
+  size_t lines = 0;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Large]\r\n";
+    std::string block;
+    for (int i = 0; i < 16384; ++i) block += line;
+    for (size_t written = 0; written < size; written += block.size(), lines += 16384) out << block;
+    out << "\r\n[HKEY_LOCAL_MACHINE\\Software\\Large]\r\n\"Last\"=dword:00000007\r\n";
+    ASSERT_TRUE(out.good());
+  }
+  struct Way {
+    const char* what;
+    std::vector<std::string> args;
+    std::string stdinPath;
+  } ways[] = {{"by name", {"import", file}, "/dev/null"}, {"standard input", {"import", "-"}, file}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    Tool({"delete", "HKCU", "Software\\Large"});  // each way starts without the key (absent at first)
+    ToolRun r = ToolWithInputFile(way.args, way.stdinPath);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("tenvora-reg: imported " + std::to_string(lines + 1) + " values in 2 keys\n", r.err);
+    EXPECT_EQ(line.substr(9, 60) + "\n", Tool({"query", "HKCU", "Software\\Large", "Value"}).out);
+    EXPECT_EQ("7\n", Tool({"query", "HKLM", "Software\\Large", "Last"}).out);
+    if (kPeakMeasured) EXPECT_LT(r.peakKiB, 64 * 1024) << "peak memory in KiB";
+  }
 }

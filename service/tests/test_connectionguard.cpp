@@ -29,6 +29,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 TEST(RequestHead, Verdicts) {
   struct Case {
@@ -391,6 +392,8 @@ TEST(GuardedService, AmbiguousOrImpossibleHeadsAreRefusedAtOnce) {
       {"POST /cgi-bin/mailgatex2.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n\r\n",
        "HTTP/1.1 501 Not Implemented"},
       {"GET /index.html%00.txt HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      // A NUL byte in a header name.
+      {"GET /index.html HTTP/1.1\r\nHost: x\r\nX-No"s + '\0' + "te: a\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK"},
   };
   for (const Case& c : cases) {

@@ -537,29 +537,47 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   for (size_t start = 0; start < jobs.size() && !cancelled; start += kChunk) {
     const size_t end = std::min(jobs.size(), start + kChunk);
     ReadFiles(jobs, start, end, readers);
+    // The chunk's records go into each period file in folder order. Period files are independent
+    // (each its own writer, reports and counts), so several periods are written on several threads,
+    // each file by one thread only.
+    auto writePeriods = [&](size_t first, size_t step) {
+      for (size_t p = first; p < files.size(); p += step) {
+        PeriodFile& f = *files[p];
+        for (size_t i = start; i < end; ++i) {
+          const FileJob& job = jobs[i];
+          const PeriodReadResult& result = job.results[p];
+          if (!KeepsUser(result, f.period.Days())) {
+            ++f.usersOmitted;
+          } else {
+            WriteUserRecord(f.writer, job, result, identity, f.period);
+            MergeSubmittedReport(f, job.login);
+            f.writer.EndRecord();
+            ++f.usersWritten;
+          }
+        }
+      }
+    };
+    const size_t writers = std::min(files.size(), static_cast<size_t>(threadCount));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < writers; ++t) helpers.emplace_back(writePeriods, t, writers);
+    writePeriods(0, std::max<size_t>(writers, 1));
+    for (std::thread& h : helpers) h.join();
     for (size_t i = start; i < end; ++i) {
-      FileJob& job = jobs[i];
       if (++usersCounted % 100 == 0)
         progress.Text("Building Database: " + std::to_string(usersCounted) + " users processed");
       progress.Set(static_cast<int64_t>(i + 1));
-      for (size_t p = 0; p < files.size(); ++p) {
-        PeriodFile& f = *files[p];
-        const PeriodReadResult& result = job.results[p];
-        if (!KeepsUser(result, f.period.Days())) {
-          ++f.usersOmitted;
-        } else {
-          WriteUserRecord(f.writer, job, result, identity, f.period);
-          MergeSubmittedReport(f, job.login);
-          f.writer.EndRecord();
-          ++f.usersWritten;
-        }
-      }
-      job.results = std::vector<PeriodReadResult>();  // free the summaries early
+      jobs[i].results = std::vector<PeriodReadResult>();  // free the summaries early
     }
     cancelled = progress.Cancelled();
   }
 
-  for (PeriodFile* f : files) {
+  // Each finished file is flushed to the disk and renamed into place. Those waits are the disk's,
+  // so the files of several periods are committed at once, one thread each; what a commit gave is
+  // then handled here, in the order of the periods.
+  std::vector<int> commitErrors(files.size(), 0);
+  std::vector<FILE*> toCommit(files.size(), nullptr);
+  for (size_t i = 0; i < files.size(); ++i) {
+    PeriodFile* f = files[i];
     WriteRemainingReports(*f);
     f->writer.Detach();
     FILE* file = std::exchange(f->file, nullptr);
@@ -567,14 +585,29 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
       common::AbandonReplacement(file, f->tempPath);
       continue;
     }
-    int error = 0;
     if (f->writer.Failed() || std::ferror(file)) {
-      error = errno ? errno : EIO;
+      commitErrors[i] = errno ? errno : EIO;
       common::AbandonReplacement(file, f->tempPath);
-      CannotCreate(*f, error);
       continue;
     }
-    if ((error = common::CommitReplacement(file, f->tempPath, f->path)) != 0) {
+    toCommit[i] = file;
+  }
+  {
+    std::vector<std::thread> committers;
+    for (size_t i = 1; i < files.size(); ++i) {
+      if (!toCommit[i]) continue;
+      committers.emplace_back([&, i] {
+        commitErrors[i] = common::CommitReplacement(toCommit[i], files[i]->tempPath, files[i]->path);
+      });
+    }
+    if (!files.empty() && toCommit[0])
+      commitErrors[0] = common::CommitReplacement(toCommit[0], files[0]->tempPath, files[0]->path);
+    for (std::thread& t : committers) t.join();
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    PeriodFile* f = files[i];
+    if (cancelled) continue;
+    if (const int error = commitErrors[i]; error != 0) {
       CannotCreate(*f, error);
       continue;
     }

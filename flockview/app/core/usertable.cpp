@@ -12,6 +12,7 @@
 #include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/folderlist.h"
+#include "common/localdays.h"
 #include "common/settingsstore.h"
 #include "common/urlutil.h"
 #include "common/webclient.h"
@@ -71,9 +72,8 @@ void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   row.SetColumn(1, buf);
-  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  row.lastUsage = static_cast<int32_t>(std::mktime(&tm));
+  // The local midnight of that day, without the time-zone file being looked at again for each user.
+  row.lastUsage = static_cast<int32_t>(common::LocalDays::Midnight(static_cast<int64_t>(t)));
 }
 
 std::string DefaultDownload(const std::string& url, const std::string& localPath, bool binary) {

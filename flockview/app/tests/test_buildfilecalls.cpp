@@ -1,7 +1,10 @@
-// What a group build asks of the file system: every user data file is looked at (stat family)
-// fewer than twice and opened once, and the settings hive is read a fixed number of times whatever
-// the number of users. The stat calls of this program are counted in the program itself: it
-// defines the C library's stat functions, which then serve every library linked into it.
+// What a group build asks of the system: every user data file is looked at (stat family) fewer than
+// twice, opened once and read in at most two calls, the settings hive is read a fixed number of
+// times whatever the number of users, and so are the process id and the local time zone (each
+// time-zone conversion by mktime or tzset looks at the zone file again). The calls of this program
+// are counted in the program itself: it defines the C library's functions, which then serve every
+// library linked into it.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,6 +35,7 @@ namespace {
 
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_dataFileLooks{0}, g_hiveLooks{0}, g_dataFileOpens{0};
+std::atomic<int> g_dataFileReads{0}, g_processIds{0}, g_zoneLoads{0};
 
 bool EndsWith(const char* text, const char* tail) {
   const size_t n = std::strlen(text), m = std::strlen(tail);
@@ -44,6 +48,15 @@ void Count(const char* path) {
   if (EndsWith(path, ".reg")) ++g_hiveLooks;
 }
 
+bool IsDataFile(int fd) {
+  char link[64], target[PATH_MAX + 1];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, target, PATH_MAX);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  return EndsWith(target, ".tid");
+}
+
 void CountFd(int fd) {
   if (!g_counting) return;
   char link[64], target[PATH_MAX + 1];
@@ -52,6 +65,11 @@ void CountFd(int fd) {
   if (n <= 0) return;
   target[n] = '\0';
   Count(target);
+}
+
+template <typename Fn>
+Fn Next(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace
@@ -91,6 +109,24 @@ int fstat(int fd, struct stat* st) {
   CountFd(fd);
   return static_cast<int>(::syscall(SYS_fstat, fd, st));
 }
+ssize_t read(int fd, void* buffer, size_t n) {
+  if (g_counting && IsDataFile(fd)) ++g_dataFileReads;
+  return static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, n));
+}
+pid_t getpid() {
+  if (g_counting) ++g_processIds;
+  return static_cast<pid_t>(::syscall(SYS_getpid));
+}
+time_t mktime(struct tm* tm) {
+  if (g_counting) ++g_zoneLoads;
+  static const auto next = Next<time_t (*)(struct tm*)>("mktime");
+  return next(tm);
+}
+void tzset() {
+  if (g_counting) ++g_zoneLoads;
+  static const auto next = Next<void (*)()>("tzset");
+  next();
+}
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
   if (path && *path) Count(path);
   else CountFd(dirfd);
@@ -104,7 +140,7 @@ namespace {
 using platform::Hive;
 
 struct Looks {
-  int dataFiles = 0, hive = 0, opens = 0;
+  int dataFiles = 0, hive = 0, opens = 0, reads = 0, processIds = 0, zoneLoads = 0;
 };
 
 // A company of n users, each with a data file of five days in the period, built once.
@@ -145,12 +181,14 @@ Looks BuildCompany(int n) {
   build.threads = 2;
   build.clock = common::LocalDate(2024, 3, 20);
   g_dataFileLooks = g_hiveLooks = g_dataFileOpens = 0;
+  g_dataFileReads = g_processIds = g_zoneLoads = 0;
   g_counting = true;
   const std::string path = build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), true);
   g_counting = false;
   EXPECT_NE(path, kLoadFailed);
   EXPECT_EQ(build.UsersWritten(), n);
-  return {g_dataFileLooks.load(), g_hiveLooks.load(), g_dataFileOpens.load()};
+  return {g_dataFileLooks.load(), g_hiveLooks.load(),   g_dataFileOpens.load(),
+          g_dataFileReads.load(), g_processIds.load(), g_zoneLoads.load()};
 }
 
 TEST(BuildFileCalls, EachDataFileIsLookedAtOnceAndTheHiveAFixedNumberOfTimes) {
@@ -163,6 +201,13 @@ TEST(BuildFileCalls, EachDataFileIsLookedAtOnceAndTheHiveAFixedNumberOfTimes) {
   EXPECT_EQ(large.opens, 36);
   // The settings are read before the files: the hive is not read again for each further user.
   EXPECT_LT(large.hive - small.hive, 36 - 12) << small.hive << " " << large.hive;
+  // A data file is read in two calls at most: its header and its records, without a further call
+  // to meet the end of the file.
+  EXPECT_LE(small.reads, 2 * 12) << small.reads;
+  EXPECT_LE(large.reads, 2 * 36) << large.reads;
+  // Neither the process id (is this the main thread?) nor the time zone is asked again per user.
+  EXPECT_LT(large.processIds - small.processIds, (36 - 12) / 4) << small.processIds << " " << large.processIds;
+  EXPECT_LT(large.zoneLoads - small.zoneLoads, (36 - 12) / 4) << small.zoneLoads << " " << large.zoneLoads;
 }
 
 }  // namespace

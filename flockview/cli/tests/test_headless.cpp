@@ -537,3 +537,44 @@ TEST(HeadlessConsoleTest, NoProgressInAPipeAndNoWarningsWhenQuiet) {
     EXPECT_EQ(console.LastError("x"), "cannot create");
   }
 }
+
+// Which command lines need the program built with Qt: the window and the modes that draw pages.
+// The program people start runs every other one itself, without loading Qt.
+TEST(HeadlessTest, OnlyTheWindowAndTheDrawingModesNeedTheDrawingProgram) {
+  const struct {
+    std::vector<std::string> args;
+    bool drawing;
+  } cases[] = {
+      {{}, true},
+      {{"DEMO"}, true},
+      {{"db.hsr"}, true},
+      {{"--report", "db.hsr", "out.pdf"}, true},
+      {{"--report", "db.hsr", "out.txt", "--quiet"}, true},
+      {{"--compare", "out.pdf", "--from", "2024-01-01", "--to", "2024-01-31", "--vs-from", "2023-12-01",
+        "--vs-to", "2023-12-31"},
+       true},
+      {{"--compare", "out.csv", "--from", "2024-01-01", "--to", "2024-01-31", "--vs-from", "2023-12-01",
+        "--vs-to", "2023-12-31"},
+       false},
+      {{"--trend", "out.PDF", "--periods", "3", "--length", "30"}, true},
+      {{"--trend", "out.csv", "--periods", "3", "--length", "30"}, false},
+      {{"--trend", "-", "--periods", "3", "--length", "30"}, false},
+      {{"--build", "--force"}, false},
+      {{"--check", "db.hsr"}, false},
+      {{"--find", "p.hfp", "db.hsr"}, false},
+      {{"--export-csv", "db.hsr", "out.csv"}, false},
+      {{"--sync"}, false},
+      {{"--demo", "--users", "10"}, false},
+      {{"--email", "db.hsr", "--dry-run"}, false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+      {{"--report"}, false},             // a mistake is told by the program started
+      {{"--report", "a", "b", "c"}, false},
+      {{"--frobnicate"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(NeedsDrawing(c.args), c.drawing) << line;
+  }
+}

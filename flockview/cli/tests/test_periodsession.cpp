@@ -4,6 +4,8 @@
 // and texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "common/settingsstore.h"
@@ -14,6 +16,8 @@
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/hsrrecord.h"
+#include "flockview/reports/core/windowjobs.h"
+#include "platform/progress.h"
 #include "flockview/session/periodsession.h"
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
@@ -170,6 +174,44 @@ TEST_F(PeriodSessionTest, TheReportTextAndChartsAreThoseOfTheModes) {
   const reportview::ReportContext same = session::ReportInputsFor(
       window.config, db, window.period.FindState().cumulative, window.users.Header(), {"Location", "Department"});
   EXPECT_EQ(reportview::BuildReport(window.period.FoundRecords(), same).PlainText(), report.PlainText());
+}
+
+TEST_F(PeriodSessionTest, CheckAndExportReadTheDatabaseAsTheWindowOpensAFile) {
+  // The window's way: the database file opened (every record numbered), the chosen rows exported
+  // by its export job. The command-line export writes no HR columns, so neither does this one.
+  platform::ScriptedUserInteraction quiet;
+  CHSRDatabase window(quiet);
+  ASSERT_TRUE(window.Open(db, false));
+  const Outcome check = Headless({"--check", db});
+  ASSERT_EQ(check.code, 0) << check.err;
+  EXPECT_EQ(check.out, "records: " + std::to_string(window.Records().size()) + "\nrenumbered: " +
+                           std::to_string(window.Renumbered().size()) +
+                           " (6 stored without a number, as period databases store their records)\n");
+  const struct {
+    const char* records;            // --records ("" for none)
+    std::set<int32_t> chosen;       // the rows chosen in the window (empty: all)
+  } cases[] = {{"", {}}, {"2,5", {2, 5}}, {"6,1", {1, 6}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    ExportJob job;
+    job.path = dir + "/window.csv";
+    job.records = &window.Records();
+    job.selectedOnly = !c.chosen.empty();
+    for (const auto& r : window.Records())
+      if (c.chosen.count(r->recordNumber)) job.chosen.insert(r.get());
+    platform::Progress progress;
+    ASSERT_EQ(RunExportJob(job, progress), "");
+    std::vector<std::string> args = {"--export-csv", db, dir + "/mode.csv"};
+    if (*c.records) {
+      args.push_back("--records");
+      args.push_back(c.records);
+    }
+    const Outcome r = Headless(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string csv = testsupport::ReadFile(dir + "/mode.csv");
+    EXPECT_EQ(csv, testsupport::ReadFile(dir + "/window.csv"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + (c.chosen.empty() ? 6 : static_cast<long>(c.chosen.size())));
+  }
 }
 
 TEST(DemoLibrary, OnlyAPeriodFileOfDemoModeFindsTheLibraryBesideIt) {

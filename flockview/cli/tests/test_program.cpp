@@ -159,3 +159,36 @@ TEST(FlockviewProgram, ADashWritesTextAndCsvToStandardOutput) {
   EXPECT_EQ(text.output.find("Wrote the report"), std::string::npos) << text.output;
   EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
 }
+
+#ifdef FLOCKVIEW_PROGRAM_HAS_WINDOW
+// The program people start runs the modes that draw nothing without loading the Qt libraries (nor
+// the HTTP library until a request is made); the window and the drawing modes go to the program
+// beside it, with the same result as ever.
+TEST(FlockviewProgram, ModesThatDrawNothingLoadNoQtAndDrawingStillWorks) {
+  // The libraries the dynamic loader maps for the program, as ldd lists them.
+  Child loaded = RunShell("LD_TRACE_LOADED_OBJECTS=1 " + kProgram + " --help");
+  ASSERT_EQ(loaded.code, 0) << loaded.output;
+  EXPECT_NE(loaded.output.find("libc.so"), std::string::npos) << loaded.output;
+  EXPECT_EQ(loaded.output.find("libQt"), std::string::npos) << loaded.output;
+  // Nor the HTTP library, which the web client loads at its first request.
+  EXPECT_EQ(loaded.output.find("libcurl"), std::string::npos) << loaded.output;
+
+  const std::string dir = testsupport::MakeTempDir("drawing");
+  std::string bytes;
+  for (int n = 1; n <= 3; ++n) {
+    flockview::CHSRRecord r;
+    r.recordNumber = n;
+    r.networkLogin = "user" + std::to_string(n);
+    r.rightClicks = 10 * n;
+    bytes += r.Encode() + "\n";
+  }
+  ASSERT_TRUE(testsupport::WriteFile(dir + "/db.hsr", bytes));
+  Child pdf = RunShell("cd '" + dir + "' && QT_QPA_PLATFORM=offscreen " + kProgram +
+                       " --report db.hsr out.pdf --quiet 2>&1");
+  EXPECT_EQ(pdf.code, 0) << pdf.output;
+  EXPECT_EQ(testsupport::ReadFile(dir + "/out.pdf").rfind("%PDF", 0), 0u);
+  Child check = RunShell("cd '" + dir + "' && " + kProgram + " --check db.hsr 2>&1");
+  EXPECT_EQ(check.code, 0) << check.output;
+  EXPECT_EQ(check.output, "records: 3\nrenumbered: 0\n");
+}
+#endif
