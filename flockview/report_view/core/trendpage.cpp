@@ -295,10 +295,7 @@ void CTrendPage::DrawChart(common::Canvas& canvas, const Item& item, const commo
   std::vector<const TrendGroup*> lines{&trend_.everybody};
   for (int i = 0; i < item.count; ++i) lines.push_back(all[static_cast<size_t>(item.first + i)]);
 
-  canvas.SetTextBackground(std::nullopt);
-  canvas.SetFont(CBarGroup::TitleFont());
-  canvas.SetTextColor(kBlack);
-  canvas.Text({(r.left + r.right) / 2, r.top}, ChartTitle(item), common::HAlign::Center, common::VAlign::Top);
+  DrawChartTitle(canvas, {(r.left + r.right) / 2, r.top}, ChartTitle(item), CBarGroup::TitleFont());
 
   const common::Rect plot{r.left + kAxisBand, r.top - kTitleBand, r.right - kLegendWidth, r.bottom + kPeriodBand};
   canvas.FillRect(plot, {255, 255, 255});
