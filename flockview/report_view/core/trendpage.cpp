@@ -196,7 +196,14 @@ CTrendPage::CTrendPage(PeriodTrend trend, std::string field, common::Canvas& mea
     : trend_(std::move(trend)), field_(std::move(field)), width_(width) {
   const std::vector<TrendFigure>& figures = TrendFigures();
   const int figureCount = static_cast<int>(figures.size());
-  const int groupWidth = width_ * 250 / 1800, periodWidth = width_ * 330 / 1800, usersWidth = width_ * 85 / 1800;
+  // The table's columns share the width; the period column never cuts its dates (the whole group's
+  // bold ones included), however narrow the column the page is laid out on.
+  measure.SetFont({CellFont().face, CellFont().height, 700});
+  int periodText = 0;
+  for (const BuildPeriod& period : trend_.periods)
+    periodText = std::max(periodText, measure.MeasureText(PeriodRangeText(period.from, period.to)).width);
+  const int groupWidth = width_ * 250 / 1800, usersWidth = width_ * 85 / 1800;
+  const int periodWidth = std::max(width_ * 330 / 1800, periodText + 2 * kCellPad + 1);
   tableWidths_ = {groupWidth, periodWidth, usersWidth};
   const int rest = width_ - groupWidth - periodWidth - usersWidth;
   for (int i = 0; i < figureCount; ++i) tableWidths_.push_back(rest / figureCount + (i < rest % figureCount ? 1 : 0));
