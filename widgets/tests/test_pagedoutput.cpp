@@ -1,13 +1,13 @@
 // Paged documents onto Qt devices: the sheets printed, the whole image, the files by extension, the
 // print preview's set-up.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,7 +27,8 @@ class Blocks : public common::CPagedDocument {
     for (int i = 0; i < items_; ++i) {
       const int top = i * height_;
       if (top + height_ <= fromD || top >= toD) continue;
-      canvas.FillRect({origin.x, origin.y - top, origin.x + Width(), origin.y - top - height_ + 10}, {0, 0, 0});
+      canvas.FillRect({origin.x, origin.y - top, origin.x + Width(), origin.y - top - height_ + 10},
+                      {0, 0, 0});
     }
   }
   std::vector<std::pair<int, int>> Pages(int pageHeight) const override {
@@ -61,16 +62,16 @@ TEST(PagedOutput, DocumentsFollowEachOtherEachFromAFreshSheet) {
     std::vector<int> items;
     int sheets;
   };
-  const std::vector<Case> cases = {{{1}, 1}, {{2}, 1}, {{3}, 2}, {{10}, 5}, {{3, 1}, 3}, {{1, 1, 1}, 3}};
+  const std::vector<Case> cases = {{{1}, 1},  {{2}, 1},    {{3}, 2},
+                                   {{10}, 5}, {{3, 1}, 3}, {{1, 1, 1}, 3}};
   for (const Case& c : cases) {
     int drawn = 0;
     std::vector<widgets::DocumentMaker> docs;
     for (int n : c.items) docs.push_back(MakeBlocks(n, 1000, &drawn));
     int pages = -2;
-    const QByteArray pdf = widgets::PdfBytes(QStringLiteral("Blocks"), QStringLiteral("Test"), &pages,
-                                             [&](QPagedPaintDevice& device) {
-                                               return widgets::PaintDocumentPages(device, docs, 150);
-                                             });
+    const QByteArray pdf = widgets::PdfBytes(
+        QStringLiteral("Blocks"), QStringLiteral("Test"), &pages,
+        [&](QPagedPaintDevice& device) { return widgets::PaintDocumentPages(device, docs, 150); });
     ASSERT_TRUE(pdf.startsWith("%PDF-")) << c.items.size();
     EXPECT_EQ(pages, c.sheets) << c.items.size() << " documents, first of " << c.items[0];
     EXPECT_EQ(drawn, c.sheets);
@@ -128,7 +129,8 @@ TEST(PagedOutput, FilesByTheirExtension) {
   EXPECT_EQ(testsupport::ReadFile(dir + "/a.txt"), "two\nlines €\n");
   // A document that cannot be drawn is named, and the file is not made.
   file.pdf = [](int*) { return QByteArray(); };
-  EXPECT_EQ(widgets::WriteDocumentFile(file, dir + "/b.pdf"), "the list could not be drawn as PDF for '" + dir + "/b.pdf'");
+  EXPECT_EQ(widgets::WriteDocumentFile(file, dir + "/b.pdf"),
+            "the list could not be drawn as PDF for '" + dir + "/b.pdf'");
   EXPECT_FALSE(std::filesystem::exists(dir + "/b.pdf"));
 }
 
@@ -143,7 +145,8 @@ TEST(PagedOutput, ThePrintPreviewIsNamedAndPaintsThroughTheGivenFunction) {
     }
   });
   widgets::ShowPrintPreview(
-      printer, nullptr, [&](QPrinter* p) { painted += p == &printer ? 1 : 100; }, QStringLiteral("blocksPreview"));
+      printer, nullptr, [&](QPrinter* p) { painted += p == &printer ? 1 : 100; },
+      QStringLiteral("blocksPreview"));
   EXPECT_EQ(seenName, QStringLiteral("blocksPreview"));
   EXPECT_GE(painted, 1);
   EXPECT_LT(painted, 100);

@@ -7,11 +7,11 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QMouseEvent>
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -19,8 +19,8 @@
 #include "common/localcalendar.h"
 #include "common/recordingcanvas.h"
 #include "flockview/app/core/usertable.h"
-#include "flockview/report_view/ui/pageview.h"
 #include "flockview/report_view/ui/comparisonview.h"
+#include "flockview/report_view/ui/pageview.h"
 #include "flockview/report_view/ui/reportrender.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -334,8 +334,9 @@ TEST(ComparisonView, LaidOutOnThePanesWidthAtFullSize) {
 
 // Three months of the company, its risk rising a little each month.
 PeriodTrend CompanyTrend(const Company& company) {
-  CTrendBuilder builder(TrendPeriods(common::LocalDate(2024, 3, 30), 3, 30),
-                        [](const CHSRRecord& r) { return r.userRow ? r.userRow->Column(2) : std::string(); });
+  CTrendBuilder builder(
+      TrendPeriods(common::LocalDate(2024, 3, 30), 3, 30),
+      [](const CHSRRecord& r) { return r.userRow ? r.userRow->Column(2) : std::string(); });
   std::vector<std::unique_ptr<CHSRRecord>> owned;
   for (size_t p = 0; p < 3; ++p) {
     std::vector<const CHSRRecord*> set;
@@ -364,14 +365,17 @@ TEST(PageView, EachDocumentIsLaidOutOnThePanesWidth) {
   reportView.SetReportSet(company.ptrs);
   struct Case {
     CPageView* view;
-    int pixels;          // the pane's width
-    bool fits;           // laid out on the pane's width (else on its narrowest or widest column)
-    int column;          // the column when it does not fit
+    int pixels;  // the pane's width
+    bool fits;   // laid out on the pane's width (else on its narrowest or widest column)
+    int column;  // the column when it does not fit
   };
   const std::vector<Case> cases = {
-      {&trendView, 300, false, CTrendPage::kMinWidth},  {&trendView, 560, true, 0},
-      {&trendView, 1100, true, 0},                      {&reportView, 300, false, 1100},
-      {&reportView, 560, true, 0},                      {&reportView, 1100, false, CReportLayout::kWidth},
+      {&trendView, 300, false, CTrendPage::kMinWidth},
+      {&trendView, 560, true, 0},
+      {&trendView, 1100, true, 0},
+      {&reportView, 300, false, 1100},
+      {&reportView, 560, true, 0},
+      {&reportView, 1100, false, CReportLayout::kWidth},
   };
   for (const Case& c : cases) {
     c.view->resize(c.pixels, 600);
@@ -380,7 +384,8 @@ TEST(PageView, EachDocumentIsLaidOutOnThePanesWidth) {
     const double scale = PixelsPerUnit(c.view->logicalDpiY());
     const int fitting = static_cast<int>(c.view->viewport()->width() / scale) - 120;
     const int expected = c.fits ? fitting : c.column;
-    EXPECT_EQ(c.view->ColumnWidth(), expected) << c.view->objectName().toStdString() << " " << c.pixels;
+    EXPECT_EQ(c.view->ColumnWidth(), expected)
+        << c.view->objectName().toStdString() << " " << c.pixels;
     EXPECT_EQ(c.view->Page()->Width(), expected) << c.pixels;
     // Sideways scrolling only when the column is wider than the pane.
     EXPECT_EQ(c.view->horizontalScrollBar()->maximum() > 0, expected > fitting) << c.pixels;
@@ -414,14 +419,17 @@ TEST(PageView, CopiedTextKeepsTheTextAsWritten) {
   EXPECT_TRUE(view.CopyText().contains(QString::fromUtf8("Zürich – Forschung €, 東京 😀")));
 
   std::vector<const CHSRRecord*> after(company.ptrs.begin(), company.ptrs.end());
-  const PeriodComparison comparison = ComparePeriods(
-      company.ptrs, after, [](const CHSRRecord& r) { return r.userRow ? r.userRow->Column(2) : std::string(); });
+  const PeriodComparison comparison = ComparePeriods(company.ptrs, after, [](const CHSRRecord& r) {
+    return r.userRow ? r.userRow->Column(2) : std::string();
+  });
   CComparisonView compare;
-  compare.SetComparison(comparison, {"Abteilung – Zürich €", "01-30-2024 to 02-28-2024", "02-29-2024 to 03-30-2024"});
+  compare.SetComparison(
+      comparison, {"Abteilung – Zürich €", "01-30-2024 to 02-28-2024", "02-29-2024 to 03-30-2024"});
   common::RecordingCanvas measure;
   const std::string compareText =
-      CComparisonPage(comparison, {"Abteilung – Zürich €", "01-30-2024 to 02-28-2024", "02-29-2024 to 03-30-2024"},
-                      measure)
+      CComparisonPage(
+          comparison,
+          {"Abteilung – Zürich €", "01-30-2024 to 02-28-2024", "02-29-2024 to 03-30-2024"}, measure)
           .PlainText();
   ASSERT_NE(compareText.find("Abteilung – Zürich €"), std::string::npos);
   EXPECT_EQ(compare.CopyText().toStdString(), compareText);
