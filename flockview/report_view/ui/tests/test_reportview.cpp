@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "common/localcalendar.h"
@@ -433,6 +434,44 @@ TEST(PageView, CopiedTextKeepsTheTextAsWritten) {
           .PlainText();
   ASSERT_NE(compareText.find("Abteilung – Zürich €"), std::string::npos);
   EXPECT_EQ(compare.CopyText().toStdString(), compareText);
+}
+
+// One file of several documents (a group's report followed by its trend): the text is theirs in
+// order, the PDF their pages each from a fresh sheet, the PNG the first alone.
+TEST(PagedFile, DocumentsFollowEachOtherInEveryKindOfFile) {
+  Company company;
+  const RecordReport report = BuildReport(company.ptrs, company.context);
+  const PeriodTrend trend = CompanyTrend(company);
+  PagedFile both = ReportFile(report);
+  both.documents.push_back(TrendDocument(trend, "Department"));
+  const std::string dir = testsupport::MakeTempDir("pagedfile");
+  struct Case {
+    const PagedFile* file;
+    std::string name;
+  };
+  const PagedFile reportOnly = ReportFile(report), trendOnly = TrendFile(trend, "Department");
+  const std::vector<Case> cases = {
+      {&reportOnly, "report"}, {&trendOnly, "trend"}, {&both, "both"}};
+  std::map<std::string, std::string> summaries;
+  for (const Case& c : cases)
+    for (const char* ext : {".txt", ".pdf", ".png"}) {
+      std::string summary;
+      ASSERT_EQ(WritePagedFile(*c.file, dir + "/" + c.name + ext, &summary), "") << c.name << ext;
+      summaries[c.name + ext] = summary;
+    }
+  EXPECT_EQ(testsupport::ReadFile(dir + "/both.txt"),
+            testsupport::ReadFile(dir + "/report.txt") + testsupport::ReadFile(dir + "/trend.txt"));
+  EXPECT_EQ(testsupport::ReadFile(dir + "/report.txt"), report.PlainText());
+  const int reportPages = std::stoi(summaries["report.pdf"]), trendPages = std::stoi(summaries["trend.pdf"]);
+  EXPECT_GE(reportPages, 3);
+  EXPECT_GE(trendPages, 2);
+  EXPECT_EQ(summaries["both.pdf"], std::to_string(reportPages + trendPages) + " pages");
+  EXPECT_EQ(summaries["both.png"], summaries["report.png"]);
+  EXPECT_EQ(testsupport::ReadFile(dir + "/both.png"), testsupport::ReadFile(dir + "/report.png"));
+  EXPECT_NE(summaries["trend.png"], summaries["report.png"]);
+  // Every kind names what it writes in its failures.
+  EXPECT_EQ(WritePagedFile(trendOnly, dir + "/trend.doc"),
+            "the trend file must end in .txt, .pdf or .png: '" + dir + "/trend.doc'");
 }
 
 }  // namespace
