@@ -51,8 +51,8 @@
 #include "flockview/reports/ui/recordlistmodel.h"
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
-#include "widgets/pagedoutput.h"
 #include "platform/winpath.h"
+#include "widgets/pagedoutput.h"
 
 namespace flockview::ui {
 
