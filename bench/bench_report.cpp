@@ -126,7 +126,7 @@ void BM_WholePdf(benchmark::State& state) {
   const RecordReport report = BuildReport(c.set, c.context);
   int pages = 0;
   for (auto _ : state) {
-    const QByteArray pdf = ReportPdfBytes(report, &pages);
+    const QByteArray pdf = PdfBytes(ReportFile(report), &pages);
     benchmark::DoNotOptimize(pdf.size());
   }
   state.counters["pages"] = pages;

@@ -121,7 +121,8 @@ int CompareMode(HeadlessIo& io) {
     const reportview::ComparisonTitles titles{column, reportview::PeriodRangeText(dates[2], dates[3]),
                                               reportview::PeriodRangeText(dates[0], dates[1])};
     std::string summary;
-    if (std::string error = reportview::WriteComparisonFileHeadless(comparison, titles, outPath, &summary);
+    if (std::string error = reportview::WritePagedFileHeadless(
+            reportview::ComparisonFile(comparison, titles), outPath, &summary);
         !error.empty())
       return io.Fail(error);
     console.FlushErrors();

@@ -135,7 +135,7 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
   const std::string contents = folder + "/00 Contents.pdf";
   const reportview::RecordReport page = reportview::ContentsPage(
       entries, field.name, reportview::PeriodText(dbPath, config.DataFilesEnabled()));
-  if (std::string error = reportview::WriteReportFileHeadless(page, contents); !error.empty())
+  if (std::string error = reportview::WritePagedFileHeadless(reportview::ReportFile(page), contents); !error.empty())
     return io.Fail(error);
   io.out << contents << "\n";
   for (const reportview::ReportBookEntry& e : entries) {
@@ -152,10 +152,14 @@ static int WriteReportBook(HeadlessIo& io, const std::string& dbPath, std::strin
                               ? std::string()
                               : e.records.front()->userRow->Column(field.rowColumn);
       if (value.empty()) value = reportview::kNoValueGroup;
-      error = reportview::WriteReportWithTrendFileHeadless(
-          report, everybody ? trend.trend : reportview::TrendOfGroup(trend.trend, value), trend.field, path);
+      // The group's report, then its trend pages, in one file.
+      const reportview::PeriodTrend groupTrend =
+          everybody ? trend.trend : reportview::TrendOfGroup(trend.trend, value);
+      reportview::PagedFile file = reportview::ReportFile(report);
+      file.documents.push_back(reportview::TrendDocument(groupTrend, trend.field));
+      error = reportview::WritePagedFileHeadless(file, path);
     } else {
-      error = reportview::WriteReportFileHeadless(report, path);
+      error = reportview::WritePagedFileHeadless(reportview::ReportFile(report), path);
     }
     if (!error.empty()) return io.Fail(error);
     io.out << path << ": " << e.records.size() << (e.records.size() == 1 ? " user" : " users") << "\n";
@@ -263,7 +267,7 @@ int ReportMode(HeadlessIo& io) {
     return 0;
   }
 #if defined(TENVORA_HAVE_REPORT_UI)
-  const std::string error = reportview::WriteReportFileHeadless(report, outPath, &summary);
+  const std::string error = reportview::WritePagedFileHeadless(reportview::ReportFile(report), outPath, &summary);
 #else
   std::string error;
   summary = std::to_string(report.lines.size()) + " lines";

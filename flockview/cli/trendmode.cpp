@@ -109,7 +109,8 @@ int TrendMode(HeadlessIo& io) {
   if (pdf) {
 #if defined(TENVORA_HAVE_REPORT_UI)
     std::string summary;
-    if (std::string error = reportview::WriteTrendFileHeadless(run.trend, run.field, outPath, &summary);
+    if (std::string error = reportview::WritePagedFileHeadless(
+            reportview::TrendFile(run.trend, run.field), outPath, &summary);
         !error.empty())
       return io.Fail(error);
     console.FlushErrors();

@@ -3,12 +3,12 @@
 #include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include "common/shortcut.h"
 #include "common/urlutil.h"
 #include "soloview/ui/userinfodialog.h"
+#include "widgets/pagedoutput.h"
 
 namespace soloview {
 
@@ -42,9 +42,7 @@ bool Print(QPrinter& printer, int lastPage, QWidget* parent) {
 }
 
 void Preview(QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget* parent) {
-  QPrintPreviewDialog dialog(&printer, parent);
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* p) { paint(p); });
-  dialog.exec();
+  widgets::ShowPrintPreview(printer, parent, paint);
 }
 
 void PageSetup(QPrinter& printer, QWidget* parent) {

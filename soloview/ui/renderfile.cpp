@@ -16,6 +16,7 @@
 #include "common/settingsstore.h"
 #include "platform/safewrite.h"
 #include "soloview/ui/pagerender.h"
+#include "widgets/pagedoutput.h"
 
 namespace soloview {
 
@@ -84,10 +85,7 @@ int RenderToFile(const RenderRequest& request, std::ostream& out, std::ostream& 
     int pages = 0;
     {
       QPdfWriter writer(&device);
-      writer.setPageSize(QPageSize(QPageSize::A4));
-      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-      writer.setResolution(600);
-      writer.setTitle(QString::fromLatin1(title.c_str()));
+      widgets::SetUpPdfWriter(writer, QString::fromLatin1(title.c_str()), 600);
       pages = PrintReportPages(doc, writer, options, title);
     }  // the writer finishes the file when it goes
     done = "Wrote " + std::to_string(pages) + " page" + (pages == 1 ? "" : "s") + " to " + outPath;

@@ -140,19 +140,8 @@ CBarGroup::Geometry CBarGroup::Layout(common::Canvas& canvas, const common::Rect
 
 void CBarGroup::Draw(common::Canvas& canvas, const common::Rect& r) const {
   const Geometry g = Layout(canvas, r);
-  canvas.SetTextBackground(std::nullopt);
-  canvas.SetFont(TitleFont());
-  canvas.SetTextColor({0, 0, 0});
-  canvas.Text(g.titleAt, title, common::HAlign::Center, common::VAlign::Top);
-
-  // White plot in a sunken 3-D frame.
-  canvas.FillRect(g.plot, {255, 255, 255});
-  canvas.SetPen({kDarkEdge, 4, common::PenStyle::Solid});
-  canvas.Line({g.plot.left, g.plot.bottom}, {g.plot.left, g.plot.top});
-  canvas.Line({g.plot.left, g.plot.top}, {g.plot.right, g.plot.top});
-  canvas.SetPen({kLightEdge, 4, common::PenStyle::Solid});
-  canvas.Line({g.plot.right, g.plot.top}, {g.plot.right, g.plot.bottom});
-  canvas.Line({g.plot.right, g.plot.bottom}, {g.plot.left, g.plot.bottom});
+  DrawChartTitle(canvas, g.titleAt, title, TitleFont());
+  DrawSunkenPlot(canvas, g.plot);
 
   canvas.SetFont(LabelFont());
   if (g.bars.empty() && !emptyText.empty())

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/canvas.h"
+#include "flockview/report_view/core/chart.h"
 
 namespace flockview::reportview {
 
@@ -21,8 +22,10 @@ struct BarGroup {
   double total = 0;
 };
 
-class CBarGroup {
+class CBarGroup : public CChart {
  public:
+  /// The height of a bar chart of the report, 0.1 mm.
+  static constexpr int kHeight = 900;
   /// At most this many groups are drawn.
   static constexpr int kMaxGroups = 30;
   static constexpr common::Color kNoteColor{200, 50, 50};
@@ -73,7 +76,8 @@ class CBarGroup {
     common::Point emptyAt;
   };
   Geometry Layout(common::Canvas& canvas, const common::Rect& r) const;
-  void Draw(common::Canvas& canvas, const common::Rect& r) const;
+  int Height(int) const override { return kHeight; }
+  void Draw(common::Canvas& canvas, const common::Rect& r) const override;
 
   static common::Font TitleFont();
   static common::Font LabelFont();

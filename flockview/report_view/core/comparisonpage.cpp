@@ -390,25 +390,16 @@ void CComparisonPage::DrawCells(common::Canvas& canvas, const std::vector<std::s
 
 void CComparisonPage::DrawChart(common::Canvas& canvas, const Item& item, const common::Rect& r) const {
   const std::vector<const ComparisonGroup*> all = Pairs();
-  canvas.SetTextBackground(std::nullopt);
-  canvas.SetFont(CBarGroup::TitleFont());
-  canvas.SetTextColor(kBlack);
   const std::string title = item.first == 0 ? "Share of users in each risk band, before and after"
                                             : "Share of users in each risk band, before and after (continued)";
-  canvas.Text({(r.left + r.right) / 2, r.top}, title, common::HAlign::Center, common::VAlign::Top);
+  DrawChartTitle(canvas, {(r.left + r.right) / 2, r.top}, title, CBarGroup::TitleFont());
 
   const common::Font label = CBarGroup::LabelFont();
   const int lineHeight = label.height + 3;
   const int noteBand = item.note ? 45 : 0;
   const int nameBand = 26 + 2 * lineHeight + 16;
   const common::Rect plot{r.left + 10, r.top - 60, r.right - kLegendWidth, r.bottom + noteBand + nameBand};
-  canvas.FillRect(plot, {255, 255, 255});
-  canvas.SetPen({CBarGroup::kDarkEdge, 4, common::PenStyle::Solid});
-  canvas.Line({plot.left, plot.bottom}, {plot.left, plot.top});
-  canvas.Line({plot.left, plot.top}, {plot.right, plot.top});
-  canvas.SetPen({CBarGroup::kLightEdge, 4, common::PenStyle::Solid});
-  canvas.Line({plot.right, plot.top}, {plot.right, plot.bottom});
-  canvas.Line({plot.right, plot.bottom}, {plot.left, plot.bottom});
+  DrawSunkenPlot(canvas, plot);
 
   // Each pair takes an equal slot, the same in every chart of the page and never wider than a quarter
   // of the plot: two bars with a gap.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/canvas.h"
+#include "flockview/report_view/core/pageddocument.h"
 #include "flockview/report_view/core/periodcomparison.h"
 #include "flockview/report_view/core/reportlayout.h"
 
@@ -30,7 +31,7 @@ struct ComparisonTitles {
 /// A period of local days as its period file names it: "%m-%d-%Y to %m-%d-%Y".
 std::string PeriodRangeText(int64_t from, int64_t to);
 
-class CComparisonPage {
+class CComparisonPage : public CPagedDocument {
  public:
   static constexpr int kPageWidth = CReportLayout::kPageWidth, kPageHeight = CReportLayout::kPageHeight,
                        kMargin = CReportLayout::kMargin, kWidth = CReportLayout::kWidth;
@@ -74,10 +75,10 @@ class CComparisonPage {
   const ComparisonTitles& Titles() const { return titles_; }
   const std::vector<Item>& Items() const { return items_; }
   /// The width the page needs: the column's, or more when one part of a table cannot be narrower.
-  int Width() const { return std::max(width_, contentWidth_); }
+  int Width() const override { return std::max(width_, contentWidth_); }
   const std::vector<TableBand>& Bands() const { return bands_; }
   const std::vector<int>& RisenWidths() const { return risenWidths_; }
-  int Height() const { return height_; }
+  int Height() const override { return height_; }
 
   /// The groups the page shows in table order: each group of the field, then the whole group (only
   /// the whole group when there is no field).
@@ -90,15 +91,15 @@ class CComparisonPage {
   static std::vector<std::string> RowCells(const ComparisonGroup& group);
 
   /// Draws the items that meet the band fromD..toD.
-  void Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const;
+  void Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const override;
   /// The printed pages: for each, the first item and one past the last. No item straddles two
   /// pages; a page that begins inside a table repeats the table's header.
-  std::vector<std::pair<int, int>> Pages(int pageHeight = kPageHeight - 2 * kMargin) const;
+  std::vector<std::pair<int, int>> Pages(int pageHeight = kPageHeight - 2 * kMargin) const override;
   /// Draws one page (0-based) of Pages() with the page's top-left corner at canvas (0, 0).
-  void DrawPage(common::Canvas& canvas, int page, int pageHeight = kPageHeight - 2 * kMargin) const;
+  void DrawPage(common::Canvas& canvas, int page, int pageHeight = kPageHeight - 2 * kMargin) const override;
 
   /// The page as text: its lines, then the table and the risen users with cells separated by tabs.
-  std::string PlainText() const;
+  std::string PlainText() const override;
 
   static common::Font CellFont();
   static common::Font HeaderFont();

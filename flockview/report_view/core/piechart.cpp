@@ -88,10 +88,7 @@ CPieChartCtrl::Geometry CPieChartCtrl::Layout(common::Canvas& canvas, const comm
 
 void CPieChartCtrl::Draw(common::Canvas& canvas, const common::Rect& r) const {
   const Geometry g = Layout(canvas, r);
-  canvas.SetTextBackground(std::nullopt);
-  canvas.SetFont(LargeFont());
-  canvas.SetTextColor({0, 0, 0});
-  canvas.Text(g.titleAt, title, common::HAlign::Center, common::VAlign::Top);
+  DrawChartTitle(canvas, g.titleAt, title, LargeFont());
   if (pieces_.empty()) {
     canvas.SetFont(SmallFont());
     canvas.Text({(r.left + r.right) / 2, (r.top - kTitleBand + r.bottom) / 2}, emptyText,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/canvas.h"
+#include "flockview/report_view/core/chart.h"
 
 namespace flockview::reportview {
 
@@ -18,8 +19,11 @@ struct CPieChartPiece {
   std::string label;   ///< legend text
 };
 
-class CPieChartCtrl {
+class CPieChartCtrl : public CChart {
  public:
+  /// The height of a pie chart row of the report, 0.1 mm.
+  static constexpr int kHeight = 520;
+
   std::string title;
   /// Shown instead of the pie when there is no slice.
   std::string emptyText;
@@ -57,7 +61,8 @@ class CPieChartCtrl {
   /// The layout in the rectangle: the title in a band at its top, below it the pie, whose diameter
   /// is eight tenths of the height left, and the legend beside the pie.
   Geometry Layout(common::Canvas& canvas, const common::Rect& r) const;
-  void Draw(common::Canvas& canvas, const common::Rect& r) const;
+  int Height(int) const override { return kHeight; }
+  void Draw(common::Canvas& canvas, const common::Rect& r) const override;
 
   /// Fonts of the chart: the larger for the title and large slices, the smaller for small slices
   /// and the legend.

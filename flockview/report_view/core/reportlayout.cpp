@@ -8,8 +8,6 @@ namespace flockview::reportview {
 
 namespace {
 constexpr int kChartGap = 60;
-constexpr int kPieHeight = 520;
-constexpr int kBarHeight = 900;
 constexpr int kContinuationIndent = 60;
 constexpr common::Color kMarkColor{40, 100, 190}, kHotMarkColor{230, 120, 20}, kNoteColor{170, 30, 30};
 }  // namespace
@@ -58,6 +56,10 @@ CReportLayout::CReportLayout(const RecordReport& report, common::Canvas& measure
     d += item.height;
     items_.push_back(std::move(item));
   }
+  // The charts are made once; each says how tall it is.
+  for (const PieChartData& pie : report.pies) pies_.push_back(MakePie(pie));
+  for (const BarChartData& bar : report.bars) bars_.push_back(MakeBar(bar));
+  const int half = (width_ - kChartGap) / 2;
   if (!report.pies.empty() || !report.bars.empty()) d += kChartGap;
   for (size_t i = 0; i < report.pies.size(); i += 2) {
     Item item;
@@ -65,7 +67,8 @@ CReportLayout::CReportLayout(const RecordReport& report, common::Canvas& measure
     item.pie[0] = static_cast<int>(i);
     item.pie[1] = i + 1 < report.pies.size() ? static_cast<int>(i + 1) : -1;
     item.top = d;
-    item.height = kPieHeight;
+    item.height = pies_[i].Height(half);
+    if (i + 1 < pies_.size()) item.height = std::max(item.height, pies_[i + 1].Height(half));
     d += item.height + kChartGap;
     items_.push_back(std::move(item));
   }
@@ -74,7 +77,7 @@ CReportLayout::CReportLayout(const RecordReport& report, common::Canvas& measure
     item.kind = Kind::Bar;
     item.bar = static_cast<int>(i);
     item.top = d;
-    item.height = kBarHeight;
+    item.height = bars_[i].Height(width_);
     d += item.height + kChartGap;
     items_.push_back(std::move(item));
   }
@@ -154,13 +157,13 @@ void CReportLayout::Draw(common::Canvas& canvas, common::Point origin, int fromD
           if (item.pie[k] < 0) continue;
           const int left = origin.x + k * (half + kChartGap);
           const common::Rect r{left, origin.y - item.top, left + half, origin.y - item.top - item.height};
-          MakePie(report_.pies[static_cast<size_t>(item.pie[k])]).Draw(canvas, r);
+          pies_[static_cast<size_t>(item.pie[k])].Draw(canvas, r);
         }
         break;
       }
       case Kind::Bar: {
         const common::Rect r{origin.x, origin.y - item.top, origin.x + width_, origin.y - item.top - item.height};
-        MakeBar(report_.bars[static_cast<size_t>(item.bar)]).Draw(canvas, r);
+        bars_[static_cast<size_t>(item.bar)].Draw(canvas, r);
         break;
       }
     }
@@ -168,18 +171,10 @@ void CReportLayout::Draw(common::Canvas& canvas, common::Point origin, int fromD
 }
 
 std::vector<std::pair<int, int>> CReportLayout::Pages(int pageHeight) const {
-  std::vector<std::pair<int, int>> pages;
-  int start = 0;
-  while (start < static_cast<int>(items_.size())) {
-    const int top = items_[static_cast<size_t>(start)].top;
-    int end = start + 1;
-    while (end < static_cast<int>(items_.size()) &&
-           items_[static_cast<size_t>(end)].top + items_[static_cast<size_t>(end)].height - top <= pageHeight)
-      ++end;
-    pages.emplace_back(start, end);
-    start = end;
-  }
-  return pages;
+  return PageBreaks(
+      static_cast<int>(items_.size()), pageHeight, [&](int i) { return items_[static_cast<size_t>(i)].top; },
+      [&](int i) { return items_[static_cast<size_t>(i)].height; }, [](int) { return 0; },
+      [](int) { return false; });
 }
 
 void CReportLayout::DrawPage(common::Canvas& canvas, int page, int pageHeight) const {

@@ -10,12 +10,13 @@
 
 #include "common/canvas.h"
 #include "flockview/report_view/core/bargroup.h"
+#include "flockview/report_view/core/pageddocument.h"
 #include "flockview/report_view/core/piechart.h"
 #include "flockview/report_view/core/recordreport.h"
 
 namespace flockview::reportview {
 
-class CReportLayout {
+class CReportLayout : public CPagedDocument {
  public:
   /// A4 paper and its margins, 0.1 mm.
   static constexpr int kPageWidth = 2100, kPageHeight = 2970, kMargin = 150;
@@ -38,20 +39,27 @@ class CReportLayout {
   CReportLayout(const RecordReport& report, common::Canvas& measure, int width = kWidth);
 
   const std::vector<Item>& Items() const { return items_; }
-  int Width() const { return width_; }
+  const RecordReport& Report() const { return report_; }
+  int Width() const override { return width_; }
   /// The document height, 0.1 mm.
-  int Height() const { return height_; }
+  int Height() const override { return height_; }
 
-  /// Draws the items that meet the band fromD..toD. helpMarks draws the marks of lines with a topic;
-  /// hotLine (a report line index) draws its mark highlighted.
-  void Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD, bool helpMarks = false,
+  /// Draws the items that meet the band fromD..toD, without help marks.
+  void Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const override {
+    Draw(canvas, origin, fromD, toD, false);
+  }
+  /// The same; helpMarks draws the marks of lines with a topic; hotLine (a report line index) draws
+  /// its mark highlighted.
+  void Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD, bool helpMarks,
             int hotLine = -1) const;
 
   /// The printed pages: for each, the first item and one past the last; an item never straddles
   /// two pages (an item taller than a page gets a page of its own).
-  std::vector<std::pair<int, int>> Pages(int pageHeight = kPageHeight - 2 * kMargin) const;
+  std::vector<std::pair<int, int>> Pages(int pageHeight = kPageHeight - 2 * kMargin) const override;
   /// Draws one page (0-based) of Pages() with the page's top-left corner at canvas (0, 0).
-  void DrawPage(common::Canvas& canvas, int page, int pageHeight = kPageHeight - 2 * kMargin) const;
+  void DrawPage(common::Canvas& canvas, int page, int pageHeight = kPageHeight - 2 * kMargin) const override;
+  /// The report's text (one line per report line).
+  std::string PlainText() const override { return report_.PlainText(); }
 
   /// The top-left corner of a line's help mark in document coordinates.
   common::Point MarkPosition(const Item& item) const;
@@ -76,6 +84,8 @@ class CReportLayout {
   int width_;
   int height_ = 0;
   std::vector<Item> items_;
+  std::vector<CPieChartCtrl> pies_;  // one per report pie, in order
+  std::vector<CBarGroup> bars_;      // one per report bar chart, in order
 };
 
 }  // namespace flockview::reportview

@@ -196,7 +196,14 @@ CTrendPage::CTrendPage(PeriodTrend trend, std::string field, common::Canvas& mea
     : trend_(std::move(trend)), field_(std::move(field)), width_(width) {
   const std::vector<TrendFigure>& figures = TrendFigures();
   const int figureCount = static_cast<int>(figures.size());
-  const int groupWidth = width_ * 250 / 1800, periodWidth = width_ * 330 / 1800, usersWidth = width_ * 85 / 1800;
+  // The table's columns share the width; the period column never cuts its dates (the whole group's
+  // bold ones included), however narrow the column the page is laid out on.
+  measure.SetFont({CellFont().face, CellFont().height, 700});
+  int periodText = 0;
+  for (const BuildPeriod& period : trend_.periods)
+    periodText = std::max(periodText, measure.MeasureText(PeriodRangeText(period.from, period.to)).width);
+  const int groupWidth = width_ * 250 / 1800, usersWidth = width_ * 85 / 1800;
+  const int periodWidth = std::max(width_ * 330 / 1800, periodText + 2 * kCellPad + 1);
   tableWidths_ = {groupWidth, periodWidth, usersWidth};
   const int rest = width_ - groupWidth - periodWidth - usersWidth;
   for (int i = 0; i < figureCount; ++i) tableWidths_.push_back(rest / figureCount + (i < rest % figureCount ? 1 : 0));
@@ -295,10 +302,7 @@ void CTrendPage::DrawChart(common::Canvas& canvas, const Item& item, const commo
   std::vector<const TrendGroup*> lines{&trend_.everybody};
   for (int i = 0; i < item.count; ++i) lines.push_back(all[static_cast<size_t>(item.first + i)]);
 
-  canvas.SetTextBackground(std::nullopt);
-  canvas.SetFont(CBarGroup::TitleFont());
-  canvas.SetTextColor(kBlack);
-  canvas.Text({(r.left + r.right) / 2, r.top}, ChartTitle(item), common::HAlign::Center, common::VAlign::Top);
+  DrawChartTitle(canvas, {(r.left + r.right) / 2, r.top}, ChartTitle(item), CBarGroup::TitleFont());
 
   const common::Rect plot{r.left + kAxisBand, r.top - kTitleBand, r.right - kLegendWidth, r.bottom + kPeriodBand};
   canvas.FillRect(plot, {255, 255, 255});

@@ -50,6 +50,8 @@ class CTrendPage : public CPagedDocument {
  public:
   static constexpr int kPageWidth = CReportLayout::kPageWidth, kPageHeight = CReportLayout::kPageHeight,
                        kMargin = CReportLayout::kMargin, kWidth = CReportLayout::kWidth;
+  /// The narrowest column a screen lays the page out on; a narrower window scrolls sideways.
+  static constexpr int kMinWidth = 1200;
   /// Lines per chart, the whole group's included.
   static constexpr int kLinesPerChart = 8;
 

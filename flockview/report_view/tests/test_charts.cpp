@@ -199,6 +199,66 @@ TEST(BarGroup, OneSeriesDrawsTheDottedOverallAverage) {
   EXPECT_EQ(joined, "A rather long department name");
 }
 
+// Through the chart interface: each chart says its height and draws its title centred over it in
+// black; a bar group's plot is white in a sunken frame (dark left and top, light right and bottom).
+TEST(Chart, TitleAndPlotFrameThroughTheInterface) {
+  CPieChartCtrl pie;
+  pie.title = "Overall Population Risk";
+  pie.AddPiece({200, 0, 0}, kSliceShadow, 120, "High");
+  pie.AddPiece({0, 200, 0}, kSliceShadow, 240, "Low");
+  CBarGroup bars;
+  bars.title = "Population Risk by Department";
+  bars.series = {{"High", {200, 0, 0}}, {"Low", {0, 200, 0}}};
+  bars.groups = {{"IT", {1, 3}, 4}, {"Sales", {2, 2}, 4}};
+  struct Case {
+    const CChart* chart;
+    std::string title;
+    int height;
+    bool framed;
+  };
+  const std::vector<Case> cases = {{&pie, pie.title, 520, false}, {&bars, bars.title, 900, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.chart->Height(1800), c.height) << c.title;
+    const common::Rect r{100, -100, 1700, -100 - c.height};
+    RecordingCanvas canvas;
+    c.chart->Draw(canvas, r);
+    const auto* title = canvas.FindText(c.title);
+    ASSERT_NE(title, nullptr) << c.title;
+    EXPECT_EQ(title->color, (common::Color{0, 0, 0}));
+    EXPECT_EQ(title->halign, common::HAlign::Center);
+    EXPECT_EQ(title->rect.top, r.top);
+    EXPECT_FALSE(title->textBackground.has_value());
+    // The frame: a white fill, then its four edges in order around the plot.
+    bool found = false;
+    for (size_t i = 0; i + 4 < canvas.ops.size() && !found; ++i) {
+      const auto& fill = canvas.ops[i];
+      if (fill.kind != RecordingCanvas::Kind::FillRect || fill.color != common::Color{255, 255, 255}) continue;
+      const common::Rect p = fill.rect;
+      const std::vector<std::pair<common::Point, common::Point>> edges = {
+          {{p.left, p.bottom}, {p.left, p.top}}, {{p.left, p.top}, {p.right, p.top}},
+          {{p.right, p.top}, {p.right, p.bottom}}, {{p.right, p.bottom}, {p.left, p.bottom}}};
+      found = true;
+      for (size_t k = 0; k < 4; ++k) {
+        const auto& line = canvas.ops[i + 1 + k];
+        found = found && line.kind == RecordingCanvas::Kind::Line && line.points.size() == 2 &&
+                line.points[0] == edges[k].first && line.points[1] == edges[k].second &&
+                line.pen.color == (k < 2 ? CBarGroup::kDarkEdge : CBarGroup::kLightEdge) && line.pen.width == 4;
+      }
+    }
+    EXPECT_EQ(found, c.framed) << c.title;
+  }
+  // The report's layout gives each chart row the height its charts ask for.
+  RecordReport report;
+  report.pies.resize(3);
+  report.bars.resize(1);
+  RecordingCanvas measure;
+  const CReportLayout layout(report, measure);
+  std::vector<int> heights;
+  for (const auto& item : layout.Items())
+    if (item.kind != CReportLayout::Kind::Line) heights.push_back(item.height);
+  EXPECT_EQ(heights, (std::vector<int>{CPieChartCtrl::kHeight, CPieChartCtrl::kHeight, CBarGroup::kHeight}));
+}
+
 TEST(TextFit, WrapsAtBlanksAndBreaksLongWords) {
   RecordingCanvas canvas;
   canvas.SetFont({"Arial", 20, 400});  // 10 units a character

@@ -201,5 +201,34 @@ TEST(TrendPage, WholeGroupOnlyHasOneChartPerFigure) {
   EXPECT_EQ(page.PlainText().rfind("Trend over 2 periods\n", 0), 0u);
 }
 
+// Laid out on any column from the narrowest to wider than the paper, the table's dates stand whole,
+// every figure column gets its share and the table spans the column.
+TEST(TrendPage, OnAnyColumnTheTablesDatesStandWhole) {
+  const PeriodTrend trend = MakeTrend(3, 4);
+  for (const int width : {CTrendPage::kMinWidth, 1400, CTrendPage::kWidth, 2600}) {
+    common::RecordingCanvas canvas;
+    const CTrendPage page(trend, "Department", canvas, width);
+    EXPECT_EQ(page.Width(), width);
+    canvas.ops.clear();
+    page.Draw(canvas, {0, 0}, 0, page.Height() + 1);
+    for (const BuildPeriod& period : trend.periods) {
+      const std::string dates = PeriodRangeText(period.from, period.to);
+      int whole = 0;
+      for (const Op& op : canvas.OfKind(OpKind::Text)) {
+        whole += op.text == dates;
+        const bool cut = op.text.size() > 3 && op.text.compare(op.text.size() - 3, 3, "...") == 0 &&
+                         op.text.rfind(dates.substr(0, 5), 0) == 0;
+        EXPECT_FALSE(cut) << width << ": " << op.text;
+      }
+      EXPECT_EQ(whole, 4) << width << " " << dates;  // three departments and everybody
+    }
+    // The rows span the column: the rule under the header runs from 0 to the width.
+    bool spans = false;
+    for (const Op& op : canvas.OfKind(OpKind::Line))
+      spans = spans || (op.points.size() == 2 && op.points[0].x == 0 && op.points[1].x == width);
+    EXPECT_TRUE(spans) << width;
+  }
+}
+
 }  // namespace
 }  // namespace flockview::reportview

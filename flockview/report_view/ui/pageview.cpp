@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <algorithm>
 
+#include "flockview/report_view/core/comparisonpage.h"
+#include "flockview/report_view/core/trendpage.h"
 #include "flockview/report_view/ui/reportrender.h"
+#include "widgets/pagedoutput.h"
 #include "widgets/qtcanvas.h"
 
 namespace flockview::reportview {
@@ -22,6 +25,7 @@ constexpr int kViewMargin = 60;  // 0.1 mm of white around the document on scree
 
 CPageView::CPageView(const QString& copyCaption, QWidget* parent)
     : QAbstractScrollArea(parent), copyCaption_(copyCaption) {
+  setFocusPolicy(Qt::StrongFocus);  // a click gives the keys (Menu, Shift+F10, Ctrl+C) to the page
   viewport()->setAutoFillBackground(true);
   QPalette p = viewport()->palette();
   p.setColor(QPalette::Window, Qt::white);
@@ -44,10 +48,19 @@ void CPageView::SetDocument(Document document) {
 
 double CPageView::Scale() const { return zoom_ * PixelsPerUnit(logicalDpiY()); }
 
+int CPageView::FittingWidth() const {
+  // The document is laid out on the pane's width (its text wraps, its charts and tables follow),
+  // within its narrowest and widest column; below the narrowest the pane scrolls sideways.
+  const int fits = static_cast<int>(viewport()->width() / Scale()) - 2 * kViewMargin;
+  const int wide = document_.maxWidth > 0 ? std::min(fits, document_.maxWidth) : fits;
+  return std::max(document_.minWidth, wide);
+}
+
 void CPageView::Rebuild() {
   page_.reset();
   probeCanvas_ = std::make_unique<widgets::QtCanvas>(*probePainter_, Scale(), Scale());
-  if (document_.make) page_ = document_.make(*probeCanvas_);
+  laidOutWidth_ = FittingWidth();
+  if (document_.make) page_ = document_.make(*probeCanvas_, laidOutWidth_);
   UpdateScrollBars();
   viewport()->update();
 }
@@ -76,10 +89,17 @@ void CPageView::UpdateScrollBars() {
 
 void CPageView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBars();
+  if (document_.make && FittingWidth() != laidOutWidth_)
+    Rebuild();
+  else
+    UpdateScrollBars();
 }
 
 void CPageView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void CPageView::DrawDocument(common::Canvas& canvas, common::Point origin, int fromD, int toD) const {
+  page_->Draw(canvas, origin, fromD, toD);
+}
 
 void CPageView::paintEvent(QPaintEvent*) {
   if (!page_) return;
@@ -92,22 +112,54 @@ void CPageView::paintEvent(QPaintEvent*) {
   const common::Point origin{static_cast<int>(kViewMargin - h), static_cast<int>(-kViewMargin + v)};
   const int fromD = static_cast<int>(v) - kViewMargin;
   const int toD = fromD + static_cast<int>(viewport()->height() / s) + 1;
-  page_->Draw(canvas, origin, fromD, toD);
+  DrawDocument(canvas, origin, fromD, toD);
 }
 
-void CPageView::contextMenuEvent(QContextMenuEvent* event) {
+QPointF CPageView::DocPoint(QPoint pixel) const {
+  const double s = Scale();
+  return {(pixel.x() + horizontalScrollBar()->value()) / s - kViewMargin,
+          (pixel.y() + verticalScrollBar()->value()) / s - kViewMargin};
+}
+
+void CPageView::ShowContextMenu(QPoint globalPos) {
   if (!page_) return;
   QMenu menu(this);
+  if (!menuName_.isEmpty()) menu.setObjectName(menuName_);
   QAction* copy = menu.addAction(copyCaption_);
   copy->setShortcut(QKeySequence::Copy);
   menu.addSeparator();
   menu.addAction(QStringLiteral("Cancel"));
-  if (menu.exec(event->globalPos()) == copy) CopyToClipboard();
+  if (menu.exec(globalPos) == copy) CopyToClipboard();
+}
+
+void CPageView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  // From the keyboard the menu opens near the top-left corner of the page, not under a pointer that
+  // may be anywhere.
+  const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                : viewport()->mapToGlobal(QPoint(20, 20));
+  ShowContextMenu(at);
+}
+
+void CPageView::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+  if (menuKey) {
+    event->accept();
+    ShowContextMenu(viewport()->mapToGlobal(QPoint(20, 20)));
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
 }
 
 QString CPageView::CopyText() const { return page_ ? QString::fromStdString(page_->PlainText()) : QString(); }
 
-QImage CPageView::CopyImage() const { return page_ && document_.image ? document_.image(Scale()) : QImage(); }
+QImage CPageView::CopyImage() const {
+  if (!page_) return QImage();
+  const auto make = document_.make;
+  const int width = document_.paperWidth;
+  return RenderImage([&make, width](common::Canvas& measure) { return make(measure, width); }, Scale());
+}
 
 void CPageView::CopyToClipboard() {
   if (!page_) return;
@@ -118,26 +170,38 @@ void CPageView::CopyToClipboard() {
 }
 
 int CPageView::Print(QPagedPaintDevice& device) const {
-  return page_ && document_.print ? document_.print(device) : -1;
+  if (!page_) return -1;
+  const auto make = document_.make;
+  const int width = document_.paperWidth;
+  return PaintPages([&make, width](common::Canvas& measure) { return make(measure, width); }, device);
 }
 
 void CPageView::PrintPreview(QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setPageSize(QPageSize(QPageSize::A4));
-  QPrintPreviewDialog dialog(&printer, parent ? parent : this);
-  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { Print(*p); });
-  dialog.exec();
+  widgets::ShowPrintPreview(printer, parent ? parent : this, [this](QPrinter* p) { Print(*p); }, previewName_);
+}
+
+CPageView::Document ComparisonPageDocument(const PeriodComparison& comparison, const ComparisonTitles& titles) {
+  auto shared = std::make_shared<const std::pair<PeriodComparison, ComparisonTitles>>(comparison, titles);
+  CPageView::Document doc;
+  doc.make = [shared](common::Canvas& measure, int width) -> std::unique_ptr<CPagedDocument> {
+    return std::make_unique<CComparisonPage>(shared->first, shared->second, measure, width);
+  };
+  doc.paperWidth = CComparisonPage::kWidth;
+  doc.minWidth = CComparisonPage::kMinWidth;
+  return doc;
 }
 
 CPageView::Document TrendPageDocument(const PeriodTrend& trend, const std::string& field) {
   auto shared = std::make_shared<const std::pair<PeriodTrend, std::string>>(trend, field);
   CPageView::Document doc;
-  doc.make = [shared](common::Canvas& measure) -> std::unique_ptr<CPagedDocument> {
-    return std::make_unique<CTrendPage>(shared->first, shared->second, measure);
+  doc.make = [shared](common::Canvas& measure, int width) -> std::unique_ptr<CPagedDocument> {
+    return std::make_unique<CTrendPage>(shared->first, shared->second, measure, width);
   };
-  doc.print = [shared](QPagedPaintDevice& device) { return PaintTrendPages(shared->first, shared->second, device); };
-  doc.image = [shared](double scale) { return RenderTrendImage(shared->first, shared->second, scale); };
+  doc.paperWidth = CTrendPage::kWidth;
+  doc.minWidth = CTrendPage::kMinWidth;
   return doc;
 }
 

@@ -51,18 +51,24 @@ int CListPrinter::PageCount() const {
 }
 
 void CListPrinter::DrawPage(common::Canvas& canvas, int page) const {
+  DrawPageAt(canvas, page, {area_.left, area_.top});
+}
+
+void CListPrinter::DrawPageAt(common::Canvas& canvas, int page, common::Point topLeft) const {
   if (page < 1 || page > PageCount()) return;
+  // The area moved so that its top-left corner is topLeft.
+  const common::Rect area{topLeft.x, topLeft.y, topLeft.x + area_.Width(), topLeft.y - area_.Height()};
   const int lh = lineHeight_;
   canvas.SetFont(font_);
   canvas.SetTextBackground(std::nullopt);
   // The title band.
-  const int bandTop = area_.top - lh;
-  int right = area_.left;
+  const int bandTop = area.top - lh;
+  int right = area.left;
   for (size_t c = 0; c < widths_.size(); ++c) right += widths_[c] + (c + 1 < widths_.size() ? lh : 0);
-  right = std::min(right + lh / 2, area_.right);
-  canvas.FillRect(common::Rect{area_.left, bandTop, right, bandTop - lh}, common::Color{0, 0, 0});
+  right = std::min(right + lh / 2, area.right);
+  canvas.FillRect(common::Rect{area.left, bandTop, right, bandTop - lh}, common::Color{0, 0, 0});
   canvas.SetTextColor(common::Color{255, 255, 255});
-  int x = area_.left;
+  int x = area.left;
   for (size_t c = 0; c < titles_.size(); ++c) {
     canvas.Text(common::Point{x + lh / 4, bandTop}, titles_[c], common::HAlign::Left,
                 common::VAlign::Top);
@@ -74,13 +80,49 @@ void CListPrinter::DrawPage(common::Canvas& canvas, int page) const {
   const size_t last = std::min(rows_, first + static_cast<size_t>(linesPerPage_));
   int y = bandTop - lh - lh / 2;
   for (size_t r = first; r < last; ++r, y -= lh) {
-    x = area_.left;
+    x = area.left;
     for (size_t c = 0; c < titles_.size(); ++c) {
       canvas.Text(common::Point{x + lh / 4, y}, cell_(r, c), common::HAlign::Left,
                   common::VAlign::Top);
       x += widths_[c] + lh;
     }
   }
+}
+
+void CListPrinter::Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const {
+  const int pageHeight = std::max(1, area_.Height());
+  for (int page = 0; page < PageCount(); ++page) {
+    const int top = page * pageHeight;
+    if (top + pageHeight <= fromD || top >= toD) continue;
+    DrawPageAt(canvas, page + 1, {origin.x, origin.y - top});
+  }
+}
+
+std::vector<std::pair<int, int>> CListPrinter::Pages(int) const {
+  std::vector<std::pair<int, int>> pages;
+  for (int page = 0; page < PageCount(); ++page) {
+    const size_t first = static_cast<size_t>(page) * static_cast<size_t>(linesPerPage_);
+    pages.emplace_back(static_cast<int>(first),
+                       static_cast<int>(std::min(rows_, first + static_cast<size_t>(linesPerPage_))));
+  }
+  return pages;
+}
+
+void CListPrinter::DrawPage(common::Canvas& canvas, int page, int) const { DrawPageAt(canvas, page + 1, {0, 0}); }
+
+std::string CListPrinter::PlainText() const {
+  std::string text;
+  auto line = [&text](const std::vector<std::string>& cells) {
+    for (size_t c = 0; c < cells.size(); ++c) text += (c ? "\t" : "") + cells[c];
+    text += "\n";
+  };
+  line(titles_);
+  std::vector<std::string> cells(titles_.size());
+  for (size_t r = 0; r < rows_; ++r) {
+    for (size_t c = 0; c < titles_.size(); ++c) cells[c] = cell_(r, c);
+    line(cells);
+  }
+  return text;
 }
 
 }  // namespace flockview

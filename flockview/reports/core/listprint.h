@@ -1,15 +1,17 @@
 #pragma once
 // Printing the record list through the canvas: a band of white column titles on black at the top of
-// every page, then one row per line. Units are the canvas's (0.1 mm, y up).
+// every page, then one row per line. Units are the canvas's (0.1 mm, y up). The printed list is a
+// paged document laid out for one printable area: its pages are that area's height, stacked.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/canvas.h"
+#include "common/pageddocument.h"
 
 namespace flockview {
 
-class CListPrinter {
+class CListPrinter : public common::CPagedDocument {
  public:
   /// The text of a cell: row 0..rows-1, column 0..titles-1.
   using CellFn = std::function<std::string(size_t row, size_t column)>;
@@ -29,6 +31,17 @@ class CListPrinter {
   /// rows from one and a half lines below the band.
   void DrawPage(common::Canvas& canvas, int page) const;
 
+  /// The paged document: as wide as the printable area, its pages (of rows: first, one past the
+  /// last) one under the other. The pages are those of the laid-out area; pageHeight is not used.
+  int Width() const override { return area_.Width(); }
+  int Height() const override { return PageCount() * area_.Height(); }
+  void Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const override;
+  std::vector<std::pair<int, int>> Pages(int pageHeight) const override;
+  /// Draws page 0..PageCount()-1 with the printable area's top-left corner at canvas (0, 0).
+  void DrawPage(common::Canvas& canvas, int page, int pageHeight) const override;
+  /// The titles, then one line per row, cells separated by tabs.
+  std::string PlainText() const override;
+
   /// The font the list is printed in when it fits the page.
   static common::Font PrintFont();
   /// The font of the last Layout.
@@ -36,6 +49,8 @@ class CListPrinter {
 
  private:
   void Measure(common::Canvas& canvas);
+  // Draws page 1..PageCount() with the printable area's top-left corner at canvas point topLeft.
+  void DrawPageAt(common::Canvas& canvas, int page, common::Point topLeft) const;
   int LineWidth() const;
 
   std::vector<std::string> titles_;

@@ -1,6 +1,7 @@
 #include "flockview/reports/core/listcolumns.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <memory>
 
@@ -173,6 +174,74 @@ TEST(ListPrint, PagesBandAndRows) {
   CListPrinter empty({"Record#"}, 0, [](size_t, size_t) { return std::string(); });
   empty.Layout(canvas, area);
   EXPECT_EQ(empty.PageCount(), 1);
+}
+
+// The printed list as a paged document: its pages cover the rows in order, a page drawn at the
+// canvas's (0, 0) is the printed page moved there, the pages stand one under the other, and its text
+// is the titles and the rows.
+TEST(ListPrint, IsAPagedDocumentOfItsPrintableArea) {
+  common::RecordingCanvas canvas;
+  const size_t rows = 120;
+  CListPrinter printer({"Record#", "Name"}, rows, [](size_t r, size_t c) {
+    return c == 0 ? std::to_string(r) : std::string(r == 7 ? "A much longer name" : "Ann");
+  });
+  const common::Rect area{300, 2000, 2100, 0};
+  printer.Layout(canvas, area);
+  const common::CPagedDocument& doc = printer;
+  const auto pages = doc.Pages(2000);
+  ASSERT_EQ(static_cast<int>(pages.size()), printer.PageCount());
+  ASSERT_GE(pages.size(), 2u);
+  int next = 0;
+  for (const auto& [from, to] : pages) {
+    EXPECT_EQ(from, next);
+    EXPECT_EQ(to - from, std::min(printer.LinesPerPage(), static_cast<int>(rows) - from));
+    next = to;
+  }
+  EXPECT_EQ(next, static_cast<int>(rows));
+  EXPECT_EQ(doc.Width(), 1800);
+  EXPECT_EQ(doc.Height(), printer.PageCount() * 2000);
+
+  auto texts = [&canvas] {
+    std::vector<std::pair<std::string, common::Rect>> out;
+    for (const auto& op : canvas.ops)
+      if (op.kind == common::RecordingCanvas::Kind::Text) out.emplace_back(op.text, op.rect);
+    return out;
+  };
+  for (int page = 0; page < printer.PageCount(); ++page) {
+    canvas.ops.clear();
+    printer.DrawPage(canvas, page + 1);  // the printed page, in the area
+    auto printed = texts();
+    canvas.ops.clear();
+    doc.DrawPage(canvas, page, 2000);  // the same page with the area's top-left corner at (0, 0)
+    const auto moved = texts();
+    ASSERT_EQ(printed.size(), moved.size()) << page;
+    ASSERT_FALSE(printed.empty());
+    for (size_t i = 0; i < printed.size(); ++i) {
+      EXPECT_EQ(printed[i].first, moved[i].first);
+      EXPECT_EQ(printed[i].second.left - 300, moved[i].second.left) << printed[i].first;
+      EXPECT_EQ(printed[i].second.top - 2000, moved[i].second.top) << printed[i].first;
+    }
+  }
+  // Drawn whole: page 2's first row stands one page height below where page 1's first row stands.
+  canvas.ops.clear();
+  doc.Draw(canvas, {40, -60}, 0, doc.Height());
+  const auto* row0 = canvas.FindText("0");
+  const auto* secondPageRow = canvas.FindText(std::to_string(printer.LinesPerPage()));
+  ASSERT_NE(row0, nullptr);
+  ASSERT_NE(secondPageRow, nullptr);
+  EXPECT_EQ(row0->rect.top - secondPageRow->rect.top, 2000);
+  EXPECT_EQ(row0->rect.left, secondPageRow->rect.left);
+  // Only the pages meeting a band are drawn.
+  canvas.ops.clear();
+  doc.Draw(canvas, {40, -60}, 2000, 2500);
+  EXPECT_EQ(canvas.FindText("0"), nullptr);
+  EXPECT_NE(canvas.FindText(std::to_string(printer.LinesPerPage())), nullptr);
+
+  const std::string text = doc.PlainText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(rows) + 1);
+  EXPECT_EQ(text.rfind("Record#\tName\n0\tAnn\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n7\tA much longer name\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 8), "119\tAnn\n");
 }
 
 }  // namespace

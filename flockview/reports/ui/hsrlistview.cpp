@@ -327,17 +327,18 @@ void CHSRListView::PrintList(QPrinter& printer) {
   }
   const double sx = widgets::QtCanvas::ScaleForDpi(printer.logicalDpiX());
   const double sy = widgets::QtCanvas::ScaleForDpi(printer.logicalDpiY());
-  widgets::QtCanvas canvas(painter, sx, sy, {0, height});
-  const common::Rect area{0, height, width, 0};
-  list.Layout(canvas, area);
-  int first = 1, last = list.PageCount();
+  // The printable area's top-left corner at the canvas's (0, 0), where a paged document draws a page.
+  widgets::QtCanvas canvas(painter, sx, sy, {0, 0});
+  list.Layout(canvas, common::Rect{0, 0, width, -height});
+  const auto pages = list.Pages(height);
+  int first = 1, last = static_cast<int>(pages.size());
   if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
     first = std::max(1, printer.fromPage());
     last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
   }
   for (int page = first; page <= last; ++page) {
     if (page > first) printer.newPage();
-    list.DrawPage(canvas, page);
+    list.DrawPage(canvas, page - 1, height);
   }
   painter.end();
 }

@@ -22,7 +22,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QShortcut>
 #include <QSplitter>
@@ -53,6 +52,7 @@
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
+#include "widgets/pagedoutput.h"
 
 namespace flockview::ui {
 
@@ -1074,10 +1074,7 @@ void CMainFrame::PrintListCommand(bool preview) {
     if (hooks_.printPreview) {
       hooks_.printPreview(this, printer, paint);
     } else {
-      QPrintPreviewDialog dialog(&printer, this);
-      dialog.setObjectName("listPreview");
-      connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
-      dialog.exec();
+      widgets::ShowPrintPreview(printer, this, paint, QStringLiteral("listPreview"));
     }
     return;
   }

@@ -92,7 +92,7 @@ TEST(ReportPreviewTest, PreviewShowsThePagesOfTheReportPdf) {
 
   // The report's PDF, as the headless report writes it.
   int pdfPages = 0;
-  EXPECT_FALSE(reportview::ReportPdfBytes(view->Report(), &pdfPages).isEmpty());
+  EXPECT_FALSE(reportview::PdfBytes(reportview::ReportFile(view->Report()), &pdfPages).isEmpty());
   EXPECT_GE(pdfPages, 2);
   EXPECT_EQ(previewPages, pdfPages);
   EXPECT_EQ(ui.messages.size(), messagesBefore);  // no "Print Preview failed"

@@ -7,17 +7,21 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QMouseEvent>
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "common/localcalendar.h"
+#include "common/recordingcanvas.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/report_view/ui/comparisonview.h"
+#include "flockview/report_view/ui/pageview.h"
 #include "flockview/report_view/ui/reportrender.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -105,7 +109,7 @@ TEST(ReportView, ShowsTheAveragedReportWithChartsAndCopiesTheHeadlessText) {
   // Copy as text is the headless text file, byte for byte.
   const std::string dir = testsupport::MakeTempDir("view");
   std::string summary;
-  ASSERT_EQ(WriteReportFile(view.Report(), dir + "/r.txt", &summary), "");
+  ASSERT_EQ(WritePagedFile(ReportFile(view.Report()), dir + "/r.txt", &summary), "");
   EXPECT_EQ(view.CopyText().toStdString(), testsupport::ReadFile(dir + "/r.txt"));
   EXPECT_EQ(view.CopyText().toStdString(), BuildReport(company.ptrs, company.context).PlainText());
   const QImage copied = view.CopyImage();
@@ -114,7 +118,7 @@ TEST(ReportView, ShowsTheAveragedReportWithChartsAndCopiesTheHeadlessText) {
 
   // Printing gives the pages of the headless PDF.
   int headlessPages = 0;
-  ASSERT_FALSE(ReportPdfBytes(view.Report(), &headlessPages).isEmpty());
+  ASSERT_FALSE(PdfBytes(ReportFile(view.Report()), &headlessPages).isEmpty());
   QByteArray printed;
   QBuffer buffer(&printed);
   ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
@@ -327,6 +331,147 @@ TEST(ComparisonView, LaidOutOnThePanesWidthAtFullSize) {
   EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
   EXPECT_LT(view.Page()->Bands().size(), 3u);
   Keep(view.grab().toImage(), "compare-1100.png");
+}
+
+// Three months of the company, its risk rising a little each month.
+PeriodTrend CompanyTrend(const Company& company) {
+  CTrendBuilder builder(
+      TrendPeriods(common::LocalDate(2024, 3, 30), 3, 30),
+      [](const CHSRRecord& r) { return r.userRow ? r.userRow->Column(2) : std::string(); });
+  std::vector<std::unique_ptr<CHSRRecord>> owned;
+  for (size_t p = 0; p < 3; ++p) {
+    std::vector<const CHSRRecord*> set;
+    for (const CHSRRecord* r : company.ptrs) {
+      auto copy = std::make_unique<CHSRRecord>(*r);
+      copy->desktopRisk += 0.05f * static_cast<float>(p);
+      set.push_back(copy.get());
+      owned.push_back(std::move(copy));
+    }
+    builder.AddPeriod(p, set);
+  }
+  return builder.Finish();
+}
+
+// Every page view lays its document out on the pane's width, within the document's narrowest and
+// widest column; the copied text does not depend on the width, and printing keeps the paper's.
+TEST(PageView, EachDocumentIsLaidOutOnThePanesWidth) {
+  Company company;
+  const PeriodTrend trend = CompanyTrend(company);
+  common::RecordingCanvas measure;
+  const std::string trendText = CTrendPage(trend, "Department", measure).PlainText();
+  CPageView trendView(QStringLiteral("Copy Trend"));
+  trendView.SetDocument(TrendPageDocument(trend, "Department"));
+  CHSRRecView reportView;
+  reportView.SetContext(company.context);
+  reportView.SetReportSet(company.ptrs);
+  struct Case {
+    CPageView* view;
+    int pixels;  // the pane's width
+    bool fits;   // laid out on the pane's width (else on its narrowest or widest column)
+    int column;  // the column when it does not fit
+  };
+  const std::vector<Case> cases = {
+      {&trendView, 300, false, CTrendPage::kMinWidth},
+      {&trendView, 560, true, 0},
+      {&trendView, 1100, true, 0},
+      {&reportView, 300, false, 1100},
+      {&reportView, 560, true, 0},
+      {&reportView, 1100, false, CReportLayout::kWidth},
+  };
+  for (const Case& c : cases) {
+    c.view->resize(c.pixels, 600);
+    c.view->show();
+    QApplication::processEvents();
+    const double scale = PixelsPerUnit(c.view->logicalDpiY());
+    const int fitting = static_cast<int>(c.view->viewport()->width() / scale) - 120;
+    const int expected = c.fits ? fitting : c.column;
+    EXPECT_EQ(c.view->ColumnWidth(), expected)
+        << c.view->objectName().toStdString() << " " << c.pixels;
+    EXPECT_EQ(c.view->Page()->Width(), expected) << c.pixels;
+    // Sideways scrolling only when the column is wider than the pane.
+    EXPECT_EQ(c.view->horizontalScrollBar()->maximum() > 0, expected > fitting) << c.pixels;
+  }
+  EXPECT_EQ(trendView.CopyText().toStdString(), trendText);
+  // Printed at the paper's width: the pages of the headless file, whatever the pane.
+  int filePages = 0;
+  ASSERT_FALSE(PdfBytes(TrendFile(trend, "Department"), &filePages).isEmpty());
+  QByteArray printed;
+  QBuffer buffer(&printed);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  QPdfWriter writer(&buffer);
+  widgets::SetUpPdfWriter(writer, QStringLiteral("Flockview trend"), 300);
+  EXPECT_EQ(trendView.Print(writer), filePages);
+  EXPECT_GE(filePages, 2);
+  Keep(trendView.grab().toImage(), "trend-1100.png");
+}
+
+// What people wrote comes out of "Copy Report" and "Copy Comparison" as they wrote it.
+TEST(PageView, CopiedTextKeepsTheTextAsWritten) {
+  Company company;
+  const std::string search = "Department is Zürich – Forschung €, 東京 😀";
+  company.context.lastSearch = search;
+  CHSRRecView view;
+  view.SetContext(company.context);
+  view.SetReportSet({company.ptrs[0]});
+  const std::vector<const CHSRRecord*> one{company.ptrs[0]};
+  const std::string text = BuildReport(one, company.context).PlainText();
+  ASSERT_NE(text.find(search), std::string::npos);
+  EXPECT_EQ(view.CopyText().toStdString(), text);
+  EXPECT_TRUE(view.CopyText().contains(QString::fromUtf8("Zürich – Forschung €, 東京 😀")));
+
+  std::vector<const CHSRRecord*> after(company.ptrs.begin(), company.ptrs.end());
+  const PeriodComparison comparison = ComparePeriods(company.ptrs, after, [](const CHSRRecord& r) {
+    return r.userRow ? r.userRow->Column(2) : std::string();
+  });
+  CComparisonView compare;
+  compare.SetComparison(
+      comparison, {"Abteilung – Zürich €", "01-30-2024 to 02-28-2024", "02-29-2024 to 03-30-2024"});
+  common::RecordingCanvas measure;
+  const std::string compareText =
+      CComparisonPage(
+          comparison,
+          {"Abteilung – Zürich €", "01-30-2024 to 02-28-2024", "02-29-2024 to 03-30-2024"}, measure)
+          .PlainText();
+  ASSERT_NE(compareText.find("Abteilung – Zürich €"), std::string::npos);
+  EXPECT_EQ(compare.CopyText().toStdString(), compareText);
+}
+
+// One file of several documents (a group's report followed by its trend): the text is theirs in
+// order, the PDF their pages each from a fresh sheet, the PNG the first alone.
+TEST(PagedFile, DocumentsFollowEachOtherInEveryKindOfFile) {
+  Company company;
+  const RecordReport report = BuildReport(company.ptrs, company.context);
+  const PeriodTrend trend = CompanyTrend(company);
+  PagedFile both = ReportFile(report);
+  both.documents.push_back(TrendDocument(trend, "Department"));
+  const std::string dir = testsupport::MakeTempDir("pagedfile");
+  struct Case {
+    const PagedFile* file;
+    std::string name;
+  };
+  const PagedFile reportOnly = ReportFile(report), trendOnly = TrendFile(trend, "Department");
+  const std::vector<Case> cases = {
+      {&reportOnly, "report"}, {&trendOnly, "trend"}, {&both, "both"}};
+  std::map<std::string, std::string> summaries;
+  for (const Case& c : cases)
+    for (const char* ext : {".txt", ".pdf", ".png"}) {
+      std::string summary;
+      ASSERT_EQ(WritePagedFile(*c.file, dir + "/" + c.name + ext, &summary), "") << c.name << ext;
+      summaries[c.name + ext] = summary;
+    }
+  EXPECT_EQ(testsupport::ReadFile(dir + "/both.txt"),
+            testsupport::ReadFile(dir + "/report.txt") + testsupport::ReadFile(dir + "/trend.txt"));
+  EXPECT_EQ(testsupport::ReadFile(dir + "/report.txt"), report.PlainText());
+  const int reportPages = std::stoi(summaries["report.pdf"]), trendPages = std::stoi(summaries["trend.pdf"]);
+  EXPECT_GE(reportPages, 3);
+  EXPECT_GE(trendPages, 2);
+  EXPECT_EQ(summaries["both.pdf"], std::to_string(reportPages + trendPages) + " pages");
+  EXPECT_EQ(summaries["both.png"], summaries["report.png"]);
+  EXPECT_EQ(testsupport::ReadFile(dir + "/both.png"), testsupport::ReadFile(dir + "/report.png"));
+  EXPECT_NE(summaries["trend.png"], summaries["report.png"]);
+  // Every kind names what it writes in its failures.
+  EXPECT_EQ(WritePagedFile(trendOnly, dir + "/trend.doc"),
+            "the trend file must end in .txt, .pdf or .png: '" + dir + "/trend.doc'");
 }
 
 }  // namespace
