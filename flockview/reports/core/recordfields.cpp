@@ -310,14 +310,13 @@ struct Tables {
       if (field.listColumn >= 0) list.push_back(&field);
       if (field.period.form != PeriodForm::None) period.push_back(&field);
     }
-    auto by = [](auto key) {
-      return [key](const HsrFieldInfo* a, const HsrFieldInfo* b) { return a->*key < b->*key; };
+    // Places are unique (the table test checks it), so a plain sort gives the one order.
+    auto by = [](auto place) {
+      return [place](const HsrFieldInfo* a, const HsrFieldInfo* b) { return place(a) < place(b); };
     };
-    std::stable_sort(csv.begin(), csv.end(), by(&HsrFieldInfo::csvColumn));
-    std::stable_sort(list.begin(), list.end(), by(&HsrFieldInfo::listColumn));
-    std::stable_sort(period.begin(), period.end(), [](const HsrFieldInfo* a, const HsrFieldInfo* b) {
-      return a->period.order < b->period.order;
-    });
+    std::sort(csv.begin(), csv.end(), by([](const HsrFieldInfo* f) { return f->csvColumn; }));
+    std::sort(list.begin(), list.end(), by([](const HsrFieldInfo* f) { return f->listColumn; }));
+    std::sort(period.begin(), period.end(), by([](const HsrFieldInfo* f) { return f->period.order; }));
   }
 };
 
