@@ -23,13 +23,15 @@
 namespace flockview {
 
 namespace {
+
 constexpr int C(const char (&s)[3]) { return FieldCode(std::string_view(s, 2)); }
 
 using R = CHSRRecord;
 
 // How the decoder stores one field: a dense table read with one switch per field.
 enum class Op : uint8_t {
-  Text, Int, Byte, Flag, Area, Real, CumulativeInt, CumulativeReal, Hundredths, Tenths, Pixels, BreakInterval
+  Text, Int, Byte, Flag, Area, Real,
+  CumulativeInt, CumulativeReal, Hundredths, Tenths, Pixels, BreakInterval,  // file forms
 };
 struct DecodeOp {
   Op op = Op::Int;
@@ -630,7 +632,7 @@ void CHSRRecord::Write(CRecordWriter& w) const {
         continue;
       }
       case FileForm::Cumulative:
-        // The four natural-break bands go out together, as running totals, where the last one stands.
+        // The four natural-break bands go out together, as running totals, where the last stands.
         if (code == C("ND")) {
           std::string textND = CRecordWriter::FormatReal(naturalBreaks16m);
           std::string textNC = FormatCumulative(naturalBreaks4m, CRecordWriter::ReadDouble(textND));
@@ -643,7 +645,7 @@ void CHSRRecord::Write(CRecordWriter& w) const {
         }
         continue;
       case FileForm::Supplied: {
-        // A supplied compliance is written even when it is 0, so it is not derived again on reading.
+        // A supplied compliance is written even when it is 0, so it is not derived on reading.
         const float v = this->*std::get<float R::*>(def.slot);
         if (v == 0) w.WriteField(code, "0.0000");
         else if (v > 0) w.WriteReal(code, v);
@@ -672,8 +674,10 @@ void CHSRRecord::Write(CRecordWriter& w) const {
         w.WriteInt(code, this->*std::get<uint8_t R::*>(def.slot));
         break;
       case FieldKind::Flag:
-        if (auto* idx = std::get_if<int>(&def.slot)) w.WriteFlag(code, bodyAreas[static_cast<size_t>(*idx)]);
-        else w.WriteFlag(code, this->*std::get<bool R::*>(def.slot));
+        if (auto* idx = std::get_if<int>(&def.slot))
+          w.WriteFlag(code, bodyAreas[static_cast<size_t>(*idx)]);
+        else
+          w.WriteFlag(code, this->*std::get<bool R::*>(def.slot));
         break;
       case FieldKind::Real:
         w.WriteReal(code, this->*std::get<float R::*>(def.slot));
