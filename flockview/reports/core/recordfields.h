@@ -68,7 +68,8 @@ enum class CsvFormat : uint8_t {
 };
 
 /// The sums of one user's days with data in a period, from which a period record's usage summary is
-/// formed (see PeriodForm). Counters are summed in 32 bits without wrapping.
+/// formed (see PeriodForm). Counters are summed without wrapping (a counter that is 16 bits wide in
+/// the daily record is summed in 32 bits, so long periods stay right). The group build fills them.
 struct PeriodSums {
   int daysWithData = 0;  ///< days in the period whose WorkSecs is not 0
 
