@@ -1,13 +1,18 @@
 // bench-libs: tenvora_flockview_core
 // Loading a report database of 100 000 period records against reading the same bytes from the page
 // cache, on every core and on one thread. Prints records per second and the ratio raw-read time / load time (1.0 = loading is as fast
-// as reading the bytes).
+// as reading the bytes). Then the memory a loaded database holds, measured in a fresh process of this
+// program (resident memory after the load less before it, and the peak), for the benchmark database
+// (target: at most 1.5 x its file) and for a database of 10 MB of small records (target: at most
+// 4 x its file + 64 MB).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -92,9 +97,63 @@ double Measure(int runs, F&& f) {
   return times[runs / 2];
 }
 
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+// In a fresh process: loads the database and prints the records, the resident memory the load added
+// and the peak it reached above the start, in bytes.
+int Hold(const char* path) {
+  const long before = StatusKb("VmRSS:");
+  flockview::HsrRecordList held;
+  platform::ScriptedUserInteraction ui;
+  flockview::HsrLoadOptions options;
+  options.showProgress = false;
+  const flockview::HsrLoadResult result = flockview::CHSRDatabase::Load(path, held, options, ui);
+  if (!result.error.empty()) return 1;
+  const long after = StatusKb("VmRSS:"), peak = StatusKb("VmHWM:");
+  std::printf("%zu %ld %ld\n", held.size(), (after - before) * 1024, (peak - before) * 1024);
+  return 0;
+}
+
+struct Held {
+  size_t records = 0;
+  double bytes = 0, peak = 0;
+};
+
+Held MeasureHeld(const std::string& path) {
+  char self[4096] = "";
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) std::abort();
+  self[n] = '\0';
+  const std::string command = std::string("'") + self + "' --hold '" + path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Held held;
+  if (!pipe || std::fscanf(pipe, "%zu %lf %lf", &held.records, &held.bytes, &held.peak) != 3) std::abort();
+  ::pclose(pipe);
+  return held;
+}
+
+void PrintHeld(const char* what, const std::string& path, double limit) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  const double file = static_cast<double>(st.st_size);
+  const Held held = MeasureHeld(path);
+  std::printf("%-22s file %7.1f MB, %7zu records: holds %7.1f MB (%5.2f x file, %6.0f bytes a record), "
+              "peak %7.1f MB; target %7.1f MB\n",
+              what, file / 1e6, held.records, held.bytes / 1e6, held.bytes / file, held.bytes / held.records,
+              held.peak / 1e6, limit / 1e6);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) return Hold(argv[2]);
   testsupport::SetUpPrivateEnvironment();
   setenv("TZ", "America/New_York", 1);
   tzset();
@@ -154,5 +213,18 @@ int main() {
   std::printf("freeing the records %7.2f ms  (not part of the load times above)\n", freeing * 1e3);
   std::printf("load linking rows %8.2f ms  (%7.0f records/s)  ratio raw/load %.3f\n",
               loadLinked * 1e3, kRecords / loadLinked, raw / loadLinked);
+
+  // Memory held: the benchmark database, and 10 MB of small records (a number and a login each).
+  const std::string small = testsupport::MakeTempDir("bench") + "/small.hsr";
+  {
+    std::ofstream out(small, std::ios::binary);
+    for (int i = 0; out.tellp() < 10000000; ++i)
+      out << "RN" << i + 1 << '\xFF' << "RUu" << i << '\xFF' << '\n';
+    if (!out) return 1;
+  }
+  struct stat smallSt {};
+  ::stat(small.c_str(), &smallSt);
+  PrintHeld("benchmark database", path, 1.5 * static_cast<double>(st.st_size));
+  PrintHeld("small records", small, 4.0 * static_cast<double>(smallSt.st_size) + 64e6);
   return 0;
 }

@@ -27,20 +27,19 @@ UserDataIdentity IdentityOf(const common::UserDataHeader& h) {
   return id;
 }
 
-void Put(CRecordWriter& w, const char* code, const std::string& value) {
-  w.WriteField(FieldCode(code), value);
+constexpr int C(const char (&s)[3]) { return FieldCode(std::string_view(s, 2)); }
+
+void PutInt(CRecordWriter& w, int code, int64_t value) {
+  if (value != 0) w.WriteField(code, std::to_string(value));
 }
-void PutInt(CRecordWriter& w, const char* code, int64_t value) {
-  if (value != 0) Put(w, code, std::to_string(value));
+void PutText(CRecordWriter& w, int code, const std::string& text) {
+  if (!text.empty()) w.WriteField(code, text);
 }
-void PutText(CRecordWriter& w, const char* code, const std::string& text) {
-  if (!text.empty()) Put(w, code, text);
+void PutReal(CRecordWriter& w, int code, double value) {
+  if (value != 0) w.WriteField(code, FormatPeriodReal(value));
 }
-void PutReal(CRecordWriter& w, const char* code, double value) {
-  if (value != 0) Put(w, code, FormatPeriodReal(value));
-}
-void PutReal2(CRecordWriter& w, const char* code, double value) {
-  if (value != 0) Put(w, code, FormatPeriodReal2(value));
+void PutReal2(CRecordWriter& w, int code, double value) {
+  if (value != 0) w.WriteField(code, FormatPeriodReal2(value));
 }
 
 }  // namespace
@@ -246,21 +245,21 @@ void CPeriodReader::ReadAll(const std::string& path, std::vector<PeriodReadResul
 
 void WritePeriodRecord(CRecordWriter& w, const PeriodSummary& s, const PeriodIdentity& id,
                        int daysInPeriod, int64_t to) {
-  PutText(w, "DV", common::FormatLocal(to, "%m-%d-%Y"));
-  PutInt(w, "DT", static_cast<int32_t>(to));
-  PutText(w, "RU", id.login);
-  PutText(w, "EA", id.email);
-  PutText(w, "RV", id.version);
-  PutText(w, "NM", id.name);
-  PutText(w, "ID", id.employeeId);
-  PutText(w, "DE", id.department);
-  PutText(w, "LO", id.location);
-  PutText(w, "OR", id.organization);
-  PutInt(w, "RE", 9);
-  PutInt(w, "MX", 1);
+  PutText(w, C("DV"), common::FormatLocal(to, "%m-%d-%Y"));
+  PutInt(w, C("DT"), static_cast<int32_t>(to));
+  PutText(w, C("RU"), id.login);
+  PutText(w, C("EA"), id.email);
+  PutText(w, C("RV"), id.version);
+  PutText(w, C("NM"), id.name);
+  PutText(w, C("ID"), id.employeeId);
+  PutText(w, C("DE"), id.department);
+  PutText(w, C("LO"), id.location);
+  PutText(w, C("OR"), id.organization);
+  PutInt(w, C("RE"), 9);
+  PutInt(w, C("MX"), 1);
   const int n = s.daysWithData;
-  PutInt(w, "DA", n);
-  PutInt(w, "DS", daysInPeriod);
+  PutInt(w, C("DA"), n);
+  PutInt(w, C("DS"), daysInPeriod);
 
   // Calibrations from the running totals of the last day (a fresh record adds nothing). IM is the
   // mouse calibration and IK the keyboard's, as every reader of the record (report, list, export)
@@ -270,87 +269,40 @@ void WritePeriodRecord(CRecordWriter& w, const PeriodSummary& s, const PeriodIde
   totals.TotMseSamples = s.totMseSamples;
   totals.TotKbdStrain = s.totKbdStrain;
   totals.TotMseStrain = s.totMseStrain;
-  PutInt(w, "IM", common::DailyRecord::AveragePtrStrain(totals, fresh));
-  PutInt(w, "IK", common::DailyRecord::AverageKbdStrain(totals, fresh));
+  PutInt(w, C("IM"), common::DailyRecord::AveragePtrStrain(totals, fresh));
+  PutInt(w, C("IK"), common::DailyRecord::AverageKbdStrain(totals, fresh));
   if (n == 0) return;
 
+  // The usage summary, as the field table forms each field from the sums.
   const double dn = n;
   const uint32_t un = static_cast<uint32_t>(n);
-  auto sdiv = [n](uint32_t sum) { return static_cast<int64_t>(static_cast<int32_t>(sum) / n); };
-  auto udiv = [un](uint32_t sum) { return static_cast<int64_t>(sum / un); };
-  auto pct = [dn](uint32_t sum) { return static_cast<int64_t>(sum / dn * 100 + 0.5); };
-  auto sreal = [dn](uint32_t sum) { return static_cast<int32_t>(sum) / dn; };
-
-  PutReal(w, "OK", s.risk / dn);
-  PutInt(w, "TM", sdiv(s.ptrStrain));
-  PutInt(w, "TK", sdiv(s.kbdStrain));
-  PutReal(w, "HM", sreal(s.ptrWorkSecs) / 3600);
-  PutReal(w, "HK", sreal(s.kbdWorkSecs) / 3600);
-  PutReal(w, "TH", sreal(s.workSecs) / 3600);
-  PutReal2(w, "RT", sreal(s.restSecs) / 3600);
-  PutInt(w, "RW", sdiv(s.wordCount));
-  PutInt(w, "KI", udiv(s.keypressIntensity));
-  PutReal2(w, "BK", s.breaksCompleted / dn);
-  PutReal2(w, "BS", s.breaksSkipped / dn);
-  PutInt(w, "BT", sdiv(s.breakTime));
-  PutInt(w, "PT", sdiv(s.postponementTime));
-  PutReal2(w, "SV", sreal(s.stretchesViewed));
-  PutReal2(w, "MT", sreal(s.microBreaksTaken));
-  PutReal2(w, "MN", sreal(s.microBreaksSkipped));
-  PutInt(w, "KC", udiv(s.keyClicks));
-  PutInt(w, "CC", udiv(s.ptrClicks));
-  PutInt(w, "TC", udiv(s.kbdErrors));
-  PutInt(w, "SC", udiv(s.ptrKbdSwitches));
-  PutInt(w, "MM", udiv(s.mouseDistance));
-  PutInt(w, "DC", udiv(s.dblClicks));
-  PutInt(w, "LC", udiv(s.leftClicks));
-  PutInt(w, "IC", udiv(s.middleClicks));
-  PutInt(w, "RC", udiv(s.rightClicks));
-  PutInt(w, "MW", udiv(s.scrolls));
-  PutInt(w, "AC", udiv(s.autoClicks));
-  PutInt(w, "BE", pct(s.brkTimerOn));
-  PutInt(w, "FE", pct(s.ndgOn));
-  PutInt(w, "ME", pct(s.microBrksOn));
-  PutInt(w, "AE", pct(s.autoClickOn));
-  PutInt(w, "KE", pct(s.kbdRemapOn));
-  PutInt(w, "SE", pct(s.stretchOn));
-  PutInt(w, "BI", udiv(s.avgTimeBetweenBreaks));
-  PutInt(w, "BD", udiv(s.avgBrkLen));
-  PutInt(w, "WP", udiv(s.willpower));
-  PutInt(w, "FF", udiv(s.ndgInterval));
-  PutInt(w, "MD", udiv(s.microBrksLen));
-  PutReal2(w, "WD", s.workRestrictLen / dn / 10);
-  PutInt(w, "DD", udiv(s.manDragDrops));
-  PutInt(w, "KD", udiv(s.hotkeyDragDrops));
-  PutInt(w, "NA", udiv(s.natBreaks15s));
-  PutInt(w, "NB", udiv(s.natBreaks60s));
-  PutReal2(w, "NC", sreal(s.natBreaks4m));
-  PutReal2(w, "ND", s.natBreaks16m / dn);
-  PutReal2(w, "PB", sreal(s.preemptiveBreaks));
-  PutInt(w, "WE", udiv(s.wrExceeded));
-  PutReal(w, "CD", s.overallCompliance / dn);
-  PutReal(w, "CE", s.overallComplianceMin / dn);
-  PutReal(w, "CI", s.microCompliance / dn);
-  PutInt(w, "KH", udiv(s.hotkeysUsed));
-  PutInt(w, "YS", udiv(s.builtinWorkSecs));
-  PutInt(w, "YL", udiv(s.builtinKbdSecs));
-  PutInt(w, "YM", udiv(s.builtinPtrSecs));
-  PutInt(w, "TG", udiv(s.secsDelayBreak));
-  PutInt(w, "KS", udiv(s.kbdShortcuts));
-  PutInt(w, "YT", udiv(s.politeTime));
-  PutInt(w, "YN", s.numKbds);
-  PutInt(w, "YO", s.numPtrs);
-  PutInt(w, "YP", s.numMonitors);
-  PutInt(w, "ZZ", s.chassisType);
-  PutInt(w, "TI", s.touchHold);
-  PutInt(w, "TT", s.touchCount);
-  PutInt(w, "TN", s.touchThird);
-  PutInt(w, "TA", udiv(s.minsActive));
-  PutInt(w, "TB", udiv(s.minsActiveBT));
-  PutInt(w, "TE", udiv(s.minsActiveNDG));
-  PutInt(w, "TF", udiv(s.minsActiveMB));
-  PutInt(w, "SD", s.startMinutes / n);
-  PutInt(w, "ED", s.endMinutes / n);
+  for (const HsrFieldInfo* field : PeriodFields()) {
+    const PeriodRule& rule = field->period;
+    const int code = field->code;
+    // The sum the rule reads, as its own type.
+    uint32_t sum = 0;
+    double real = 0;
+    int64_t wide = 0;
+    if (auto* m = std::get_if<uint32_t PeriodSums::*>(&rule.source)) sum = s.**m;
+    else if (auto* d = std::get_if<double PeriodSums::*>(&rule.source)) real = s.**d;
+    else if (auto* b = std::get_if<uint8_t PeriodSums::*>(&rule.source)) sum = s.**b;
+    else if (auto* w64 = std::get_if<int64_t PeriodSums::*>(&rule.source)) wide = s.**w64;
+    const double signedReal = static_cast<int32_t>(sum) / dn;
+    switch (rule.form) {
+      case PeriodForm::None: break;
+      case PeriodForm::Mean: PutInt(w, code, static_cast<int64_t>(sum / un)); break;
+      case PeriodForm::SignedMean: PutInt(w, code, static_cast<int64_t>(static_cast<int32_t>(sum) / n)); break;
+      case PeriodForm::DayPercent: PutInt(w, code, static_cast<int64_t>(sum / dn * 100 + 0.5)); break;
+      case PeriodForm::LastDay: PutInt(w, code, sum); break;
+      case PeriodForm::MinuteMean: PutInt(w, code, wide / n); break;
+      case PeriodForm::Mean4: PutReal(w, code, real / dn); break;
+      case PeriodForm::Hours4: PutReal(w, code, signedReal / 3600); break;
+      case PeriodForm::Hours2: PutReal2(w, code, signedReal / 3600); break;
+      case PeriodForm::Mean2: PutReal2(w, code, sum / dn); break;
+      case PeriodForm::SignedMean2: PutReal2(w, code, signedReal); break;
+      case PeriodForm::Tenths2: PutReal2(w, code, sum / dn / 10); break;
+    }
+  }
 }
 
 }  // namespace flockview

@@ -12,6 +12,7 @@
 #include "common/dailyrecord.h"
 #include "common/userdatafile.h"
 #include "flockview/app/core/localdaytable.h"
+#include "flockview/reports/core/recordfields.h"
 
 struct stat;  // <sys/stat.h>
 
@@ -19,50 +20,17 @@ namespace flockview {
 
 class CRecordWriter;
 
-/// Sums of one user's days with data in a period. Counters are summed without wrapping (a counter
-/// that is 16 bits wide in the daily record is summed in 32 bits, so long periods stay right).
-struct PeriodSummary {
-  int daysWithData = 0;  ///< records in the period whose WorkSecs is not 0
-
-  // Sums of the daily metrics.
-  double risk = 0, breakTimerEnabled = 0, microBreakEnabled = 0;
-  double overallCompliance = 0, microCompliance = 0;
-  double overallComplianceMin = 0;  ///< smaller of overall compliance and the same without timed breaks
-
-  // Sums of counters (as 32-bit two's complement, like the daily record's own fields).
-  uint32_t workSecs = 0, restSecs = 0, kbdWorkSecs = 0, ptrWorkSecs = 0, wordCount = 0;
-  uint32_t kbdStrain = 0, ptrStrain = 0, keypressIntensity = 0, stretchesViewed = 0;
-  uint32_t keyClicks = 0, ptrClicks = 0, ptrKbdSwitches = 0, kbdErrors = 0;
-  uint32_t microBreaksTaken = 0, microBreaksSkipped = 0, mouseDistance = 0;
-  uint32_t dblClicks = 0, leftClicks = 0, middleClicks = 0, rightClicks = 0, scrolls = 0;
-  uint32_t autoClicks = 0, manDragDrops = 0, hotkeyDragDrops = 0;
-  uint32_t natBreaks15s = 0, natBreaks60s = 0, natBreaks4m = 0, natBreaks16m = 0;
-  uint32_t preemptiveBreaks = 0, hotkeysUsed = 0;
-  uint32_t builtinWorkSecs = 0, builtinKbdSecs = 0, builtinPtrSecs = 0;
-  uint32_t secsDelayBreak = 0, kbdShortcuts = 0, politeTime = 0;
-  uint32_t minsActive = 0, minsActiveBT = 0, minsActiveNDG = 0, minsActiveMB = 0;
-  uint32_t wrExceeded = 0;  ///< sum of (WRExceeded - 5) over days where it is 5 or more
-  // The day's settings, summed (averages of the period).
-  uint32_t brkTimerOn = 0, avgBrkLen = 0, willpower = 0, ndgOn = 0, ndgInterval = 0;
-  uint32_t microBrksOn = 0, microBrksLen = 0, autoClickOn = 0, kbdRemapOn = 0, stretchOn = 0;
-  uint32_t workRestrictLen = 0;
-  // The separate 32-bit sums.
-  uint32_t avgTimeBetweenBreaks = 0, breakTime = 0, postponementTime = 0;
-  uint32_t breaksCompleted = 0, breaksSkipped = 0;
-
-  // Values of the last day with data.
+/// Sums of one user's days with data in a period (the sums a period record is formed from, see the
+/// field table), with the figures the build uses beside them.
+struct PeriodSummary : PeriodSums {
+  // Running totals of the last day with data.
   int32_t totKbdSamples = 0, totMseSamples = 0, totKbdStrain = 0, totMseStrain = 0;
   uint32_t versEnc = 0;
-  uint8_t numKbds = 0, numPtrs = 0, numMonitors = 0, chassisType = 0;
-  uint32_t touchHold = 0, touchCount = 0, touchThird = 0;
 
   // First and second half of the period (days up to the middle, and after it).
   int halfDays[2] = {0, 0};
   int64_t halfKbdErrors[2] = {0, 0};
   int64_t halfKeypressIntensity[2] = {0, 0};
-
-  // Sums of the local clock minute (hour x 60 + minute) of StartOfDay and EndOfDay.
-  int64_t startMinutes = 0, endMinutes = 0;
 
   /// Adds one day with data; dayTable places the day's times on the clock, middle is the time that
   /// splits the period into halves.

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
+#include <variant>
 
 #include "common/userdatafile.h"
+#include "flockview/reports/core/hsrrecord.h"
 #include "flockview/reports/core/recordwriter.h"
 #include "testsupport/testenv.h"
 #include "testsupport/tzscope.h"
@@ -183,6 +186,63 @@ TEST(PeriodReader, ReadingSeveralPeriodsAtOnceGivesWhatEachAloneGives) {
   EXPECT_EQ(results[1].error, "Corrupt data");
   all.ReadAll(dir + "/missing.tid", results);
   for (const PeriodReadResult& r : results) EXPECT_EQ(r.error, "No file found");
+}
+
+// The codes of an encoded record in the order they were written.
+std::vector<std::string> WrittenCodes(const std::string& encoded) {
+  std::vector<std::string> codes;
+  size_t start = 0;
+  for (size_t end; (end = encoded.find('\xFF', start)) != std::string::npos; start = end + 1)
+    codes.push_back(encoded.substr(start, 2));
+  return codes;
+}
+
+// Every field the field table forms from the period sums is written, in the table's period order,
+// and reads back into the record as a value; a rule that read the wrong sum or wrote nothing shows.
+TEST(PeriodRecord, EveryFieldWithAPeriodRuleIsWrittenInOrderAndReadsBack) {
+  testsupport::ScopedTimeZone zone("UTC");
+  PeriodSummary s;
+  s.daysWithData = 2;
+  // Each rule's sum gets a value of its own, large enough that every form of it is not 0.
+  int k = 0;
+  for (const HsrFieldInfo* f : PeriodFields()) {
+    ++k;
+    std::visit(
+        [&](auto member) {
+          using M = decltype(member);
+          if constexpr (!std::is_same_v<M, std::monostate>) {
+            using V = std::remove_reference_t<decltype(s.*member)>;
+            s.*member = static_cast<V>(std::is_same_v<V, uint8_t> ? 10 + k : 20000 + 100 * k);
+          }
+        },
+        f->period.source);
+  }
+  std::string text;
+  CRecordWriter writer;
+  writer.AttachText(&text);
+  PeriodIdentity id;
+  id.login = "ann";
+  WritePeriodRecord(writer, s, id, 30, common::LocalDate(2024, 3, 30));
+  const std::vector<std::string> written = WrittenCodes(text);
+  // After the identity, the days and the calibrations come the summary fields, in the table's order.
+  const std::vector<std::string> lead = {"DV", "DT", "RU", "RE", "MX", "DA", "DS", "IM", "IK"};
+  ASSERT_GE(written.size(), lead.size());
+  EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + static_cast<long>(lead.size())), lead);
+  std::vector<std::string> summary(written.begin() + static_cast<long>(lead.size()), written.end());
+  std::vector<std::string> want;
+  for (const HsrFieldInfo* f : PeriodFields()) want.push_back(FieldCodeText(f->code));
+  EXPECT_EQ(summary, want);
+  const CHSRRecord read(text);
+  for (const HsrFieldInfo* f : PeriodFields())
+    EXPECT_NE(read.NumberField(f->code).value_or(0), 0) << FieldCodeText(f->code) << " reads back as 0";
+
+  // Worked by hand: the timer on one day of two is 50 %, four hours of keyboard work are 2 a day.
+  s.brkTimerOn = 1;
+  s.kbdWorkSecs = 4 * 3600;
+  WritePeriodRecord(writer, s, id, 30, common::LocalDate(2024, 3, 30));
+  const CHSRRecord worked(text);
+  EXPECT_EQ(worked.timedBreaksEnabled, 50);
+  EXPECT_EQ(worked.keyboardHours, 2.0f);
 }
 
 TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {

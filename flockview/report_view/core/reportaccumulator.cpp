@@ -1,8 +1,7 @@
 #include "flockview/report_view/core/reportaccumulator.h"
 
 #include <algorithm>
-#include <tuple>
-#include <utility>
+#include <variant>
 
 #include "flockview/app/core/usertable.h"
 #include "flockview/report_view/core/reportformat.h"
@@ -22,81 +21,58 @@ std::string CommonText::Get() const { return differs_ ? std::string(kVarious) : 
 
 namespace {
 
-// The summed fields: code and member, in one list so that codes and members stay in step.
-#define TENVORA_SUM_FIELDS(X)                                                                        \
-  X("DA", daysInAverage) X("DS", daysInPeriod) X("IM", mouseCalibration) X("IK", keyboardCalibration) \
-  X("TM", mouseStrain) X("TK", keyboardStrain) X("HM", mouseHours) X("HK", keyboardHours)             \
-  X("RW", wordRate) X("TH", activeHours) X("RT", restHours) X("BK", timedBreaksTaken)                 \
-  X("BT", timeInTimedBreaks) X("BS", timedBreaksSkipped) X("PT", postponeTime) X("CC", allClicks)     \
-  X("KC", keypresses) X("TC", typingErrors) X("SC", switches) X("KI", keypressIntensity)             \
-  X("SV", stretchesViewed) X("OK", desktopRisk) X("MT", microBreaksTaken) X("MN", microBreaksSkipped) \
-  X("MM", pointerTravel) X("DC", doubleClicks) X("LC", leftClicks) X("IC", middleClicks)             \
-  X("RC", rightClicks) X("MW", mouseScrolls) X("AC", automaticClicks) X("BE", timedBreaksEnabled)   \
-  X("BI", avgTimeBetweenBreaks) X("BD", avgBreakLength) X("WP", willpowerSetting)                    \
-  X("FE", remindersEnabled) X("FF", reminderFrequency) X("ME", microBreaksEnabled)                   \
-  X("MD", microBreakLength) X("AE", autoClickEnabled) X("KE", keyRemapEnabled)                       \
-  X("SE", stretchesEnabled) X("WD", workRestrictionLength) X("DD", manualDragDrops)                  \
-  X("KD", keyboardDragDrops) X("NA", naturalBreaks15s) X("NB", naturalBreaks60s)                     \
-  X("NC", naturalBreaks4m) X("ND", naturalBreaks16m) X("PB", preemptiveBreaks)                       \
-  X("WE", workRestrictionExceeded) X("KH", hotKeysUsed) X("SD", startOfDay) X("ED", endOfDay)        \
-  X("CB", basicBreakCompliance) X("CD", overallBreakCompliance) X("CI", microBreakCompliance)        \
-  X("CE", overallBreakComplianceNoBT) X("TG", delayedBreaks) X("TA", minutesActive)                  \
-  X("TB", minutesActiveBT) X("TE", minutesActiveReminders) X("TF", minutesActiveMB)                  \
-  X("YS", builtInWork) X("YL", builtInKbdWork) X("YM", builtInPtrWork) X("YT", politeTime)           \
-  X("KS", keyboardShortcuts) X("YN", numKeyboards) X("YO", numPointers) X("YP", numMonitors)         \
-  X("TI", touchHolds) X("TT", touchCount) X("TN", touchThird)
+// The fields the field table marks as summed, by the type of their member: the walk over a record
+// reads the members directly, whole numbers first, then reals.
+struct SumPlan {
+  std::vector<int32_t CHSRRecord::*> ints;
+  std::vector<float CHSRRecord::*> reals;
+  std::vector<int> codes;            // by slot: ints, then reals
+  std::array<int, 676> slotOfCode;   // -1 for codes that are not summed
+  SumPlan() {
+    slotOfCode.fill(-1);
+    std::vector<int> realCodes;
+    for (const HsrFieldInfo& field : HsrFields()) {
+      if (!field.reportSum) continue;
+      if (auto* i = std::get_if<int32_t CHSRRecord::*>(&field.slot)) {
+        ints.push_back(*i);
+        codes.push_back(field.code);
+      } else if (auto* f = std::get_if<float CHSRRecord::*>(&field.slot)) {
+        reals.push_back(*f);
+        realCodes.push_back(field.code);
+      }
+    }
+    codes.insert(codes.end(), realCodes.begin(), realCodes.end());
+    for (size_t i = 0; i < codes.size(); ++i) slotOfCode[static_cast<size_t>(codes[i])] = static_cast<int>(i);
+  }
+};
 
-#define TENVORA_CODE(CODE, MEMBER) FieldCode(CODE),
-#define TENVORA_MEMBER(CODE, MEMBER) &CHSRRecord::MEMBER,
-constexpr int kSumCodes[] = {TENVORA_SUM_FIELDS(TENVORA_CODE)};
-constexpr auto kSumMembers = std::make_tuple(TENVORA_SUM_FIELDS(TENVORA_MEMBER) nullptr);
-#undef TENVORA_CODE
-#undef TENVORA_MEMBER
-#undef TENVORA_SUM_FIELDS
-constexpr int kSumCount = sizeof kSumCodes / sizeof kSumCodes[0];
-static_assert(std::tuple_size_v<decltype(kSumMembers)> == kSumCount + 1);
-
-// Adds every summed member of the record to its sum; the members are read directly, not by code.
-template <size_t... I>
-void AddMembers(double* sums, const CHSRRecord& r, std::index_sequence<I...>) {
-  ((sums[I] += static_cast<double>(r.*std::get<I>(kSumMembers))), ...);
-}
-
-// Slot of each field code in the sums, -1 for codes that are not summed.
-const std::array<int, 676>& SlotOfCode() {
-  static const std::array<int, 676> slots = [] {
-    std::array<int, 676> s;
-    s.fill(-1);
-    for (int i = 0; i < kSumCount; ++i) s[static_cast<size_t>(kSumCodes[i])] = i;
-    return s;
-  }();
-  return slots;
+const SumPlan& Plan() {
+  static const SumPlan plan;
+  return plan;
 }
 
 }  // namespace
 
 const std::vector<int>& CReportAccumulator::SummedCodes() {
-  static const std::vector<int> codes = [] {
-    std::vector<int> c;
-    for (int code : kSumCodes) c.push_back(code);
-    return c;
-  }();
-  return codes;
+  return Plan().codes;
 }
 
 void CReportAccumulator::Reset(const std::vector<int>& hrColumns) {
   *this = CReportAccumulator();
-  sums_.assign(kSumCount, 0.0);
+  sums_.assign(Plan().codes.size(), 0.0);
   hrColumns_ = hrColumns;
   hrValues.assign(hrColumns.size(), CommonText());
 }
 
 void CReportAccumulator::Add(const CHSRRecord& r) {
-  if (sums_.empty()) sums_.assign(kSumCount, 0.0);
+  const SumPlan& plan = Plan();
+  if (sums_.empty()) sums_.assign(plan.codes.size(), 0.0);
   const bool first = count_ == 0;
   // The sums start from 0 and read as the marker until the first record is in (Sum), which is the
   // same as the first value replacing the marker.
-  AddMembers(sums_.data(), r, std::make_index_sequence<kSumCount>());
+  double* sum = sums_.data();
+  for (int32_t CHSRRecord::*member : plan.ints) *sum++ += static_cast<double>(r.*member);
+  for (float CHSRRecord::*member : plan.reals) *sum++ += static_cast<double>(r.*member);
   ++count_;
   highestStatus = std::max<int>(highestStatus, r.reportStatus);
   if (first || r.endOfPeriod < earliestEnd) earliestEnd = r.endOfPeriod;
@@ -125,7 +101,7 @@ void CReportAccumulator::Add(const CHSRRecord& r) {
 
 double CReportAccumulator::Sum(int code) const {
   if (code < 0 || code >= 676) return 0;
-  const int slot = SlotOfCode()[static_cast<size_t>(code)];
+  const int slot = Plan().slotOfCode[static_cast<size_t>(code)];
   if (slot < 0) return 0;
   if (count_ == 0) return kNoValueMarker;
   return sums_[static_cast<size_t>(slot)];

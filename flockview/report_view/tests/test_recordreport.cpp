@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "flockview/app/core/usertable.h"
 #include "flockview/report_view/core/reportaccumulator.h"
@@ -103,6 +104,33 @@ TEST(ReportAccumulator, MarkersSumsCommonValuesAndCounts) {
   EXPECT_EQ(acc.latestEnd, 300);
   EXPECT_EQ(acc.highestStatus, 3);
   EXPECT_EQ(acc.Count(), 3);
+}
+
+// Every field the field table marks as summed is summed from its own member, and only those are.
+TEST(ReportAccumulator, SumsEveryFieldTheTableMarksFromItsOwnMember) {
+  std::set<int> marked;
+  for (const HsrFieldInfo& f : HsrFields())
+    if (f.reportSum) marked.insert(f.code);
+  const std::vector<int>& summed = CReportAccumulator::SummedCodes();
+  EXPECT_EQ(std::set<int>(summed.begin(), summed.end()), marked);
+  EXPECT_EQ(summed.size(), marked.size());
+
+  CReportAccumulator base;
+  base.Reset();
+  base.Add(CHSRRecord());
+  for (int code : marked) {
+    CHSRRecord r;
+    ASSERT_TRUE(r.SetNumberField(code, 1234));
+    CReportAccumulator acc;
+    acc.Reset();
+    acc.Add(r);
+    acc.Add(r);
+    EXPECT_EQ(acc.Sum(code), 2468) << FieldCodeText(code);
+    for (int other : marked) {
+      if (other == code) continue;
+      EXPECT_EQ(acc.Sum(other), 2 * base.Sum(other)) << FieldCodeText(other) << " with " << FieldCodeText(code);
+    }
+  }
 }
 
 TEST_F(RecordReportTest, NoRecordGivesTheTwoPromptLines) {

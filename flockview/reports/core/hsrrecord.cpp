@@ -26,137 +26,16 @@ namespace {
 
 constexpr int C(const char (&s)[3]) { return FieldCode(std::string_view(s, 2)); }
 
-using Member = std::variant<std::string CHSRRecord::*, int32_t CHSRRecord::*, uint8_t CHSRRecord::*,
-                            bool CHSRRecord::*, float CHSRRecord::*, int /*body-area index*/>;
-
-struct FieldDef {
-  int code;
-  FieldKind kind;
-  const char* exportName;
-  Member member;
-};
-
 using R = CHSRRecord;
 
-std::vector<FieldDef> BuildFields() {
-  std::vector<FieldDef> f = {
-      {C("MC"), FieldKind::Text, "Manager Comments", &R::managerComments},
-      {C("MS"), FieldKind::Byte, "Report Status", &R::reportStatus},
-      {C("RN"), FieldKind::Int, "Record#", &R::recordNumber},
-      {C("MX"), FieldKind::Int, "Survey Included", &R::surveyIncluded},
-      {C("DV"), FieldKind::Text, nullptr, &R::dateText},
-      {C("DT"), FieldKind::Time, "EndOfPeriod", &R::endOfPeriod},
-      {C("RU"), FieldKind::Text, "Network Login", &R::networkLogin},
-      {C("EA"), FieldKind::Text, "Email Address", &R::emailAddress},
-      {C("RI"), FieldKind::Text, "Tenvora ID", &R::productUserId},
-      {C("RV"), FieldKind::Text, "Version", &R::version},
-      {C("WI"), FieldKind::Text, "Vitaline ID", &R::wellnessId},
-      {C("NM"), FieldKind::Text, "Name", &R::name},
-      {C("ID"), FieldKind::Text, "Employee ID", &R::employeeId},
-      {C("DE"), FieldKind::Text, "Department", &R::department},
-      {C("PH"), FieldKind::Text, nullptr, &R::phone},
-      {C("LO"), FieldKind::Text, "Location", &R::location},
-      {C("OR"), FieldKind::Text, "Organization", &R::organization},
-      {C("RE"), FieldKind::Byte, "Reason", &R::reason},
-      {C("CP"), FieldKind::Byte, "Current Discomfort", &R::currentDiscomfort},
-      {C("NP"), FieldKind::Byte, "Normal Discomfort Level", &R::normalDiscomfort},
-      {C("PF"), FieldKind::Byte, "Discomfort Frequency", &R::discomfortFrequency},
-      {C("MV"), FieldKind::Byte, "Treatment Status", &R::treatmentStatus},
-      {C("AI"), FieldKind::Flag, "HSRQuest1", &R::antiInflammatories},
-      {C("PK"), FieldKind::Flag, "HSRQuest2", &R::painKillers},
-      {C("WB"), FieldKind::Flag, "HSRQuest3", &R::wristBraces},
-      {C("CQ"), FieldKind::Flag, "HSRQuest4", &R::contactRequested},
-  };
-  for (int i = 0; i < kBodyAreaCount; ++i)
-    f.push_back({kBodyAreaCodes[i], FieldKind::Flag, nullptr, i});
-  const std::vector<FieldDef> rest = {
-      {C("OS"), FieldKind::Text, "Other Symptoms", &R::otherSymptoms},
-      {C("CO"), FieldKind::Text, "Comments", &R::comments},
-      {C("DA"), FieldKind::Int, "Days In Average", &R::daysInAverage},
-      {C("DS"), FieldKind::Int, "Days In Period", &R::daysInPeriod},
-      {C("IM"), FieldKind::Int, "Mouse Calib", &R::mouseCalibration},
-      {C("IK"), FieldKind::Int, "Kbd Calib", &R::keyboardCalibration},
-      {C("OK"), FieldKind::Real, "Desktop Risk", &R::desktopRisk},
-      {C("TM"), FieldKind::Real, "Mouse Strain", &R::mouseStrain},
-      {C("TK"), FieldKind::Real, "Kbd Strain", &R::keyboardStrain},
-      {C("HM"), FieldKind::Real, "Mouse Time (h)", &R::mouseHours},
-      {C("HK"), FieldKind::Real, "Kbd Time (h)", &R::keyboardHours},
-      {C("RW"), FieldKind::Int, "Word Rate", &R::wordRate},
-      {C("TH"), FieldKind::Real, "Active Time (h)", &R::activeHours},
-      {C("RT"), FieldKind::Real, "Rest (h)", &R::restHours},
-      {C("BK"), FieldKind::Real, "BT Breaks Taken", &R::timedBreaksTaken},
-      {C("BT"), FieldKind::Int, "Time In BT Breaks (s)", &R::timeInTimedBreaks},
-      {C("BS"), FieldKind::Real, "BT Breaks Skipped", &R::timedBreaksSkipped},
-      {C("PT"), FieldKind::Int, "Postpone Time (s)", &R::postponeTime},
-      {C("KI"), FieldKind::Int, "Keypress Intensity", &R::keypressIntensity},
-      {C("SV"), FieldKind::Real, "Stretches Viewed", &R::stretchesViewed},
-      {C("CC"), FieldKind::Int, "All Clicks", &R::allClicks},
-      {C("KC"), FieldKind::Int, "Keypresses", &R::keypresses},
-      {C("TC"), FieldKind::Int, "Typing Errors", &R::typingErrors},
-      {C("SC"), FieldKind::Int, "Mouse/Kbd Switches", &R::switches},
-      {C("MT"), FieldKind::Real, "MicroBreaks Taken", &R::microBreaksTaken},
-      {C("MN"), FieldKind::Real, "MicroBreaks Skipped", &R::microBreaksSkipped},
-      {C("MM"), FieldKind::Int, "Ptr Move (m)", &R::pointerTravel},
-      {C("DC"), FieldKind::Int, "DblClicks", &R::doubleClicks},
-      {C("LC"), FieldKind::Int, "Left Clicks", &R::leftClicks},
-      {C("IC"), FieldKind::Int, "Middle Clicks", &R::middleClicks},
-      {C("RC"), FieldKind::Int, "Right Clicks", &R::rightClicks},
-      {C("MW"), FieldKind::Int, "Mouse Scrolls", &R::mouseScrolls},
-      {C("AC"), FieldKind::Int, "ZodoDerevs", &R::automaticClicks},
-      {C("BE"), FieldKind::Int, "BTEnabled", &R::timedBreaksEnabled},
-      {C("BI"), FieldKind::Int, "AvgTimeBetweenBreaks", &R::avgTimeBetweenBreaks},
-      {C("BD"), FieldKind::Int, "AvgBreakLen", &R::avgBreakLength},
-      {C("WP"), FieldKind::Int, "WillpowerSetting", &R::willpowerSetting},
-      {C("FE"), FieldKind::Int, "NDGEnabled", &R::remindersEnabled},
-      {C("FF"), FieldKind::Int, "NDGFrequency", &R::reminderFrequency},
-      {C("ME"), FieldKind::Int, "MicroBreaksEnabled", &R::microBreaksEnabled},
-      {C("MD"), FieldKind::Int, "MicroBreaksLength", &R::microBreakLength},
-      {C("AE"), FieldKind::Int, "ACEnabled", &R::autoClickEnabled},
-      {C("KE"), FieldKind::Int, "RemapEnabled", &R::keyRemapEnabled},
-      {C("SE"), FieldKind::Int, "StretchesEnabled", &R::stretchesEnabled},
-      {C("WD"), FieldKind::Real, "WorkRestrictionLength", &R::workRestrictionLength},
-      {C("DD"), FieldKind::Int, "ManualDragDrops", &R::manualDragDrops},
-      {C("KD"), FieldKind::Int, "KCDragDrops", &R::keyboardDragDrops},
-      {C("NA"), FieldKind::Int, "NatBreaks 15s", &R::naturalBreaks15s},
-      {C("NB"), FieldKind::Int, "NatBreaks 60s", &R::naturalBreaks60s},
-      {C("NC"), FieldKind::Real, "NatBreaks 4m", &R::naturalBreaks4m},
-      {C("ND"), FieldKind::Real, "NatBreaks 16m", &R::naturalBreaks16m},
-      {C("PB"), FieldKind::Real, "Premptive Breaks", &R::preemptiveBreaks},
-      {C("WE"), FieldKind::Real, "WorkRestrictionExceededFactor", &R::workRestrictionExceeded},
-      {C("CB"), FieldKind::Real, "Basic Break Comp", &R::basicBreakCompliance},
-      {C("CD"), FieldKind::Real, "Overall Break Comp", &R::overallBreakCompliance},
-      {C("CE"), FieldKind::Real, "Overall Break Comp NoBT", &R::overallBreakComplianceNoBT},
-      {C("CI"), FieldKind::Real, "MicroBreak Comp", &R::microBreakCompliance},
-      {C("KH"), FieldKind::Int, "NumHotkeysUsed", &R::hotKeysUsed},
-      {C("SD"), FieldKind::Int, "StartOfDayMins", &R::startOfDay},
-      {C("ED"), FieldKind::Int, "EndOfDayMins", &R::endOfDay},
-      {C("TG"), FieldKind::Int, "DelayedBreaks(s)", &R::delayedBreaks},
-      {C("TA"), FieldKind::Int, "MinsOfActivity", &R::minutesActive},
-      {C("TB"), FieldKind::Int, "MinsOfActivityWithBT", &R::minutesActiveBT},
-      {C("TE"), FieldKind::Int, "MinsOfActivityWithNDG", &R::minutesActiveReminders},
-      {C("TF"), FieldKind::Int, "MinsOfActivityWithMB", &R::minutesActiveMB},
-      {C("YS"), FieldKind::Int, "BuiltInWork (s)", &R::builtInWork},
-      {C("YL"), FieldKind::Int, "BuiltInKbdWork (s)", &R::builtInKbdWork},
-      {C("YM"), FieldKind::Int, "BuiltInPtrWork (s)", &R::builtInPtrWork},
-      {C("YT"), FieldKind::Int, "TimeInPoliteMode (s)", &R::politeTime},
-      {C("KS"), FieldKind::Int, "KbdShortcuts", &R::keyboardShortcuts},
-      {C("YN"), FieldKind::Int, "NumKbds", &R::numKeyboards},
-      {C("YO"), FieldKind::Int, "NumPtrs", &R::numPointers},
-      {C("YP"), FieldKind::Int, "NumMonitors", &R::numMonitors},
-      {C("ZZ"), FieldKind::Int, "ChassisType", &R::chassisType},
-      {C("TI"), FieldKind::Int, "TouchHold", &R::touchHolds},
-      {C("TT"), FieldKind::Int, "TouchCnt", &R::touchCount},
-      {C("TN"), FieldKind::Int, nullptr, &R::touchThird},
-  };
-  f.insert(f.end(), rest.begin(), rest.end());
-  return f;
-}
-
 // How the decoder stores one field: a dense table read with one switch per field.
-enum class Op : uint8_t { Text, Int, Byte, Flag, Area, Real, NA, NB, NC, ND, TM, TK, MM, BI };
+enum class Op : uint8_t {
+  Text, Int, Byte, Flag, Area, Real,
+  CumulativeInt, CumulativeReal, Hundredths, Tenths, Pixels, BreakInterval,  // file forms
+};
 struct DecodeOp {
   Op op = Op::Int;
-  uint8_t area = 0;  // body-area index (Area)
+  uint8_t index = 0;  // body-area index (Area); place among the cumulative counts of its kind
   std::string R::*text = nullptr;
   int32_t R::*i32 = nullptr;
   uint8_t R::*u8 = nullptr;
@@ -164,64 +43,64 @@ struct DecodeOp {
   float R::*real = nullptr;
 };
 
-DecodeOp OpOf(const FieldDef& def) {
+DecodeOp OpOf(const HsrFieldInfo& def, int cumulativeBefore) {
   DecodeOp d;
-  const int code = def.code;
-  if (code == C("NA")) d.op = Op::NA;
-  else if (code == C("NB")) d.op = Op::NB;
-  else if (code == C("NC")) d.op = Op::NC;
-  else if (code == C("ND")) d.op = Op::ND;
-  else if (code == C("TM")) d.op = Op::TM;
-  else if (code == C("TK")) d.op = Op::TK;
-  else if (code == C("MM")) d.op = Op::MM;
-  else if (code == C("BI")) d.op = Op::BI;
-  if (d.op != Op::Int) return d;
   switch (def.kind) {
     case FieldKind::Text:
       d.op = Op::Text;
-      d.text = std::get<std::string R::*>(def.member);
+      d.text = std::get<std::string R::*>(def.slot);
       break;
     case FieldKind::Int:
     case FieldKind::Time:
       d.op = Op::Int;
-      d.i32 = std::get<int32_t R::*>(def.member);
+      d.i32 = std::get<int32_t R::*>(def.slot);
       break;
     case FieldKind::Byte:
       d.op = Op::Byte;
-      d.u8 = std::get<uint8_t R::*>(def.member);
+      d.u8 = std::get<uint8_t R::*>(def.slot);
       break;
     case FieldKind::Flag:
-      if (auto* idx = std::get_if<int>(&def.member)) {
+      if (auto* idx = std::get_if<int>(&def.slot)) {
         d.op = Op::Area;
-        d.area = static_cast<uint8_t>(*idx);
+        d.index = static_cast<uint8_t>(*idx);
       } else {
         d.op = Op::Flag;
-        d.flag = std::get<bool R::*>(def.member);
+        d.flag = std::get<bool R::*>(def.slot);
       }
       break;
     case FieldKind::Real:
       d.op = Op::Real;
-      d.real = std::get<float R::*>(def.member);
+      d.real = std::get<float R::*>(def.slot);
       break;
+  }
+  switch (def.file) {
+    case FileForm::Hundredths: d.op = Op::Hundredths; break;
+    case FileForm::Tenths: d.op = Op::Tenths; break;
+    case FileForm::Pixels: d.op = Op::Pixels; break;
+    case FileForm::BreakInterval: d.op = Op::BreakInterval; break;
+    case FileForm::Cumulative:
+      d.op = def.kind == FieldKind::Real ? Op::CumulativeReal : Op::CumulativeInt;
+      d.index = static_cast<uint8_t>(cumulativeBefore);
+      break;
+    default: break;
   }
   return d;
 }
 
 struct Tables {
-  std::vector<FieldDef> defs;
-  std::vector<HsrFieldInfo> infos;
-  std::vector<DecodeOp> ops;         // parallel to defs
-  std::array<int16_t, 676> index{};  // code -> position in defs, -1 when none
-  // First letter, second letter -> position in defs, -1 when none (any byte pair).
+  std::vector<DecodeOp> ops;  // parallel to HsrFields()
+  // First letter, second letter -> position in HsrFields(), -1 when none (any byte pair).
   std::array<std::array<int16_t, 256>, 256> byBytes;
-  Tables() : defs(BuildFields()) {
-    index.fill(-1);
+  Tables() {
     for (auto& row : byBytes) row.fill(-1);
-    for (size_t i = 0; i < defs.size(); ++i) {
-      infos.push_back({defs[i].code, defs[i].kind, defs[i].exportName});
-      ops.push_back(OpOf(defs[i]));
-      index[defs[i].code] = static_cast<int16_t>(i);
-      byBytes['A' + defs[i].code / 26]['A' + defs[i].code % 26] = static_cast<int16_t>(i);
+    const std::vector<HsrFieldInfo>& fields = HsrFields();
+    int cumulative[2] = {0, 0};  // cumulative counts read so far: whole, real
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const HsrFieldInfo& def = fields[i];
+      int& before = cumulative[def.kind == FieldKind::Real ? 1 : 0];
+      ops.push_back(OpOf(def, before));
+      if (def.file == FileForm::Cumulative) ++before;
+      byBytes['A' + def.code / 26]['A' + def.code % 26] = static_cast<int16_t>(i);
     }
   }
 };
@@ -229,12 +108,6 @@ struct Tables {
 const Tables& T() {
   static const Tables tables;
   return tables;
-}
-
-const FieldDef* Def(int code) {
-  if (code < 0 || code >= 676) return nullptr;
-  int i = T().index[code];
-  return i < 0 ? nullptr : &T().defs[i];
 }
 
 int32_t Sat32(int64_t v) {
@@ -395,30 +268,6 @@ std::string FormatCumulative(float member, double base) {
 }
 
 }  // namespace
-
-const std::array<int, kBodyAreaCount> kBodyAreaCodes = {
-    C("BR"), C("BL"), C("BC"), C("CR"), C("CL"), C("ER"), C("EL"), C("FR"), C("FL"), C("IR"),
-    C("IL"), C("GR"), C("GL"), C("LR"), C("LL"), C("NR"), C("NL"), C("PR"), C("PL"), C("SR"),
-    C("SL"), C("TR"), C("TL"), C("UR"), C("UL"), C("WR"), C("WL"), C("NE"), C("HE")};
-
-int BodyAreaIndex(int code) {
-  for (int i = 0; i < kBodyAreaCount; ++i)
-    if (kBodyAreaCodes[i] == code) return i;
-  return -1;
-}
-
-std::string FieldCodeText(int code) {
-  if (code < 0 || code >= 676) return "??";
-  return {static_cast<char>('A' + code / 26), static_cast<char>('A' + code % 26)};
-}
-
-const std::vector<HsrFieldInfo>& HsrFields() { return T().infos; }
-
-const HsrFieldInfo* FindHsrField(int code) {
-  if (code < 0 || code >= 676) return nullptr;
-  int i = T().index[code];
-  return i < 0 ? nullptr : &T().infos[i];
-}
 
 const char* const kUnknownCellText = "<Unknown>";
 
@@ -646,8 +495,8 @@ size_t CHSRRecord::DecodeWholeLeading(std::string_view line) {
 
 size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
   // Natural breaks arrive cumulatively; keep the file values until every field is read.
-  int64_t fileNA = 0, fileNB = 0;
-  double fileNC = 0, fileND = 0;
+  int64_t fileWhole[2] = {0, 0};  // NA, NB
+  double fileReal[2] = {0, 0};    // NC, ND
 
   const Tables& tables = T();
   auto store = [&](const char* field, size_t size) {
@@ -662,18 +511,16 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
       case Op::Int: this->*op.i32 = Sat32(ReadInt(value)); break;
       case Op::Byte: this->*op.u8 = static_cast<uint8_t>(ReadInt(value)); break;
       case Op::Flag: this->*op.flag = ReadInt(value) == 1; break;
-      case Op::Area: bodyAreas[op.area] = ReadInt(value) == 1; break;
+      case Op::Area: bodyAreas[op.index] = ReadInt(value) == 1; break;
       case Op::Real: this->*op.real = ReadFlt(value); break;
-      case Op::NA: fileNA = ReadInt(value); break;
-      case Op::NB: fileNB = ReadInt(value); break;
-      case Op::NC: fileNC = ReadDbl(value); break;
-      case Op::ND: fileND = ReadDbl(value); break;
-      case Op::TM: mouseStrain = SatFloat(Whole(ReadDbl(value)) / 100.0); break;
-      case Op::TK: keyboardStrain = SatFloat(Whole(ReadDbl(value)) / 10.0); break;
-      case Op::MM: pointerTravel = Sat32(ReadInt(value) / 2835); break;
-      case Op::BI: {
+      case Op::CumulativeInt: fileWhole[op.index & 1] = ReadInt(value); break;
+      case Op::CumulativeReal: fileReal[op.index & 1] = ReadDbl(value); break;
+      case Op::Hundredths: this->*op.real = SatFloat(Whole(ReadDbl(value)) / 100.0); break;
+      case Op::Tenths: this->*op.real = SatFloat(Whole(ReadDbl(value)) / 10.0); break;
+      case Op::Pixels: this->*op.i32 = Sat32(ReadInt(value) / 2835); break;
+      case Op::BreakInterval: {
         const int64_t v = ReadInt(value);
-        avgTimeBetweenBreaks = Sat32(v > 239 ? v / 60 : v);
+        this->*op.i32 = Sat32(v > 239 ? v / 60 : v);
         break;
       }
     }
@@ -716,10 +563,10 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
   if (escaped) return DecodeWholeLeading(run);
 
   // Cumulative counts into bands.
-  naturalBreaks15s = Sat32(fileNA - fileNB);
-  naturalBreaks60s = Sat32(fileNB - Whole(fileNC));
-  naturalBreaks4m = SatFloat(fileNC - fileND);
-  naturalBreaks16m = SatFloat(fileND);
+  naturalBreaks15s = Sat32(fileWhole[0] - fileWhole[1]);
+  naturalBreaks60s = Sat32(fileWhole[1] - Whole(fileReal[0]));
+  naturalBreaks4m = SatFloat(fileReal[0] - fileReal[1]);
+  naturalBreaks16m = SatFloat(fileReal[1]);
 
   // Compliances that were not supplied are derived from the usage summary.
   double enabled;
@@ -763,60 +610,78 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
 }
 
 void CHSRRecord::Write(CRecordWriter& w) const {
-  for (const FieldDef& def : T().defs) {
+  for (const HsrFieldInfo& def : HsrFields()) {
     const int code = def.code;
-    if (code == C("DV")) {
-      w.WriteText(code, common::FormatLocal(endOfPeriod, "%m-%d-%Y"));
-    } else if (code == C("TM")) {
-      if (std::isfinite(mouseStrain)) w.WriteInt(code, Whole(std::round(mouseStrain * 100.0)));
-    } else if (code == C("TK")) {
-      if (std::isfinite(keyboardStrain)) w.WriteInt(code, Whole(std::round(keyboardStrain * 10.0)));
-    } else if (code == C("MM")) {
-      w.WriteInt(code, static_cast<int64_t>(pointerTravel) * 2835);
-    } else if (code == C("BI")) {
-      w.WriteInt(code, avgTimeBetweenBreaks <= 239 ? avgTimeBetweenBreaks
-                                                   : static_cast<int64_t>(avgTimeBetweenBreaks) * 60);
-    } else if (code == C("NA") || code == C("NB") || code == C("NC")) {
-      continue;  // written with ND below, cumulatively
-    } else if (code == C("ND")) {
-      std::string textND = CRecordWriter::FormatReal(naturalBreaks16m);
-      std::string textNC = FormatCumulative(naturalBreaks4m, CRecordWriter::ReadDouble(textND));
-      int64_t nb = naturalBreaks60s + Whole(CRecordWriter::ReadDouble(textNC));
-      int64_t na = naturalBreaks15s + nb;
-      w.WriteInt(C("NA"), na);
-      w.WriteInt(C("NB"), nb);
-      w.WriteText(C("NC"), textNC);
-      w.WriteText(C("ND"), textND);
-    } else if (code == C("CB") || code == C("CD") || code == C("CI")) {
-      // A supplied compliance is written even when it is 0, so it is not derived again on reading.
-      float v = this->*std::get<float CHSRRecord::*>(def.member);
-      if (v == 0) w.WriteField(code, "0.0000");
-      else if (v > 0) w.WriteReal(code, v);
-    } else if (code == C("WD")) {
-      // An absent work restriction length reads as 24 (no restriction), so a length of 0 is written
-      // out rather than left away, or it would come back as 24.
-      if (workRestrictionLength == 0) w.WriteField(code, "0.0000");
-      else w.WriteReal(code, workRestrictionLength);
-    } else {
-      switch (def.kind) {
-        case FieldKind::Text:
-          w.WriteText(code, this->*std::get<std::string CHSRRecord::*>(def.member));
-          break;
-        case FieldKind::Int:
-        case FieldKind::Time:
-          w.WriteInt(code, this->*std::get<int32_t CHSRRecord::*>(def.member));
-          break;
-        case FieldKind::Byte:
-          w.WriteInt(code, this->*std::get<uint8_t CHSRRecord::*>(def.member));
-          break;
-        case FieldKind::Flag:
-          if (auto* idx = std::get_if<int>(&def.member)) w.WriteFlag(code, bodyAreas[*idx]);
-          else w.WriteFlag(code, this->*std::get<bool CHSRRecord::*>(def.member));
-          break;
-        case FieldKind::Real:
-          w.WriteReal(code, this->*std::get<float CHSRRecord::*>(def.member));
-          break;
+    switch (def.file) {
+      case FileForm::DateText:
+        w.WriteText(code, common::FormatLocal(endOfPeriod, "%m-%d-%Y"));
+        continue;
+      case FileForm::Hundredths:
+      case FileForm::Tenths: {
+        const float v = this->*std::get<float R::*>(def.slot);
+        const double scale = def.file == FileForm::Hundredths ? 100.0 : 10.0;
+        if (std::isfinite(v)) w.WriteInt(code, Whole(std::round(v * scale)));
+        continue;
       }
+      case FileForm::Pixels:
+        w.WriteInt(code, static_cast<int64_t>(this->*std::get<int32_t R::*>(def.slot)) * 2835);
+        continue;
+      case FileForm::BreakInterval: {
+        const int32_t v = this->*std::get<int32_t R::*>(def.slot);
+        w.WriteInt(code, v <= 239 ? v : static_cast<int64_t>(v) * 60);
+        continue;
+      }
+      case FileForm::Cumulative:
+        // The four natural-break bands go out together, as running totals, where the last stands.
+        if (code == C("ND")) {
+          std::string textND = CRecordWriter::FormatReal(naturalBreaks16m);
+          std::string textNC = FormatCumulative(naturalBreaks4m, CRecordWriter::ReadDouble(textND));
+          int64_t nb = naturalBreaks60s + Whole(CRecordWriter::ReadDouble(textNC));
+          int64_t na = naturalBreaks15s + nb;
+          w.WriteInt(C("NA"), na);
+          w.WriteInt(C("NB"), nb);
+          w.WriteText(C("NC"), textNC);
+          w.WriteText(C("ND"), textND);
+        }
+        continue;
+      case FileForm::Supplied: {
+        // A supplied compliance is written even when it is 0, so it is not derived on reading.
+        const float v = this->*std::get<float R::*>(def.slot);
+        if (v == 0) w.WriteField(code, "0.0000");
+        else if (v > 0) w.WriteReal(code, v);
+        continue;
+      }
+      case FileForm::ZeroWritten: {
+        // The default is not 0 (an absent work restriction length reads as 24), so 0 is written out
+        // rather than left away, or it would come back as the default.
+        const float v = this->*std::get<float R::*>(def.slot);
+        if (v == 0) w.WriteField(code, "0.0000");
+        else w.WriteReal(code, v);
+        continue;
+      }
+      case FileForm::Plain:
+        break;
+    }
+    switch (def.kind) {
+      case FieldKind::Text:
+        w.WriteText(code, this->*std::get<std::string R::*>(def.slot));
+        break;
+      case FieldKind::Int:
+      case FieldKind::Time:
+        w.WriteInt(code, this->*std::get<int32_t R::*>(def.slot));
+        break;
+      case FieldKind::Byte:
+        w.WriteInt(code, this->*std::get<uint8_t R::*>(def.slot));
+        break;
+      case FieldKind::Flag:
+        if (auto* idx = std::get_if<int>(&def.slot))
+          w.WriteFlag(code, bodyAreas[static_cast<size_t>(*idx)]);
+        else
+          w.WriteFlag(code, this->*std::get<bool R::*>(def.slot));
+        break;
+      case FieldKind::Real:
+        w.WriteReal(code, this->*std::get<float R::*>(def.slot));
+        break;
     }
   }
   w.EndRecord();
@@ -840,53 +705,53 @@ const std::string* CHSRRecord::TextField(int code) const {
 }
 
 std::string* CHSRRecord::TextField(int code) {
-  const FieldDef* def = Def(code);
+  const HsrFieldInfo* def = FindHsrField(code);
   if (!def || def->kind != FieldKind::Text) return nullptr;
-  return &(this->*std::get<std::string CHSRRecord::*>(def->member));
+  return &(this->*std::get<std::string CHSRRecord::*>(def->slot));
 }
 
 std::optional<double> CHSRRecord::NumberField(int code) const {
-  const FieldDef* def = Def(code);
+  const HsrFieldInfo* def = FindHsrField(code);
   if (!def) return std::nullopt;
   switch (def->kind) {
     case FieldKind::Text: return std::nullopt;
     case FieldKind::Int:
-    case FieldKind::Time: return this->*std::get<int32_t CHSRRecord::*>(def->member);
-    case FieldKind::Byte: return this->*std::get<uint8_t CHSRRecord::*>(def->member);
+    case FieldKind::Time: return this->*std::get<int32_t CHSRRecord::*>(def->slot);
+    case FieldKind::Byte: return this->*std::get<uint8_t CHSRRecord::*>(def->slot);
     case FieldKind::Flag:
-      if (auto* idx = std::get_if<int>(&def->member)) return bodyAreas[*idx] ? 1.0 : 0.0;
-      return (this->*std::get<bool CHSRRecord::*>(def->member)) ? 1.0 : 0.0;
-    case FieldKind::Real: return this->*std::get<float CHSRRecord::*>(def->member);
+      if (auto* idx = std::get_if<int>(&def->slot)) return bodyAreas[*idx] ? 1.0 : 0.0;
+      return (this->*std::get<bool CHSRRecord::*>(def->slot)) ? 1.0 : 0.0;
+    case FieldKind::Real: return this->*std::get<float CHSRRecord::*>(def->slot);
   }
   return std::nullopt;
 }
 
 bool CHSRRecord::SetNumberField(int code, double value) {
-  const FieldDef* def = Def(code);
+  const HsrFieldInfo* def = FindHsrField(code);
   if (!def) return false;
   switch (def->kind) {
     case FieldKind::Text: return false;
     case FieldKind::Int:
     case FieldKind::Time:
-      this->*std::get<int32_t CHSRRecord::*>(def->member) = Sat32(Whole(value));
+      this->*std::get<int32_t CHSRRecord::*>(def->slot) = Sat32(Whole(value));
       return true;
     case FieldKind::Byte:
-      this->*std::get<uint8_t CHSRRecord::*>(def->member) =
+      this->*std::get<uint8_t CHSRRecord::*>(def->slot) =
           static_cast<uint8_t>(std::clamp<int64_t>(Whole(value), 0, 255));
       return true;
     case FieldKind::Flag:
-      if (auto* idx = std::get_if<int>(&def->member)) bodyAreas[*idx] = value != 0;
-      else this->*std::get<bool CHSRRecord::*>(def->member) = value != 0;
+      if (auto* idx = std::get_if<int>(&def->slot)) bodyAreas[*idx] = value != 0;
+      else this->*std::get<bool CHSRRecord::*>(def->slot) = value != 0;
       return true;
     case FieldKind::Real:
-      this->*std::get<float CHSRRecord::*>(def->member) = SatFloat(value);
+      this->*std::get<float CHSRRecord::*>(def->slot) = SatFloat(value);
       return true;
   }
   return false;
 }
 
 bool CHSRRecord::SameFields(const CHSRRecord& other) const {
-  for (const FieldDef& def : T().defs) {
+  for (const HsrFieldInfo& def : HsrFields()) {
     if (def.kind == FieldKind::Text) {
       if (*TextField(def.code) != *other.TextField(def.code)) return false;
     } else if (NumberField(def.code) != other.NumberField(def.code)) {

@@ -1,7 +1,8 @@
 #pragma once
 // The report record: one user's health status report or period summary. Every stored field has a
 // two-letter field code ("MC", "RU", ...) that is at once its key in the report file, its list column
-// and its Find identifier. Codes are numbers 0..675: (first - 'A') * 26 + (second - 'A').
+// and its Find identifier. Codes are numbers 0..675: (first - 'A') * 26 + (second - 'A'). The fields
+// themselves are described by the field table (recordfields.h).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,53 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "flockview/reports/core/recordfields.h"
+
 namespace flockview {
 
 class CRecordWriter;
 class CUserRow;
-
-/// The number of a two-letter field code, usable in constant expressions: FieldCode("MC") == 314.
-/// Letters outside 'A'..'Z' give -1.
-constexpr int FieldCode(std::string_view letters) {
-  if (letters.size() != 2) return -1;
-  char a = letters[0], b = letters[1];
-  if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z') return -1;
-  return (a - 'A') * 26 + (b - 'A');
-}
-/// The two letters of a field code 0..675 ("??" outside that range).
-std::string FieldCodeText(int code);
-
-/// How a field's value is held and written.
-enum class FieldKind {
-  Text,  ///< 8-bit text, written when not empty
-  Int,   ///< signed 32-bit, written when not 0
-  Byte,  ///< unsigned 8-bit code, written when not 0
-  Flag,  ///< boolean, written as "1" when set
-  Real,  ///< 32-bit float, written when not 0
-  Time,  ///< 32-bit seconds since 1970 UTC (DT)
-};
-
-/// Description of one stored field.
-struct HsrFieldInfo {
-  int code;                ///< field code number
-  FieldKind kind;
-  const char* exportName;  ///< column title of the database export; null when it has none
-};
-
-/// Every stored field in the order a record is written (MC, MS, RN, ..., TI, TT, TN); the 29
-/// body-area flags sit after CQ in body-area table order (their export names come from the body-area
-/// vocabulary, so exportName is null here). DV is listed (as Text) although it is written from DT.
-const std::vector<HsrFieldInfo>& HsrFields();
-/// The field of a code, or null when the code is not a stored field.
-const HsrFieldInfo* FindHsrField(int code);
-
-/// Number of body areas; the flags are indexed by the body-area table (index 0 BackLowerR ... 28 Head).
-constexpr int kBodyAreaCount = 29;
-/// Field codes of the body areas in table order: BR, BL, BC, CR, CL, ER, EL, FR, FL, IR, IL, GR, GL,
-/// LR, LL, NR, NL, PR, PL, SR, SL, TR, TL, UR, UL, WR, WL, NE, HE.
-extern const std::array<int, kBodyAreaCount> kBodyAreaCodes;
-/// Index of a body-area code in the table, or -1.
-int BodyAreaIndex(int code);
 
 /// The text of an unknown last usage ("<Unknown>").
 extern const char* const kUnknownCellText;

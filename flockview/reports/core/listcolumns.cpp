@@ -36,9 +36,8 @@ std::string Format(const char* format, double a) {
 std::vector<ListColumn> BuildColumnTable(const std::vector<std::string>& hrNames,
                                          const std::string& viewFields, bool dataFilesMode) {
   std::vector<ListColumn> table;
-  table.push_back({"Record#", 60, ColumnId::Field(FieldCode("RN"))});
-  table.push_back({"Status", 100, ColumnId::Field(FieldCode("MS"))});
-  table.push_back({"Date/Time", 100, ColumnId::Field(FieldCode("DT"))});
+  for (const HsrFieldInfo* field : ListFields())
+    table.push_back({field->listTitle, field->listWidth, ColumnId::Field(field->code)});
   for (size_t k = 0; k < hrNames.size() && table.size() < kHrLimit; ++k)
     table.push_back({hrNames[k], 80, ColumnId::Hr(k == 0 ? 0 : static_cast<int>(k) + 1)});
   table.push_back({"Risk Score", 40, ColumnId::Summary(SummaryColumn::RiskScore)});
@@ -127,19 +126,24 @@ std::string CellText(const CHSRRecord& r, ColumnId column) {
       }
       return "???";
     case ColumnKind::Field: {
-      const int code = column.index;
-      if (code == FieldCode("MS")) {
-        const char* name = StatusName(r.reportStatus);
-        return name ? name : "";
+      const HsrFieldInfo* field = FindHsrField(column.index);
+      if (!field) return {};
+      const double number = r.NumberField(field->code).value_or(0);
+      switch (field->list) {
+        case ListForm::StatusName: {
+          const char* name = StatusName(static_cast<int>(number));
+          return name ? name : "";
+        }
+        case ListForm::DateTime: return common::FormatLocal(static_cast<int64_t>(number), "%d-%m-%Y %H:%M");
+        case ListForm::RecordNumber: {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "%05d", static_cast<int>(number));
+          return buf;
+        }
+        case ListForm::None: break;
       }
-      if (code == FieldCode("DT")) return common::FormatLocal(r.endOfPeriod, "%d-%m-%Y %H:%M");
-      if (code == FieldCode("RN")) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%05d", r.recordNumber);
-        return buf;
-      }
-      if (code == FieldCode("MV")) return {};
-      if (const std::string* text = r.TextField(code)) return *text;
+      // Other fields show their text; numbers, codes and flags have none.
+      if (const std::string* text = r.TextField(field->code)) return *text;
       return {};
     }
   }
