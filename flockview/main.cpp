@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "flockview/cli/headless.h"
-#if defined(TENVORA_HAVE_UI) && __has_include("flockview/app/ui/flockviewapp.h")
-#include "flockview/app/ui/flockviewapp.h"
+#if defined(TENVORA_HAVE_UI)
+#include "flockview/window/flockviewapp.h"
 #define FLOCKVIEW_HAS_WINDOW 1
 #endif
 

@@ -1,4 +1,4 @@
-#include "flockview/app/ui/comparecommand.h"
+#include "flockview/window/comparecommand.h"
 
 #include "common/folderlist.h"
 #include "flockview/report_view/core/recordreport.h"

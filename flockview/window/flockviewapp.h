@@ -9,6 +9,7 @@
 
 #include "flockview/app/core/startup.h"
 #include "flockview/app/ui/appdialogs.h"
+#include "flockview/window/mainframe.h"
 
 class QMainWindow;
 class QWidget;
@@ -17,7 +18,11 @@ namespace common {
 class SettingsStore;
 }
 namespace platform {
+class RoutedInteraction;
 class UserInteraction;
+}
+namespace flockview::find {
+struct FindSession;
 }
 
 namespace flockview {
@@ -50,6 +55,10 @@ class CFlockviewApp {
     std::string programPath;
     /// Seed of the demo company's random numbers (0: the clock, a new company each day).
     uint32_t demoSeed = 0;
+    /// The main window's seams (unset: the platform's; spawn unset: the one above).
+    CMainFrame::Seams seams;
+    /// The main window's fixed facts; empty fields take the program's (demo: always this run's).
+    CMainFrame::Options window;
   };
 
   CFlockviewApp(common::SettingsStore& store, Options options);
@@ -65,6 +74,11 @@ class CFlockviewApp {
   CAccessGuard& Guard();
   CGroupBuild& Build();
   platform::UserInteraction& Interaction();
+  /// The find state of the window: the description of the found set and the last dates.
+  find::FindSession& FindState();
+  const AppDialogs& Dialogs() const;
+  /// The seam the group build talks to: the window's, or a worker's while the build runs there.
+  platform::RoutedInteraction& BuildRoute();
 
   /// The start-up steps once the window is shown: the file of the command line is handed to the
   /// window, then restore mutex, shared settings, cache clean, first-run configuration and the
