@@ -62,7 +62,6 @@ std::optional<ComparisonToShow> RunComparePeriods(QWidget* parent, platform::Use
             return;
           }
           HsrLoadOptions options;
-          options.showProgress = false;
           options.progress = &progress;
           options.users = hooks.users ? hooks.users() : nullptr;
           const HsrLoadResult loaded = CHSRDatabase::Load(outcome.path, periods[p], options, worker);

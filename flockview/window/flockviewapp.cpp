@@ -23,6 +23,7 @@
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/settingsform.h"
 #include "flockview/app/ui/workerinteraction.h"
+#include "platform/workerinteraction.h"
 #include "flockview/find/core/findrun.h"
 #include "flockview/reports/core/reportsync.h"
 #include "flockview/window/mainframe.h"
@@ -36,10 +37,41 @@ namespace flockview::ui {
 
 const char* const kFlockviewVersion = "5.0.17.0";
 
+namespace {
+
+// The window's seam: messages through the target (Qt's message boxes over the window, or the seam
+// the options gave), password prompts through the password dialog when there is one. The
+// configuration, the access guard and the group build talk to it from their start, before the window
+// and its message boxes exist; the target is set once they do.
+class WindowInteraction : public platform::UserInteraction {
+ public:
+  explicit WindowInteraction(platform::UserInteraction& target) : target_(&target) {}
+  void SetTarget(platform::UserInteraction& target) { target_ = &target; }
+  void SetPrompt(std::function<std::optional<std::string>(const std::string&, const std::string&)> prompt) {
+    prompt_ = std::move(prompt);
+  }
+  platform::Answer Message(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                           platform::Icon icon) override {
+    return target_->Message(text, caption, buttons, icon);
+  }
+  platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                       platform::Icon icon, platform::Answer defaultAnswer) override {
+    return target_->Ask(text, caption, buttons, icon, defaultAnswer);
+  }
+  std::optional<std::string> PromptPassword(const std::string& caption, const std::string& prompt) override {
+    return prompt_ ? prompt_(caption, prompt) : target_->PromptPassword(caption, prompt);
+  }
+
+ private:
+  platform::UserInteraction* target_;
+  std::function<std::optional<std::string>(const std::string&, const std::string&)> prompt_;
+};
+
+}  // namespace
+
 struct CFlockviewApp::Private {
   Private(common::SettingsStore& store, Options& o)
-      : options(o), config(store, o.demo), guard(config), windowUi(fallbackUi), buildUi(windowUi),
-        build(config, buildUi) {}
+      : options(o), config(store, o.demo), guard(config), windowUi(fallbackUi), build(config, windowUi) {}
 
   Options options;
   AppDialogs dialogs;
@@ -48,8 +80,9 @@ struct CFlockviewApp::Private {
   CAccessGuard guard;
   platform::ScriptedUserInteraction fallbackUi;  // only until the window's seam exists
   std::unique_ptr<widgets::QtUserInteraction> qtUi;
-  RoutedInteraction windowUi;  // the window's seam
-  RoutedInteraction buildUi;   // the build's seam: the window's, or a worker's while it runs
+  WindowInteraction windowUi;  // the window's seam
+  // Runs on a worker of the window (Run: it shows nothing; its hooks talk through a seam answered on
+  // the window's thread), and concludes on the window's thread.
   CGroupBuild build;
   bool keepCommandLineFile = false;  // the next Settings dialog keeps the database of the command line
   QPointer<QMainWindow> window;
@@ -68,11 +101,12 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   if (d.options.programPath.empty()) d.options.programPath = OwnExecutablePath(d.config);
   if (d.options.ui) d.windowUi.SetTarget(*d.options.ui);
 
-  // The demo company is made in the work folder before the build loads it; its size dialog runs
-  // on the window's thread.
+  // The demo company is made in the work folder before the build loads it; its size dialog and its
+  // messages are answered on the window's thread.
   d.build.GetHooks().prepareDemo = [this] {
     Private& p = *d_;
-    CDemoCompany demo(p.config, p.buildUi);
+    platform::WorkerInteraction talk = OnThreadOf(p.window, p.windowUi);
+    CDemoCompany demo(p.config, talk);
     demo.clearWorkFolder = [&p] { p.build.ClearWorkFolder(); };
     if (const uint32_t seed = p.options.demoSeed) demo.seed = [seed] { return seed; };
     demo.chooseSize = [&p] {
@@ -83,7 +117,8 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
     demo.Prepare();
   };
   d.build.GetHooks().synchronise = [this] {
-    CReportSync sync(d_->config, d_->buildUi);
+    platform::WorkerInteraction talk = OnThreadOf(d_->window, d_->windowUi);
+    CReportSync sync(d_->config, talk);
     sync.password = d_->guard.EnteredPassword();
     sync.Synchronise(false);
   };
@@ -121,7 +156,6 @@ CAppConfig& CFlockviewApp::Config() { return d_->config; }
 std::string CFlockviewApp::LastSearch() const { return d_->findSession.cumulative; }
 find::FindSession& CFlockviewApp::FindState() { return d_->findSession; }
 const AppDialogs& CFlockviewApp::Dialogs() const { return d_->dialogs; }
-platform::RoutedInteraction& CFlockviewApp::BuildRoute() { return d_->buildUi; }
 CAccessGuard& CFlockviewApp::Guard() { return d_->guard; }
 CGroupBuild& CFlockviewApp::Build() { return d_->build; }
 platform::UserInteraction& CFlockviewApp::Interaction() { return d_->windowUi; }
@@ -188,9 +222,8 @@ void CFlockviewApp::RestartInDemoMode() {
                        "Demo Mode", platform::Buttons::Ok, platform::Icon::Error);
 }
 
-std::string CFlockviewApp::BuildDatabase(bool force, platform::UserInteraction& worker) {
-  Private& d = *d_;
-  return RunBuildJob(d.build, d.config, d.buildUi, worker, force, std::time(nullptr));
+BuildOutcome CFlockviewApp::BuildDatabase(bool force, platform::Progress& progress) {
+  return RunBuildJob(d_->build, d_->config, force, std::time(nullptr), progress);
 }
 
 

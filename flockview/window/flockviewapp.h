@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/startup.h"
 #include "flockview/app/ui/appdialogs.h"
 #include "flockview/window/mainframe.h"
@@ -18,7 +19,7 @@ namespace common {
 class SettingsStore;
 }
 namespace platform {
-class RoutedInteraction;
+class Progress;
 class UserInteraction;
 }
 namespace flockview::find {
@@ -77,8 +78,7 @@ class CFlockviewApp {
   /// The find state of the window: the description of the found set and the last dates.
   find::FindSession& FindState();
   const AppDialogs& Dialogs() const;
-  /// The seam the group build talks to: the window's, or a worker's while the build runs there.
-  platform::RoutedInteraction& BuildRoute();
+
 
   /// The start-up steps once the window is shown: the file of the command line is handed to the
   /// window, then restore mutex, shared settings, cache clean, first-run configuration and the
@@ -96,9 +96,9 @@ class CFlockviewApp {
   void RestartInDemoMode();
 
   /// Builds the group database (default period; force: rebuilt from the source files) on the
-  /// calling thread, which may be a worker talking through `worker`. Returns the period file, ""
-  /// when none was made (the operator was told).
-  std::string BuildDatabase(bool force, platform::UserInteraction& worker);
+  /// calling thread, which may be a worker of the window, reporting to progress. Shows nothing: the
+  /// caller hands the outcome to Build().Conclude on the window's thread.
+  BuildOutcome BuildDatabase(bool force, platform::Progress& progress);
 
   /// What the reload after Settings asks of the window (tests replace them).
   std::function<bool()> closeDatabase;

@@ -56,13 +56,13 @@ bool CMainFrame::AccessAllowed() { return !app_.Guard().AccessDenied(ui_); }
 std::string CMainFrame::FilingLocation() { return CReportSync(app_.Config(), ui_).FilingLocation(false); }
 
 std::pair<std::string, bool> CMainFrame::BuildGroupDatabase(bool force) {
-  std::string path;
-  bool cancelled = false;
-  RunWork({"Building Database", true}, [&](platform::Progress&, platform::UserInteraction& worker) {
-    path = app_.BuildDatabase(force, worker);
-    cancelled = worker.ProgressCancelled();
+  BuildOutcome outcome;
+  RunWork({"Building Database", true}, [&](platform::Progress& progress, platform::UserInteraction&) {
+    outcome = app_.BuildDatabase(force, progress);
   });
-  return {path, cancelled};
+  // The build's notices and its file count, on the window's thread.
+  app_.Build().Conclude(outcome);
+  return {outcome.path == kLoadFailed ? std::string() : outcome.path, outcome.cancelled};
 }
 
 bool CMainFrame::DemoRefuses() {

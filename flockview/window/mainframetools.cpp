@@ -25,7 +25,6 @@
 #include "flockview/window/mainframeparts.h"
 #include "flockview/window/reportpane.h"
 #include "flockview/window/trendcommand.h"
-#include "platform/jobinteraction.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
 
@@ -39,14 +38,15 @@ using namespace frame;
 // progress and cancel, then opened when it is not the open database. False: no records to test.
 bool CMainFrame::OpenDatabaseForFind(int64_t from, int64_t to) {
   CGroupBuild& build = app_.Build();
-  std::string built;
+  BuildOutcome outcome;
   const bool finished = RunWork({"Building Database", true},
-                                [&](platform::Progress&, platform::UserInteraction& worker) {
-                                  app_.BuildRoute().SetTarget(worker);
-                                  built = build.Build(from, to, false);
-                                  app_.BuildRoute().SetTarget(ui_);
+                                [&](platform::Progress& progress, platform::UserInteraction&) {
+                                  progress.Stage("Building Database", 0);
+                                  outcome = build.Run(from, to, false, progress);
                                 });
-  if (!finished || built.empty() || built == kLoadFailed) {
+  build.Conclude(outcome);  // its notices and file count, on the window's thread
+  const std::string built = outcome.path;
+  if (!finished || outcome.cancelled || built.empty() || built == kLoadFailed) {
     // The find does not run; the operator learns why (a failed build has said its own reason).
     ui_.Message(std::string(finished ? "The find was not run: the database for its dates could not be built."
                                      : "The find was not run: building the database for its dates was cancelled.") +
@@ -154,12 +154,9 @@ void CMainFrame::ComparePeriodsCommand() {
   ComparePeriodsHooks hooks;
   hooks.dialog = app_.Dialogs().comparePeriods;
   hooks.dataFolder = [this] { return app_.Config().DataFolder(); };
-  hooks.build = [this, &build](const std::vector<BuildPeriod>& periods, platform::Progress& progress,
-                               platform::UserInteraction& worker) {
-    app_.BuildRoute().SetTarget(worker);
-    std::vector<flockview::BuildOutcome> outcomes = build.RunPeriods(periods, false, progress);
-    app_.BuildRoute().SetTarget(ui_);
-    return outcomes;
+  hooks.build = [&build](const std::vector<BuildPeriod>& periods, platform::Progress& progress,
+                         platform::UserInteraction&) {
+    return build.RunPeriods(periods, false, progress);
   };
   hooks.users = [&build]() -> CUserTable* { return &build.Users(); };
   if (auto shown = RunComparePeriods(this, ui_, setup, hooks)) {
@@ -177,12 +174,9 @@ void CMainFrame::TrendsCommand() {
   TrendsHooks hooks;
   hooks.dialog = app_.Dialogs().trends;
   hooks.dataFolder = [this] { return app_.Config().DataFolder(); };
-  hooks.run = [this, &build](const reportview::TrendRequest& request, platform::Progress& progress,
-                             platform::UserInteraction& worker) {
-    app_.BuildRoute().SetTarget(worker);
-    reportview::TrendRun run = reportview::RunTrend(build, request, progress, worker);
-    app_.BuildRoute().SetTarget(ui_);
-    return run;
+  hooks.run = [&build](const reportview::TrendRequest& request, platform::Progress& progress,
+                       platform::UserInteraction& worker) {
+    return reportview::RunTrend(build, request, progress, worker);
   };
   if (auto shown = RunTrends(this, ui_, setup, hooks)) {
     reportview::HideSmallTrendGroups(shown->trend, app_.Config().MinGroupSize());

@@ -359,16 +359,7 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     return result;
   }
   const int64_t size = common::FileSize(path);
-  // Without a progress of the caller's, the seam's progress window shows the read.
-  platform::CancelToken cancel;
-  std::optional<platform::SeamProgressSink> window;
-  std::optional<platform::Progress> own;
   platform::Progress* progress = options.progress;
-  if (!progress && options.showProgress) {
-    window.emplace(ui, cancel);
-    own.emplace(&*window, cancel);
-    progress = &*own;
-  }
   if (progress) progress->Stage(kReadingTitle, size);
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::clamp(threads, 1, 16);

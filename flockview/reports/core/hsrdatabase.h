@@ -37,10 +37,8 @@ struct HsrLoadOptions {
   bool skipIncluded = false;
   /// Link each record to its user row, creating a row for an unknown login; null: no links.
   CUserRows* users = nullptr;
-  /// Show the progress window "Reading User Data" while reading (when progress is null).
-  bool showProgress = true;
   /// Progress of the read (stage "Reading User Data" over the file's bytes; cancel stops reading
-  /// between blocks); not owned. Null: see showProgress.
+  /// between blocks); not owned. Null: the read reports no progress and cannot be cancelled.
   platform::Progress* progress = nullptr;
   /// Threads that parse (0: one per core). The records and their order do not depend on it.
   int threads = 0;

@@ -22,6 +22,7 @@
 #include "flockview/window/mainframe.h"
 #include "flockview/reports/ui/recordlistmodel.h"
 #include "platform/userinteraction.h"
+#include "platform/progress.h"
 #include "testsupport/testenv.h"
 
 using namespace flockview;
@@ -54,7 +55,8 @@ TEST(Screens, DemoCompanyListAndItsPrintPreview) {
   options.dialogs = dialogs;
   CFlockviewApp app(common::SettingsStore::Instance(), options);
   app.Config().OverrideWorkFolder(work);
-  const std::string period = app.Build().BuildDefaultPeriod();
+  platform::Progress progress;
+  const std::string period = app.Build().BuildDefaultPeriod(progress);
   ASSERT_FALSE(period.empty());
   ASSERT_NE(period, kLoadFailed);
 

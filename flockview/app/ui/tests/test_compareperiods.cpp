@@ -160,7 +160,6 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
   std::vector<const CHSRRecord*> sets[2];
   for (int p = 0; p < 2; ++p) {
     HsrLoadOptions load;
-    load.showProgress = false;
     load.users = &app.Build().Users();
     platform::ScriptedUserInteraction quiet;
     ASSERT_EQ(CHSRDatabase::Load(app.Build().PeriodFilePath(ranges[p]), periods[p], load, quiet).error, "");

@@ -142,7 +142,6 @@ TEST(TrendsWindow, DemoCompanyTrendInTheReportPane) {
   for (size_t p = 0; p < periods.size(); ++p) {
     HsrRecordList records;
     HsrLoadOptions load;
-    load.showProgress = false;
     load.users = &app.Build().Users();
     platform::ScriptedUserInteraction quiet;
     ASSERT_EQ(CHSRDatabase::Load(app.Build().PeriodFilePath(periods[p]), records, load, quiet).error, "");
