@@ -18,7 +18,12 @@ int CheckMode(HeadlessIo& io) {
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   CHSRDatabase db(console);
-  if (!db.Open(path, false))
+  bool opened = false;
+  {
+    platform::Progress progress(&console.Sink());
+    opened = db.Open(path, false, nullptr, &progress);
+  }
+  if (!opened)
     return io.Fail("cannot read '" + path + "': " + (db.LastError().empty() ? console.LastError("it could not be read") : db.LastError()));
   console.Line().End();
   const HsrLoadResult& load = db.LastLoad();

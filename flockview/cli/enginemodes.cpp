@@ -250,7 +250,12 @@ int ExportCsvMode(HeadlessIo& io) {
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   CHSRDatabase db(console);
-  if (!db.Open(dbPath, false))
+  bool opened = false;
+  {
+    platform::Progress progress(&console.Sink());
+    opened = db.Open(dbPath, false, nullptr, &progress);
+  }
+  if (!opened)
     return io.Fail("cannot read '" + dbPath + "': " + (db.LastError().empty() ? console.LastError("it could not be read") : db.LastError()));
   // Every record named must exist; nothing is written otherwise.
   std::string missing;

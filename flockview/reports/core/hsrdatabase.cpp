@@ -544,7 +544,8 @@ bool CHSRDatabase::Close(bool dataFilesMode) {
   return true;
 }
 
-bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* users) {
+bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* users,
+                        platform::Progress* progress) {
   if (path.empty()) return false;
   if (!Close()) return false;
   renumbered_.clear();
@@ -552,6 +553,7 @@ bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* us
   if (hooks_.statusText) hooks_.statusText(kReadingTitle);
   HsrLoadOptions options;
   options.users = users;
+  options.progress = progress;
   HsrLoadResult result = Load(path, records_, options, ui_);
   lastError_ = result.error;
   lastLoad_ = result;

@@ -129,8 +129,10 @@ class CHSRDatabase {
   bool Close(bool dataFilesMode = false);
   /// Closes, then loads path with no range and numbers the records; every record enters the found
   /// set. Nothing happens for an empty path; false when the close was cancelled or the file could not
-  /// be read (the list is then empty and no database is loaded).
-  bool Open(const std::string& path, bool refreshList, CUserRows* users = nullptr);
+  /// be read (the list is then empty and no database is loaded). The read reports to progress when
+  /// one is given.
+  bool Open(const std::string& path, bool refreshList, CUserRows* users = nullptr,
+            platform::Progress* progress = nullptr);
   /// Takes records loaded elsewhere (a load off the user-interface thread) as the open database of
   /// path: numbers them, puts every one into the found set, sets the title and refreshes the list.
   /// The database must be closed first.
