@@ -53,7 +53,6 @@ int g_trendRuns[2] = {};
 
 void Load(const std::string& path, flockview::HsrRecordList& records) {
   flockview::HsrLoadOptions options;
-  options.showProgress = false;
   options.users = &g.build->Users();
   platform::ScriptedUserInteraction quiet;
   const flockview::HsrLoadResult loaded = flockview::CHSRDatabase::Load(path, records, options, quiet);

@@ -112,7 +112,6 @@ bool Measure(const char* title, bool full) {
     }
   }
   HsrLoadOptions options;
-  options.showProgress = false;
   double loadCpu = 0, findCpu = 0;
   const double load = Median(5, [&] {
     platform::ScriptedUserInteraction ui;

@@ -33,6 +33,16 @@
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "platform/progress.h"
+
+namespace {
+// Work that reports its progress to nobody.
+platform::Progress& NoProgress() {
+  static platform::Progress silent;
+  return silent;
+}
+}  // namespace
+
 
 namespace {
 
@@ -172,20 +182,20 @@ int main(int argc, char** argv) {
   build.GetHooks().prepareDemo = [] {};
   const int64_t now = std::time(nullptr);
   flockview::BuildPeriod period = flockview::CGroupBuild::DefaultPeriod(now, config.DefaultSearchPeriod());
-  build.Build(period.from, period.to, true);  // loads the user table once
+  build.Build(period.from, period.to, true, NoProgress());  // loads the user table once
   auto start = Clock::now();
-  const std::string path = build.Build(period.from, period.to, true);
+  const std::string path = build.Build(period.from, period.to, true, NoProgress());
   const double full = Seconds(start);
   const long rssAfter = PeakRssKb();
 
   build.threads = 1;
   start = Clock::now();
-  build.Build(period.from, period.to, true);
+  build.Build(period.from, period.to, true, NoProgress());
   const double single = Seconds(start);
 
   const int reuses = 20;
   start = Clock::now();
-  for (int i = 0; i < reuses; ++i) build.Build(period.from, period.to, false);
+  for (int i = 0; i < reuses; ++i) build.Build(period.from, period.to, false, NoProgress());
   const double reuse = Seconds(start) / reuses;
 
   // The whole program on the same company: the demo library as the HR data file, every user shown.

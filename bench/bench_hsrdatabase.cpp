@@ -172,7 +172,6 @@ int main(int argc, char** argv) {
   const double mb = st.st_size / 1e6;
 
   flockview::HsrLoadOptions plain;
-  plain.showProgress = false;
   flockview::HsrLoadOptions serial = plain;
   serial.threads = 1;
   // Linking to the user rows of a group database that knows every login already.

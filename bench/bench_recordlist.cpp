@@ -128,7 +128,6 @@ int main(int argc, char** argv) {
   platform::ScriptedUserInteraction ui;
   flockview::HsrLoadOptions options;
   options.users = users.get();
-  options.showProgress = false;
 
   // Both measurements start from the same state: no database open, the last records freed outside
   // the timing; loading alone keeps its records (freed after the timing) as an open database would.

@@ -10,7 +10,8 @@ tree=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$tree" || exit 2
 
 base='platform/|common/'
-# Flockview's subsystems, bottom up: each may use the ones before it.
+# Flockview's subsystems, bottom up: each may use the ones before it. Above them stand the period
+# session (no Qt), the headless modes (cli/) and the main window (window/), which nothing includes.
 subsystems=(reports app find report_view email)
 
 # Prints "<allowed include regex> <qt allowed 0|1>" for a file, or nothing when it is not checked.
@@ -29,7 +30,11 @@ layer_of() {
     soloview/cli/*) echo "^($base|widgets/|soloview/core/|soloview/ui/|soloview/cli/) 1" ;;
     soloview/ui/*) echo "^($base|widgets/|soloview/core/|soloview/ui/) 1" ;;
     soloview/*) echo "^($base|widgets/|soloview/) 1" ;;
-    flockview/app/ui/*)  # the application's windows bring every subsystem together
+    flockview/window/*)  # the main window, on top: every subsystem, its Qt files and the session
+      local all="" s
+      for s in "${subsystems[@]}"; do all+="flockview/$s/core/|flockview/$s/ui/|"; done
+      echo "^($base|widgets/|${all}flockview/session/|flockview/window/) 1" ;;
+    flockview/app/ui/*)  # the program's dialogs (Settings, Compare Periods, Trends), below the window
       local all="" s
       for s in "${subsystems[@]}"; do all+="flockview/$s/core/|flockview/$s/ui/|"; done
       echo "^($base|widgets/|${all}flockview/session/) 1" ;;

@@ -18,8 +18,8 @@
 #include "common/installpaths.h"
 #include "platform/safewrite.h"
 #endif
-#if defined(TENVORA_HAVE_UI) && __has_include("flockview/app/ui/flockviewapp.h")
-#include "flockview/app/ui/flockviewapp.h"
+#if defined(TENVORA_HAVE_UI)
+#include "flockview/window/flockviewapp.h"
 #define FLOCKVIEW_HAS_WINDOW 1
 #endif
 

@@ -94,11 +94,10 @@ void SetDefaultUserInteraction(UserInteraction* ui) { g_default = ui; }
 ConsoleUserInteraction::ConsoleUserInteraction() : ConsoleUserInteraction(Options{}) {}
 
 ConsoleUserInteraction::ConsoleUserInteraction(Options options)
-    : options_(std::move(options)), tty_(::isatty(STDERR_FILENO) == 1) {}
+    : options_(std::move(options)) {}
 
 Answer ConsoleUserInteraction::Message(const std::string& text, const std::string& caption, Buttons buttons,
                                        Icon icon) {
-  if (open_ && tty_) std::fputc('\n', stderr);  // leave the progress bar's line
   std::fprintf(stderr, "%s%s%s%s\n", IconPrefix(icon), caption.c_str(), caption.empty() ? "" : ": ",
                text.c_str());
   if (buttons == Buttons::Ok) return Answer::Ok;
@@ -119,58 +118,6 @@ Answer ConsoleUserInteraction::Message(const std::string& text, const std::strin
   }
   std::fprintf(stderr, "  -> %s\n", AnswerText(answer));
   return answer;
-}
-
-void ConsoleUserInteraction::ProgressOpen(const std::string& title) {
-  title_ = title;
-  open_ = true;
-  lower_ = 0;
-  upper_ = 100;
-  pos_ = 0;
-  lastPercent_ = -1;
-  if (!options_.quiet && !tty_) std::fprintf(stderr, "%s\n", title.c_str());
-}
-
-void ConsoleUserInteraction::ProgressText(const std::string& text) {
-  if (options_.quiet) return;
-  if (tty_)
-    std::fprintf(stderr, "\r\033[K%s\n", text.c_str());
-  else
-    std::fprintf(stderr, "%s\n", text.c_str());
-  lastPercent_ = -1;
-}
-
-void ConsoleUserInteraction::ProgressRange(int lower, int upper) {
-  lower_ = lower;
-  upper_ = upper;
-}
-
-void ConsoleUserInteraction::ProgressPos(int pos) {
-  pos_ = pos;
-  if (options_.quiet) return;
-  int span = upper_ - lower_;
-  int percent = span > 0 ? static_cast<int>((static_cast<long long>(pos - lower_) * 100) / span) : 100;
-  if (percent < 0) percent = 0;
-  if (percent > 100) percent = 100;
-  if (tty_) {
-    if (percent == lastPercent_) return;
-    lastPercent_ = percent;
-    int filled = percent * 30 / 100;
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", title_.c_str(), std::string(filled, '#').c_str(),
-                 std::string(30 - filled, ' ').c_str(), percent);
-    std::fflush(stderr);
-  } else {
-    // Plain lines in steps of ten percent, so logs stay short.
-    int step = percent / 10 * 10;
-    if (step == lastPercent_) return;
-    lastPercent_ = step;
-    std::fprintf(stderr, "%s: %d%%\n", title_.c_str(), step);
-  }
-}
-
-void ConsoleUserInteraction::ProgressClose() {
-  if (open_ && tty_ && !options_.quiet && lastPercent_ >= 0) std::fputc('\n', stderr);
-  open_ = false;
 }
 
 std::optional<std::string> ConsoleUserInteraction::PromptPassword(const std::string& caption,
@@ -221,26 +168,6 @@ Answer ScriptedUserInteraction::Ask(const std::string& text, const std::string& 
   return a;
 }
 
-void ScriptedUserInteraction::ProgressOpen(const std::string& title) {
-  progressLog.push_back("open:" + title);
-  lastPos_ = 0;
-}
-
-void ScriptedUserInteraction::ProgressText(const std::string& text) { progressLog.push_back("text:" + text); }
-
-void ScriptedUserInteraction::ProgressRange(int lower, int upper) {
-  progressLog.push_back("range:" + std::to_string(lower) + "-" + std::to_string(upper));
-}
-
-void ScriptedUserInteraction::ProgressPos(int pos) {
-  progressLog.push_back("pos:" + std::to_string(pos));
-  lastPos_ = pos;
-}
-
-void ScriptedUserInteraction::ProgressClose() { progressLog.push_back("close"); }
-
-bool ScriptedUserInteraction::ProgressCancelled() { return cancelAfterPos >= 0 && lastPos_ >= cancelAfterPos; }
-
 std::optional<std::string> ScriptedUserInteraction::PromptPassword(const std::string& caption,
                                                                    const std::string& prompt) {
   prompts.emplace_back(caption, prompt);
@@ -248,30 +175,6 @@ std::optional<std::string> ScriptedUserInteraction::PromptPassword(const std::st
   std::optional<std::string> p = passwords.front();
   passwords.erase(passwords.begin());
   return p;
-}
-
-void SeamProgressSink::Report(const ProgressReport& report) {
-  if (!open_) {
-    ui_.ProgressOpen(report.title);
-    ui_.ProgressRange(0, 1000);
-    open_ = true;
-  }
-  const std::string& text = report.text.empty() ? report.title : report.text;
-  if (text != text_) {
-    text_ = text;
-    ui_.ProgressText(text);
-  }
-  const int pos = static_cast<int>(report.fraction * 1000 + 0.5);
-  if (pos != pos_) {
-    pos_ = pos;
-    ui_.ProgressPos(pos);
-  }
-  if (ui_.ProgressCancelled()) cancel_.Cancel();
-}
-
-void SeamProgressSink::Closed() {
-  if (open_) ui_.ProgressClose();
-  open_ = false;
 }
 
 }  // namespace platform

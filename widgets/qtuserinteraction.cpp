@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,7 +37,7 @@ QMessageBox::Icon ToQtIcon(platform::Icon icon) {
 
 QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(parent) {}
 
-QtUserInteraction::~QtUserInteraction() { delete progress_.data(); }
+QtUserInteraction::~QtUserInteraction() = default;
 
 platform::Answer QtUserInteraction::Message(const std::string& text, const std::string& caption,
                                             platform::Buttons buttons, platform::Icon icon) {
@@ -76,7 +75,7 @@ platform::Answer QtUserInteraction::Show(const std::string& text, const std::str
       break;
   }
   QMessageBox box(ToQtIcon(icon), ToQt(caption), ToQt(text), standard,
-                  parent_ ? parent_.data() : progress_.data());
+                  parent_.data());
   box.setTextFormat(Qt::PlainText);  // the system's texts are never markup
   if (defaultAnswer) {
     const QMessageBox::StandardButton wanted =
@@ -104,79 +103,9 @@ platform::Answer QtUserInteraction::Show(const std::string& text, const std::str
   }
 }
 
-void QtUserInteraction::ProgressOpen(const std::string& title) {
-  if (!progress_) {
-    auto* window = new QDialog(parent_);
-    window->setObjectName("progressWindow");
-    window->setModal(false);
-    window->setMinimumWidth(360);
-    auto* layout = new QVBoxLayout(window);
-    progressText_ = new QLabel(window);
-    progressText_->setObjectName("progressText");
-    progressText_->setTextFormat(Qt::PlainText);
-    progressBar_ = new QProgressBar(window);
-    progressBar_->setObjectName("progressBar");
-    progressBar_->setRange(0, 100);
-    progressBar_->setValue(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, window);
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("progressCancel");
-    layout->addWidget(progressText_);
-    layout->addWidget(progressBar_);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
-    // Cancel, Escape and closing the window all reject the dialog: the operator wants to stop.
-    QObject::connect(window, &QDialog::rejected, window, [this] { cancelled_ = true; });
-    progress_ = window;
-  }
-  cancelled_ = false;
-  progress_->setWindowTitle(ToQt(title));
-  progressText_->clear();
-  progressBar_->setRange(0, 100);
-  progressBar_->setValue(0);
-  progress_->show();
-  progress_->raise();
-  Repaint();
-}
-
-void QtUserInteraction::ProgressText(const std::string& text) {
-  if (!progress_) return;
-  progressText_->setText(ToQt(text));
-  Repaint();
-}
-
-void QtUserInteraction::ProgressRange(int lower, int upper) {
-  if (!progress_) return;
-  if (lower > upper) std::swap(lower, upper);
-  progressBar_->setRange(lower, upper);
-  Repaint();
-}
-
-void QtUserInteraction::ProgressPos(int pos) {
-  if (!progress_) return;
-  progressBar_->setValue(std::clamp(pos, progressBar_->minimum(), progressBar_->maximum()));
-  Repaint();
-}
-
-void QtUserInteraction::ProgressClose() {
-  if (!progress_) return;
-  // Closing is not cancelling: drop the rejected connection's effect by deleting the window.
-  QDialog* window = progress_;
-  progress_ = nullptr;
-  progressText_ = nullptr;
-  progressBar_ = nullptr;
-  window->hide();
-  delete window;
-  QCoreApplication::processEvents();
-}
-
-bool QtUserInteraction::ProgressCancelled() {
-  if (progress_) QCoreApplication::processEvents();
-  return cancelled_;
-}
-
 std::optional<std::string> QtUserInteraction::PromptPassword(const std::string& caption,
                                                              const std::string& prompt) {
-  QDialog dialog(parent_ ? parent_.data() : progress_.data());
+  QDialog dialog(parent_.data());
   dialog.setObjectName("passwordDialog");
   dialog.setWindowTitle(ToQt(caption));
   auto* layout = new QVBoxLayout(&dialog);
@@ -196,12 +125,6 @@ std::optional<std::string> QtUserInteraction::PromptPassword(const std::string& 
   std::string password = FromQt(edit->text());
   edit->clear();
   return password;
-}
-
-void QtUserInteraction::Repaint() {
-  // Long work runs on the user-interface thread: let the window paint and see Cancel now.
-  if (progress_) progress_->repaint();
-  QCoreApplication::processEvents();
 }
 
 }  // namespace widgets

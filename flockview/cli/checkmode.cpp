@@ -19,8 +19,12 @@ int CheckMode(HeadlessIo& io) {
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   session::CPeriodSession db(config);
-  if (const std::string why = db.OpenStored(path, console); !why.empty())
-    return io.Fail("cannot read '" + path + "': " + why);
+  std::string why;
+  {
+    platform::Progress progress(&console.Sink());
+    why = db.OpenStored(path, console, &progress);
+  }
+  if (!why.empty()) return io.Fail("cannot read '" + path + "': " + why);
   console.Line().End();
   const HsrLoadResult& load = db.LastLoad();
   // Bytes without a single record are something else (a text, binary data, another encoding).

@@ -88,7 +88,6 @@ int CompareMode(HeadlessIo& io) {
       return io.Fail("cannot write the period database in '" + config.WorkFolder() + "': " +
                      console.LastError("the write failed"));
     HsrLoadOptions options;
-    options.showProgress = false;
     options.users = &build.Users();
     const HsrLoadResult loaded = CHSRDatabase::Load(path, periods[p], options, console);
     if (!loaded.error.empty()) return io.Fail(loaded.error);

@@ -33,7 +33,9 @@ int EmailMode(HeadlessIo& io) {
     std::string presetText;
     if (!presetPath.empty())
       if (std::string why = session::ReadPresetFile(presetPath, presetText); !why.empty()) return why;
-    if (std::string why = period.Open(request.database, console); !why.empty()) return why;
+    platform::Progress progress(&console.Sink());
+    if (std::string why = period.Open(request.database, console, progress); !why.empty()) return why;
+    progress.Close();
     if (!presetPath.empty()) {
       const session::PresetFindOutcome found = period.ApplyPreset(presetText, find::FindMode::New);
       if (!found.ok) return found.error + " ('" + presetPath + "')";

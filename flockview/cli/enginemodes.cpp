@@ -242,8 +242,12 @@ int ExportCsvMode(HeadlessIo& io) {
   if (!GrantDatabaseAccess(io, config)) return 1;
   HeadlessConsole console(io);
   session::CPeriodSession db(config);
-  if (const std::string why = db.OpenStored(dbPath, console); !why.empty())
-    return io.Fail("cannot read '" + dbPath + "': " + why);
+  std::string why;
+  {
+    platform::Progress progress(&console.Sink());
+    why = db.OpenStored(dbPath, console, &progress);
+  }
+  if (!why.empty()) return io.Fail("cannot read '" + dbPath + "': " + why);
   // Every record named must exist; nothing is written otherwise.
   if (a.Has("--records")) {
     std::string missing;

@@ -132,7 +132,8 @@ int FindRecordsMode(HeadlessIo& io) {
   session::CPeriodSession period(config);
   if (!hrFile.empty()) period.OverrideHRDataFile(hrFile);
   platform::ScriptedUserInteraction quiet;
-  if (std::string why = period.Open(dbPath, quiet); !why.empty()) {
+  platform::Progress silent;
+  if (std::string why = period.Open(dbPath, quiet, silent); !why.empty()) {
     io.err << "flockview: " << why << "\n";
     return 1;
   }

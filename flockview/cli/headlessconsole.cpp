@@ -39,43 +39,6 @@ platform::Answer HeadlessConsole::Message(const std::string& text, const std::st
              : platform::Answer::Yes;
 }
 
-void HeadlessConsole::ProgressOpen(const std::string& title) {
-  stage_ = title;
-  detail_.clear();
-  lower_ = upper_ = pos_ = 0;
-}
-
-void HeadlessConsole::ProgressText(const std::string& text) {
-  // "Building Database: 120 users processed" is a detail of the stage under way; any other text
-  // starts a stage.
-  const size_t colon = text.find(": ");
-  if (colon != std::string::npos && !stage_.empty()) {
-    detail_ = text.substr(colon + 2);
-  } else {
-    stage_ = text;
-    detail_.clear();
-    lower_ = upper_ = pos_ = 0;
-  }
-  Draw();
-}
-
-void HeadlessConsole::ProgressRange(int lower, int upper) {
-  lower_ = lower;
-  upper_ = upper;
-  pos_ = lower;
-}
-
-void HeadlessConsole::ProgressPos(int pos) {
-  pos_ = pos;
-  Draw();
-}
-
-void HeadlessConsole::ProgressClose() { line_.End(); }
-
-void HeadlessConsole::Draw() {
-  line_.Show(stage_, detail_, pos_ - lower_, upper_ > lower_ ? upper_ - lower_ : 0);
-}
-
 std::optional<std::string> HeadlessConsole::PromptPassword(const std::string&, const std::string&) {
   return password_;
 }
@@ -117,11 +80,6 @@ class GateSeam : public platform::UserInteraction {
     message_ = text;
     return platform::Answer::Ok;
   }
-  void ProgressOpen(const std::string&) override {}
-  void ProgressText(const std::string&) override {}
-  void ProgressRange(int, int) override {}
-  void ProgressPos(int) override {}
-  void ProgressClose() override {}
   std::optional<std::string> PromptPassword(const std::string& caption,
                                             const std::string& prompt) override {
     asked_ = true;

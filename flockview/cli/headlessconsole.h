@@ -1,8 +1,9 @@
 #pragma once
 // The seam the headless modes hand to the core. Messages become lines on standard error: errors are
 // kept for the mode's one failure line, warnings are printed ("flockview: warning: ...") unless
-// --quiet was given, information is dropped; questions take their default answer. Progress is one
-// updating line per stage on a terminal and nothing otherwise. Password prompts are answered with
+// --quiet was given, information is dropped; questions take their default answer. The progress of
+// work (a platform::Progress over Sink()) is one updating line per stage on a terminal and nothing
+// otherwise. Password prompts are answered with
 // the password the access gate obtained.
 #include <optional>
 #include <string>
@@ -25,11 +26,6 @@ class HeadlessConsole : public platform::UserInteraction {
 
   platform::Answer Message(const std::string& text, const std::string& caption,
                            platform::Buttons buttons, platform::Icon icon) override;
-  void ProgressOpen(const std::string& title) override;
-  void ProgressText(const std::string& text) override;
-  void ProgressRange(int lower, int upper) override;
-  void ProgressPos(int pos) override;
-  void ProgressClose() override;
   std::optional<std::string> PromptPassword(const std::string& caption,
                                             const std::string& prompt) override;
 
@@ -50,14 +46,10 @@ class HeadlessConsole : public platform::UserInteraction {
   platform::ProgressSink& Sink() { return sink_; }
 
  private:
-  void Draw();
-
   HeadlessIo& io_;
   bool quiet_;
   common::TerminalProgressLine line_;
   common::TerminalProgressSink sink_{line_};
-  std::string stage_, detail_;
-  int lower_ = 0, upper_ = 0, pos_ = 0;
   std::vector<std::string> errors_;
   std::string lastWarning_;
   std::optional<std::string> password_;

@@ -223,7 +223,11 @@ int ReportMode(HeadlessIo& io) {
   HeadlessConsole console(io);
   // The database with its users, as the window has it open.
   session::CPeriodSession period(config);
-  const std::string why = period.Open(dbPath, console);
+  std::string why;
+  {
+    platform::Progress progress(&console.Sink());
+    why = period.Open(dbPath, console, progress);
+  }
   console.Line().End();
   if (!why.empty()) return io.Fail(console.LastError(why));
   CUserTable empty;

@@ -127,7 +127,8 @@ CPeriodSession::CPeriodSession(CAppConfig& config, SessionSettings settings)
 
 CPeriodSession::~CPeriodSession() = default;
 
-std::string CPeriodSession::Open(const std::string& databasePath, platform::UserInteraction& ui) {
+std::string CPeriodSession::Open(const std::string& databasePath, platform::UserInteraction& ui,
+                                 platform::Progress& progress) {
   path_ = databasePath;
   ownRecords_.clear();
   records_ = &ownRecords_;
@@ -139,14 +140,14 @@ std::string CPeriodSession::Open(const std::string& databasePath, platform::User
     return "cannot read the database '" + databasePath + "': " + common::LastOpenWords();
   UserTableConfig tc = hrOverridden_ ? settings_.userTable : UserTableSetup(settings_, databasePath);
   if (!tc.hrLocation.empty()) {
-    const UserTableLoadResult loaded = users_->Load(tc, ui);
+    const UserTableLoadResult loaded = users_->Load(tc, ui, progress);
     if (!loaded.ok)
       return "the HR data or the access rights could not be loaded (" + tc.hrLocation +
              (loaded.hrError.empty() ? "" : ": " + loaded.hrError) + ")";
   }
   HsrLoadOptions options;
-  options.showProgress = false;
   options.users = Users();
+  options.progress = &progress;
   const HsrLoadResult loaded = CHSRDatabase::Load(databasePath, ownRecords_, options, ui);
   if (!loaded.error.empty()) return "cannot read the database '" + databasePath + "': " + loaded.error;
   NumberRecords(ownRecords_);
@@ -168,15 +169,16 @@ std::vector<BuildOutcome> CPeriodSession::BuildPeriods(const std::vector<BuildPe
   return outcomes;
 }
 
-std::string CPeriodSession::OpenBuilt(const std::string& path, platform::UserInteraction& ui) {
+std::string CPeriodSession::OpenBuilt(const std::string& path, platform::UserInteraction& ui,
+                                      platform::Progress& progress) {
   path_ = path;
   ownRecords_.clear();
   records_ = &ownRecords_;
   find_ = find::FindSession();
   users_ = build_ && build_->Users().IsLoaded() ? &build_->Users() : nullptr;
   HsrLoadOptions options;
-  options.showProgress = false;
   options.users = Users();
+  options.progress = &progress;
   const HsrLoadResult loaded = CHSRDatabase::Load(path, ownRecords_, options, ui);
   if (!loaded.error.empty()) return "cannot read the database '" + path + "': " + loaded.error;
   NumberRecords(ownRecords_);
@@ -184,7 +186,8 @@ std::string CPeriodSession::OpenBuilt(const std::string& path, platform::UserInt
   return {};
 }
 
-std::string CPeriodSession::OpenStored(const std::string& databasePath, platform::UserInteraction& ui) {
+std::string CPeriodSession::OpenStored(const std::string& databasePath, platform::UserInteraction& ui,
+                                       platform::Progress* progress) {
   path_ = databasePath;
   ownRecords_.clear();
   records_ = &ownRecords_;
@@ -193,7 +196,8 @@ std::string CPeriodSession::OpenStored(const std::string& databasePath, platform
   ownUsers_.reset();
   users_ = nullptr;
   renumbered_.clear();
-  HsrLoadOptions options;  // its progress through ui, as opening a file in the window shows it
+  HsrLoadOptions options;
+  options.progress = progress;
   lastLoad_ = CHSRDatabase::Load(databasePath, ownRecords_, options, ui);
   if (!lastLoad_.error.empty()) {
     ownRecords_.clear();  // a database that could not be read is not taken as open

@@ -3,7 +3,7 @@
 // mode use it, so that the same request gives the same records and texts everywhere.
 //
 //   CPeriodSession session(config);                 // takes the settings snapshot
-//   if (auto why = session.Open(path, ui); !why.empty()) fail(why);
+//   if (auto why = session.Open(path, ui, progress); !why.empty()) fail(why);
 //   auto found = session.ApplyPreset(presetText, find::FindMode::New);
 //   reportview::RecordReport r = reportview::BuildReport(session.FoundRecords(), session.ReportInputs());
 //
@@ -105,9 +105,9 @@ class CPeriodSession {
     hrOverridden_ = true;
   }
 
-  /// Opens a report database with its user table (HR data and access rights); every record found.
-  /// "" or why not, naming the file.
-  std::string Open(const std::string& databasePath, platform::UserInteraction& ui);
+  /// Opens a report database with its user table (HR data and access rights), reporting to
+  /// progress; every record found. "" or why not, naming the file.
+  std::string Open(const std::string& databasePath, platform::UserInteraction& ui, platform::Progress& progress);
   /// The group build of the session's configuration, made at first use (its notices go to ui).
   CGroupBuild& GroupBuild(platform::UserInteraction& ui);
   /// Builds (or reuses) the period files of periods in one pass over the user data files and
@@ -115,11 +115,12 @@ class CPeriodSession {
   std::vector<BuildOutcome> BuildPeriods(const std::vector<BuildPeriod>& periods, bool force,
                                          platform::Progress& progress, platform::UserInteraction& ui);
   /// Opens a period file this session built, with the build's user table (not read again).
-  std::string OpenBuilt(const std::string& path, platform::UserInteraction& ui);
+  std::string OpenBuilt(const std::string& path, platform::UserInteraction& ui, platform::Progress& progress);
   /// Opens a report database as it is stored, without a user table (as the window opens a database
   /// file): every record numbered as the window numbers them, every record found. "" or the
-  /// reader's reason (LastLoad() tells what was read).
-  std::string OpenStored(const std::string& databasePath, platform::UserInteraction& ui);
+  /// reader's reason (LastLoad() tells what was read). The read shows on progress when one is given.
+  std::string OpenStored(const std::string& databasePath, platform::UserInteraction& ui,
+                         platform::Progress* progress = nullptr);
   /// What the last OpenStored read, and the record numbers it changed ("old -> new").
   const HsrLoadResult& LastLoad() const { return lastLoad_; }
   const std::vector<std::pair<int32_t, int32_t>>& Renumbered() const { return renumbered_; }

@@ -62,7 +62,7 @@ TEST(ConsoleUserInteraction, AnswersWithoutWaitingWhenNoTerminal) {
   }
 }
 
-TEST(ConsoleUserInteraction, PasswordsAndProgress) {
+TEST(ConsoleUserInteraction, Passwords) {
   ConsoleUserInteraction::Options o;
   o.interactive = true;
   ConsoleUserInteraction none(o);
@@ -72,36 +72,12 @@ TEST(ConsoleUserInteraction, PasswordsAndProgress) {
   o.password = "secret";
   ConsoleUserInteraction given(o);
   EXPECT_EQ("secret", given.PromptPassword("Password", "Enter the password:").value_or(""));
-
-  ConsoleUserInteraction progress;
-  std::string err = Captured([&] {
-    progress.ProgressOpen("Building database");
-    progress.ProgressText("Reading user files");
-    progress.ProgressRange(0, 50);
-    for (int i = 0; i <= 50; ++i) progress.ProgressPos(i);
-    progress.ProgressClose();
-  });
-  EXPECT_NE(std::string::npos, err.find("Building database\n"));
-  EXPECT_NE(std::string::npos, err.find("Reading user files\n"));
-  EXPECT_NE(std::string::npos, err.find("Building database: 50%\n"));
-  EXPECT_NE(std::string::npos, err.find("Building database: 100%\n"));
-  EXPECT_EQ(std::string::npos, err.find("Building database: 52%"));  // steps of ten, not every position
-
-  ConsoleUserInteraction::Options q;
-  q.quiet = true;
-  ConsoleUserInteraction quiet(q);
-  EXPECT_EQ("", Captured([&] {
-              quiet.ProgressOpen("T");
-              quiet.ProgressPos(5);
-              quiet.ProgressClose();
-            }));
 }
 
 TEST(ScriptedUserInteraction, RecordsAndAnswersAsTold) {
   ScriptedUserInteraction ui;
   ui.answers = {Answer::No, Answer::Cancel};
   ui.passwords = {std::string("pw"), std::nullopt};
-  ui.cancelAfterPos = 3;
   EXPECT_EQ(Answer::No, ui.Message("Save?", "Soloview", Buttons::YesNoCancel, Icon::Question));
   EXPECT_EQ(Answer::Cancel, ui.Message("Go?", "Soloview", Buttons::OkCancel, Icon::None));
   EXPECT_EQ(Answer::Yes, ui.Message("Sure?", "Soloview", Buttons::YesNo, Icon::None));
@@ -115,17 +91,6 @@ TEST(ScriptedUserInteraction, RecordsAndAnswersAsTold) {
   EXPECT_FALSE(ui.PromptPassword("Access", "Password:").has_value());
   EXPECT_FALSE(ui.PromptPassword("Access", "Password:").has_value());
   EXPECT_EQ(3u, ui.prompts.size());
-
-  ui.ProgressOpen("Export");
-  ui.ProgressText("Writing");
-  ui.ProgressRange(0, 10);
-  ui.ProgressPos(2);
-  EXPECT_FALSE(ui.ProgressCancelled());
-  ui.ProgressPos(3);
-  EXPECT_TRUE(ui.ProgressCancelled());
-  ui.ProgressClose();
-  EXPECT_EQ(std::vector<std::string>({"open:Export", "text:Writing", "range:0-10", "pos:2", "pos:3", "close"}),
-            ui.progressLog);
 }
 
 TEST(DefaultUserInteraction, ConsoleUntilAnotherIsInstalled) {

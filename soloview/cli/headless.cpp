@@ -142,11 +142,6 @@ class PasswordOnly : public platform::UserInteraction {
                            platform::Icon) override {
     return platform::Answer::Ok;
   }
-  void ProgressOpen(const std::string&) override {}
-  void ProgressText(const std::string&) override {}
-  void ProgressRange(int, int) override {}
-  void ProgressPos(int) override {}
-  void ProgressClose() override {}
   std::optional<std::string> PromptPassword(const std::string& caption,
                                             const std::string& prompt) override {
     if (given_ || isatty(STDIN_FILENO) != 1) return given_;

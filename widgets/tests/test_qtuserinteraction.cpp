@@ -1,5 +1,5 @@
-// The Qt user interaction: message boxes with the caller's texts and buttons, the progress window
-// that keeps repainting and can be cancelled, and the masked password prompt.
+// The Qt user interaction: message boxes with the caller's texts and buttons and the masked password
+// prompt.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -114,69 +113,6 @@ TEST(QtUserInteraction, AQuestionCanMakeNoItsDefaultButton) {
     EXPECT_EQ(shownDefault, c.wantDefault);
     EXPECT_EQ(answer, c.ask ? Answer::No : Answer::Yes);
   }
-}
-
-TEST(QtUserInteraction, ProgressWindowShowsTitleTextAndBar) {
-  QtUserInteraction ui;
-  ui.ProgressOpen("Building database");
-  QDialog* window = ui.ProgressWindow();
-  ASSERT_TRUE(window);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(window->isModal());
-  EXPECT_EQ(window->windowTitle(), "Building database");
-  auto* text = window->findChild<QLabel*>("progressText");
-  auto* bar = window->findChild<QProgressBar*>("progressBar");
-  ASSERT_TRUE(text && bar);
-
-  ui.ProgressText("Reading J\xF6rg.tid");
-  ui.ProgressRange(0, 40);
-  ui.ProgressPos(10);
-  EXPECT_EQ(text->text(), QString::fromUtf8("Reading Jörg.tid"));
-  EXPECT_EQ(bar->minimum(), 0);
-  EXPECT_EQ(bar->maximum(), 40);
-  EXPECT_EQ(bar->value(), 10);
-
-  ui.ProgressPos(55);  // past the end: the bar stays full
-  EXPECT_EQ(bar->value(), 40);
-  ui.ProgressRange(100, 20);  // reversed: put in order
-  EXPECT_EQ(bar->minimum(), 20);
-  EXPECT_EQ(bar->maximum(), 100);
-  ui.ProgressPos(-5);
-  EXPECT_EQ(bar->value(), 20);
-
-  ui.ProgressClose();
-  EXPECT_EQ(ui.ProgressWindow(), nullptr);
-  ui.ProgressPos(3);  // after closing: nothing to update, nothing breaks
-  EXPECT_FALSE(ui.ProgressCancelled());
-}
-
-TEST(QtUserInteraction, CancelIsSeenDuringLongWorkWithoutAnEventLoop) {
-  QtUserInteraction ui;
-  ui.ProgressOpen("Export");
-  ui.ProgressRange(0, 1000);
-  auto* cancel = ui.ProgressWindow()->findChild<QPushButton*>("progressCancel");
-  ASSERT_TRUE(cancel);
-  // The click arrives as a queued event, as the operator's would: only the progress calls' own
-  // event handling can deliver it.
-  QTimer::singleShot(0, cancel, [cancel] { cancel->click(); });
-  int stoppedAt = -1;
-  for (int i = 0; i < 1000; ++i) {
-    ui.ProgressPos(i);
-    if (ui.ProgressCancelled()) {
-      stoppedAt = i;
-      break;
-    }
-  }
-  EXPECT_GE(stoppedAt, 0);
-  EXPECT_LT(stoppedAt, 10);
-  EXPECT_TRUE(ui.ProgressCancelled());
-
-  ui.ProgressOpen("Export again");  // a new run starts uncancelled
-  EXPECT_FALSE(ui.ProgressCancelled());
-  EXPECT_TRUE(ui.ProgressWindow()->isVisible());
-  ui.ProgressWindow()->close();  // closing the window also asks to stop
-  EXPECT_TRUE(ui.ProgressCancelled());
-  ui.ProgressClose();
 }
 
 TEST(QtUserInteraction, PasswordPromptIsMaskedAndCanBeCancelled) {

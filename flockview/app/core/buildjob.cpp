@@ -1,28 +1,15 @@
 #include "flockview/app/core/buildjob.h"
 
 #include "flockview/app/core/appconfig.h"
-#include "flockview/app/core/groupbuild.h"
-#include "platform/jobinteraction.h"
+#include "platform/progress.h"
 
 namespace flockview {
 
-std::string RunBuildJob(CGroupBuild& build, CAppConfig& config, platform::RoutedInteraction& route,
-                        platform::UserInteraction& worker, bool force, int64_t now) {
-  platform::UserInteraction& before = route.Target();
-  struct Restore {
-    platform::RoutedInteraction& route;
-    platform::UserInteraction& target;
-    ~Restore() { route.SetTarget(target); }
-  } restore{route, before};
-  route.SetTarget(worker);
-  std::string path;
-  if (force) {
-    const BuildPeriod period = CGroupBuild::DefaultPeriod(now, config.DefaultSearchPeriod());
-    path = build.Build(period.from, period.to, true);
-  } else {
-    path = build.BuildDefaultPeriod(now);
-  }
-  return path == kLoadFailed ? std::string() : path;
+BuildOutcome RunBuildJob(CGroupBuild& build, CAppConfig& config, bool force, int64_t now,
+                         platform::Progress& progress) {
+  const BuildPeriod period = CGroupBuild::DefaultPeriod(now, config.DefaultSearchPeriod());
+  progress.Stage("Building Database", 0);
+  return build.Run(period.from, period.to, force, progress);
 }
 
 }  // namespace flockview

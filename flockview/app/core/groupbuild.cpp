@@ -58,7 +58,7 @@ bool IsPeriodFileName(const std::string& name) {
 }
 
 // Records messages instead of showing them: the notices of a build, shown by its caller afterwards.
-// Questions take their default answer (Ok / Yes); the seam's progress calls are not used.
+// Questions take their default answer (Ok / Yes).
 class NoticeCollector : public platform::UserInteraction {
  public:
   explicit NoticeCollector(std::vector<BuildNotice>& notices) : notices_(notices) {}
@@ -68,11 +68,6 @@ class NoticeCollector : public platform::UserInteraction {
     return buttons == platform::Buttons::Ok || buttons == platform::Buttons::OkCancel ? platform::Answer::Ok
                                                                                        : platform::Answer::Yes;
   }
-  void ProgressOpen(const std::string&) override {}
-  void ProgressText(const std::string&) override {}
-  void ProgressRange(int, int) override {}
-  void ProgressPos(int) override {}
-  void ProgressClose() override {}
   std::optional<std::string> PromptPassword(const std::string&, const std::string&) override {
     return std::nullopt;
   }
@@ -167,8 +162,7 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
     // missing library is not a second, misleading failure of the HR data.
     if (!common::FileExists(tc.hrLocation)) return false;
   }
-  tc.progress = &progress;
-  UserTableLoadResult loaded = users_->Load(tc, talk);
+  UserTableLoadResult loaded = users_->Load(tc, talk, progress);
   return loaded.ok;
 }
 
@@ -211,28 +205,23 @@ void CGroupBuild::LoadReports(PeriodFile& file, bool synchronise, platform::Prog
   (void)CHSRDatabase::Load(master, file.reports, options, talk);
 }
 
-std::string CGroupBuild::BuildDefaultPeriod(int64_t now) {
+std::string CGroupBuild::BuildDefaultPeriod(platform::Progress& progress, int64_t now) {
   BuildPeriod period = DefaultPeriod(now, config_.DefaultSearchPeriod());
-  databasePath_ = Build(period.from, period.to, false);
+  databasePath_ = Build(period.from, period.to, false, progress);
   return databasePath_;
 }
 
-std::string CGroupBuild::Build(int64_t from, int64_t to, bool force) {
+std::string CGroupBuild::Build(int64_t from, int64_t to, bool force, platform::Progress& progress) {
   BuildPeriod period;
   period.from = from;
   period.to = to;
-  return BuildPeriods({period}, force).front();
+  return BuildPeriods({period}, force, progress).front();
 }
 
-std::vector<std::string> CGroupBuild::BuildPeriods(const std::vector<BuildPeriod>& periods, bool force) {
-  platform::CancelToken cancel;
-  platform::SeamProgressSink window(ui_, cancel);
-  std::vector<BuildOutcome> outcomes;
-  {
-    platform::Progress progress(&window, cancel);
-    progress.Stage("Building Database", 0);
-    outcomes = RunAsking(periods, force, progress, &ui_);
-  }
+std::vector<std::string> CGroupBuild::BuildPeriods(const std::vector<BuildPeriod>& periods, bool force,
+                                                   platform::Progress& progress) {
+  progress.Stage("Building Database", 0);
+  const std::vector<BuildOutcome> outcomes = RunAsking(periods, force, progress, &ui_);
   std::vector<std::string> paths;
   for (const BuildOutcome& outcome : outcomes) {
     Conclude(outcome);

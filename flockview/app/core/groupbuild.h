@@ -99,16 +99,20 @@ class CGroupBuild {
   /// thread that owns the settings. The path becomes the database path.
   void Conclude(const BuildOutcome& outcome);
 
-  /// Run with the interaction's progress window, then Conclude. Returns the period file path,
-  /// "loadfailed" when the HR data or rights could not be loaded, or "" when the period file could
-  /// not be written (the operator was told).
-  std::string Build(int64_t from, int64_t to, bool force);
-  /// RunPeriods with the interaction's progress window, then Conclude of every outcome in order
-  /// (the last period's file becomes the database path). The paths, one per period, as Build gives.
-  std::vector<std::string> BuildPeriods(const std::vector<BuildPeriod>& periods, bool force);
+  /// Run reporting to progress, asking the operator through the interaction where Run keeps the
+  /// default (the demo company of today), then Conclude. Call on the thread that owns the
+  /// interaction. Returns the period file path, "loadfailed" when the HR data or rights could not
+  /// be loaded, or "" when the period file could not be written or the build was cancelled (the
+  /// operator was told).
+  std::string Build(int64_t from, int64_t to, bool force, platform::Progress& progress);
+  /// RunPeriods reporting to progress and asking as Build does, then Conclude of every outcome in
+  /// order (the last period's file becomes the database path). The paths, one per period, as Build
+  /// gives.
+  std::vector<std::string> BuildPeriods(const std::vector<BuildPeriod>& periods, bool force,
+                                        platform::Progress& progress);
   /// Builds the default period (see DefaultPeriod) without force; the result becomes the database
   /// path.
-  std::string BuildDefaultPeriod(int64_t now = std::time(nullptr));
+  std::string BuildDefaultPeriod(platform::Progress& progress, int64_t now = std::time(nullptr));
   /// The default period: the `days` whole days that end with yesterday (days below 1 count as 1).
   static BuildPeriod DefaultPeriod(int64_t now, int days);
   /// The period file of a period: work folder + "/Data From %m-%d-%Y to %m-%d-%Y[-DEMO].hsr".

@@ -107,12 +107,11 @@ std::vector<std::string> CHRData::HeaderCells(std::string_view line) {
 class CHRData::RowBuilder {
  public:
   RowBuilder(CUserTable& table, const UserTableConfig& config, const std::function<void()>& beforeFirstRow,
-             platform::UserInteraction& ui)
-      : table_(table), config_(config), beforeFirstRow_(beforeFirstRow), ui_(ui),
+             platform::Progress& progress)
+      : table_(table), config_(config), beforeFirstRow_(beforeFirstRow), progress_(progress),
         range_(std::max(1, config.progressRange)) {
     table.SetHeader(CUserTable::BuiltInHeader());
-    if (config.progress) config.progress->Stage("Loading User Database", range_);
-    else ui.ProgressRange(0, range_);
+    progress.Stage("Loading User Database", range_);
   }
 
   // One line (no line end, in UTF-8).
@@ -136,15 +135,14 @@ class CHRData::RowBuilder {
     }
     table_.AddRow(fields, config_.blankValue, config_.dataFolder);
     const int pos = std::min(++rowsAdded_, range_);
-    if (config_.progress) config_.progress->Set(pos);
-    else ui_.ProgressPos(pos);
+    progress_.Set(pos);
   }
 
  private:
   CUserTable& table_;
   const UserTableConfig& config_;
   const std::function<void()>& beforeFirstRow_;
-  platform::UserInteraction& ui_;
+  platform::Progress& progress_;
   const int range_;
   bool first_ = true;
   bool rowsStarted_ = false;
@@ -152,8 +150,8 @@ class CHRData::RowBuilder {
 };
 
 void CHRData::ReadText(std::string_view bytes, CUserTable& table, const UserTableConfig& config,
-                       const std::function<void()>& beforeFirstRow, platform::UserInteraction& ui) {
-  RowBuilder rows(table, config, beforeFirstRow, ui);
+                       const std::function<void()>& beforeFirstRow, platform::Progress& progress) {
+  RowBuilder rows(table, config, beforeFirstRow, progress);
   if (bytes.substr(0, common::kUtf8Bom.size()) == common::kUtf8Bom) bytes.remove_prefix(common::kUtf8Bom.size());
   const bool utf8 = common::IsUtf8(bytes);
   size_t start = 0;
@@ -173,7 +171,7 @@ void CHRData::ReadText(std::string_view bytes, CUserTable& table, const UserTabl
 
 std::string CHRData::Read(const UserTableConfig& config, CUserTable& table,
                           const std::function<void()>& beforeFirstRow,
-                          platform::UserInteraction& ui) {
+                          platform::UserInteraction& ui, platform::Progress& progress) {
   std::string path;
   bool downloaded = false;
   if (common::IsWebAddress(config.hrLocation)) {
@@ -214,7 +212,7 @@ std::string CHRData::Read(const UserTableConfig& config, CUserTable& table,
   }
   // UTF-8 (with or without its mark) or, when the file is not UTF-8, Windows-1252.
   const bool utf8 = common::FileIsUtf8(f);
-  RowBuilder rows(table, config, beforeFirstRow, ui);
+  RowBuilder rows(table, config, beforeFirstRow, progress);
   LineReader reader(f, 4 * kMaxLine + common::kUtf8Bom.size());  // 999 characters of UTF-8
   std::string line;
   bool firstLine = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace platform {
+class Progress;
 class UserInteraction;
 }
 
@@ -42,14 +43,14 @@ class CHRData {
   /// The text is UTF-8 (a leading byte-order mark dropped) or, when it is not, Windows-1252; the
   /// table holds UTF-8.
   static void ReadText(std::string_view bytes, CUserTable& table, const UserTableConfig& config,
-                       const std::function<void()>& beforeFirstRow, platform::UserInteraction& ui);
+                       const std::function<void()>& beforeFirstRow, platform::Progress& progress);
 
   /// Reads the configured HR data file into the table (downloading a web address first). Returns ""
   /// on success, kHROpenFailed when the file cannot be opened, or the error text. beforeFirstRow as
-  /// for ReadText.
+  /// for ReadText; messages go to ui, the rows' progress to progress.
   static std::string Read(const UserTableConfig& config, CUserTable& table,
                           const std::function<void()>& beforeFirstRow,
-                          platform::UserInteraction& ui);
+                          platform::UserInteraction& ui, platform::Progress& progress);
  private:
   class RowBuilder;
 };

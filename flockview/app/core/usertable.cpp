@@ -18,6 +18,7 @@
 #include "common/webclient.h"
 #include "flockview/app/core/accessrights.h"
 #include "flockview/app/core/hrdata.h"
+#include "platform/progress.h"
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
@@ -152,7 +153,8 @@ std::string CUserTable::ColumnText(const CUserRow* row, int index) {
   return row->Column(index);
 }
 
-UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::UserInteraction& ui) {
+UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::UserInteraction& ui,
+                                     platform::Progress& progress) {
   UserTableLoadResult result;
   if (loaded_) {
     result.ok = true;
@@ -167,8 +169,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   if (!cfg.download) cfg.download = DefaultDownload;
   const std::string operatorName = cfg.operatorName ? *cfg.operatorName : platform::UserName();
 
-  if (cfg.progress) cfg.progress->Stage(kLoadingText, 0);
-  else ui.ProgressText(kLoadingText);
+  progress.Stage(kLoadingText, 0);
   const std::string rightsText =
       CAccessRights::LoadText(cfg.demo ? std::string() : cfg.rightsFile, cfg.hrLocation, cfg.demo,
                               operatorName, cfg.downloadFolder, cfg.download, ui, &result.diagnostic);
@@ -182,7 +183,7 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
     makeRights();
     result.diagnostic += "Hn";
   } else {
-    result.hrError = CHRData::Read(cfg, *this, makeRights, ui);
+    result.hrError = CHRData::Read(cfg, *this, makeRights, ui, progress);
     result.diagnostic += result.hrError.empty() ? "Hr" : "H:" + result.hrError;
   }
   const int hrOpenError = result.hrError == kHROpenFailed ? common::LastOpenError() : 0;
@@ -201,7 +202,6 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
     if (hrOpenError && !common::IsWebAddress(cfg.hrLocation))
       message = HrFileOpenMessage(platform::ToNativePath(cfg.hrLocation), hrOpenError, result.diagnostic);
     ui.Message(message, "Flockview", platform::Buttons::Ok, platform::Icon::Warning);
-    if (!cfg.progress) ui.ProgressClose();
     result.ok = false;
     result.diagnostic = diag;
     return result;
@@ -217,7 +217,6 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   common::SettingsStore::Instance().WriteNumber(
       platform::Hive::CurrentUser, std::string(common::kTenvoraSettingsKey) + "GeneralSetup",
       "LastHRDataRecCount", RowCount());
-  if (!cfg.progress) ui.ProgressClose();
   loaded_ = true;
   result.ok = true;
   return result;

@@ -34,8 +34,6 @@ struct UserTableConfig {
   bool demo = false;            ///< demo mode: rights "+", hrLocation is the demo library
   std::optional<std::string> operatorName;  ///< default: the platform's user name
   int32_t progressRange = 1000; ///< LastHRDataRecCount
-  /// Progress of the load (not owned); null: the interaction's progress window.
-  platform::Progress* progress = nullptr;
   /// Downloads a web address into a local file; returns "" or the error text. Default: the HTTP client.
   std::function<std::string(const std::string& url, const std::string& localPath, bool binary)>
       download;
@@ -66,9 +64,10 @@ class CUserTable : public CUserRows {
   void SetHeader(std::vector<std::string> header);
 
   /// Loads the access rights and the HR data, builds the rows and adds rows for user data files
-  /// without HR data (when the rights show such users); shows progress. Does nothing when already
-  /// loaded. On a rights failure shows the "Access Control Database failed to load" warning.
-  UserTableLoadResult Load(const UserTableConfig& config, platform::UserInteraction& ui);
+  /// without HR data (when the rights show such users), reporting to progress. Does nothing when
+  /// already loaded. On a rights failure shows the "Access Control Database failed to load" warning.
+  UserTableLoadResult Load(const UserTableConfig& config, platform::UserInteraction& ui,
+                           platform::Progress& progress);
   bool IsLoaded() const { return loaded_; }
   /// Frees rows, header and rights.
   void Reset();

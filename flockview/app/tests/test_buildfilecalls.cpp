@@ -30,6 +30,16 @@
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "platform/progress.h"
+
+namespace {
+// Work that reports its progress to nobody.
+platform::Progress& NoProgress() {
+  static platform::Progress silent;
+  return silent;
+}
+}  // namespace
+
 
 namespace {
 
@@ -183,7 +193,7 @@ Looks BuildCompany(int n) {
   g_dataFileLooks = g_hiveLooks = g_dataFileOpens = 0;
   g_dataFileReads = g_processIds = g_zoneLoads = 0;
   g_counting = true;
-  const std::string path = build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), true);
+  const std::string path = build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), true, NoProgress());
   g_counting = false;
   EXPECT_NE(path, kLoadFailed);
   EXPECT_EQ(build.UsersWritten(), n);

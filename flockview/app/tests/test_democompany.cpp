@@ -20,6 +20,16 @@
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "platform/progress.h"
+
+namespace {
+// Work that reports its progress to nobody.
+platform::Progress& NoProgress() {
+  static platform::Progress silent;
+  return silent;
+}
+}  // namespace
+
 
 namespace flockview {
 namespace {
@@ -142,7 +152,7 @@ TEST_F(DemoCompanyTest, TheDemoBuildCountsWeekdaysOnly) {
     demo.Prepare();
   };
   const int64_t now = std::time(nullptr);
-  const std::string path = build.Build(common::AddLocalDays(now, -14), common::AddLocalDays(now, -1), false);
+  const std::string path = build.Build(common::AddLocalDays(now, -14), common::AddLocalDays(now, -1), false, NoProgress());
   ASSERT_NE(path.find("-DEMO.hsr"), std::string::npos) << path;
   EXPECT_EQ(build.UsersWritten(), 12);
   std::ifstream in(path);
@@ -334,7 +344,6 @@ TEST_F(DemoCompanyTest, KeyboardAndReportFilesSitBesideTheDataFiles) {
       const std::string login = name.substr(0, name.size() - 4);
       HsrRecordList records;
       HsrLoadOptions options;
-      options.showProgress = false;
       ASSERT_EQ(CHSRDatabase::Load(path, records, options, ui_).error, "");
       ASSERT_FALSE(records.empty());
       int64_t newest = 0;

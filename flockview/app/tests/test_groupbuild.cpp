@@ -27,6 +27,16 @@
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "platform/progress.h"
+
+namespace {
+// Work that reports its progress to nobody.
+platform::Progress& NoProgress() {
+  static platform::Progress silent;
+  return silent;
+}
+}  // namespace
+
 
 namespace flockview {
 namespace {
@@ -230,7 +240,7 @@ class GroupBuildTest : public ::testing::Test {
 TEST_F(GroupBuildTest, BuildsThePeriodFileFieldByFieldAndExportsIt) {
   MakeCompany();
   CGroupBuild build(*config_, ui_);
-  const std::string path = build.Build(common::LocalDate(2024, 3, 4) + 5000, common::LocalDate(2024, 3, 10), false);
+  const std::string path = build.Build(common::LocalDate(2024, 3, 4) + 5000, common::LocalDate(2024, 3, 10), false, NoProgress());
   ASSERT_EQ(path, root_ + "/work/Data From 03-04-2024 to 03-10-2024.hsr");
   EXPECT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
   const std::vector<std::string> lines = Lines(testsupport::ReadFile(path));
@@ -299,7 +309,6 @@ TEST_F(GroupBuildTest, BuildsThePeriodFileFieldByFieldAndExportsIt) {
   HsrRecordList records;
   HsrLoadOptions options;
   options.users = &build.Users();
-  options.showProgress = false;
   ASSERT_EQ(CHSRDatabase::Load(path, records, options, ui_).error, "");
   NumberRecords(records);
   const std::string csv = root_ + "/out.csv";
@@ -338,22 +347,22 @@ TEST_F(GroupBuildTest, ReusesThePeriodFileUntilForcedOrTheRightsChange) {
   MakeCompany();
   CGroupBuild build(*config_, ui_);
   const int64_t from = common::LocalDate(2024, 3, 4), to = common::LocalDate(2024, 3, 10);
-  const std::string path = build.Build(from, to, false);
+  const std::string path = build.Build(from, to, false, NoProgress());
   ASSERT_FALSE(path.empty());
   EXPECT_GT(build.FilesRead(), 0);
   const std::string first = testsupport::ReadFile(path);
 
-  EXPECT_EQ(build.Build(from, to, false), path);
+  EXPECT_EQ(build.Build(from, to, false, NoProgress()), path);
   EXPECT_EQ(build.FilesRead(), 0);  // reused without reading a data file
 
   // Rights changed after the period file was written: rebuilt.
   struct utimbuf later {};
   later.actime = later.modtime = std::time(nullptr) + 100;
   utime((root_ + "/hr/UMAccess.txt").c_str(), &later);
-  EXPECT_EQ(build.Build(from, to, false), path);
+  EXPECT_EQ(build.Build(from, to, false, NoProgress()), path);
   EXPECT_GT(build.FilesRead(), 0);
 
-  EXPECT_EQ(build.Build(from, to, true), path);
+  EXPECT_EQ(build.Build(from, to, true, NoProgress()), path);
   EXPECT_GT(build.FilesRead(), 0);
   // The reports now come from the master database: the rebuilt file is the same.
   EXPECT_EQ(testsupport::ReadFile(path), first);
@@ -388,7 +397,7 @@ TEST_F(GroupBuildTest, TwoPeriodsInOnePassWriteWhatTwoSeparateBuildsWrite) {
   {
     CGroupBuild separate(*config_, ui_);
     for (int p = 0; p < 2; ++p) {
-      const std::string path = separate.Build(periods[p].from, periods[p].to, true);
+      const std::string path = separate.Build(periods[p].from, periods[p].to, true, NoProgress());
       ASSERT_EQ(path, separate.PeriodFilePath(periods[p]));
       want[p] = testsupport::ReadFile(path);
       fs::remove(path);
@@ -478,7 +487,7 @@ TEST_F(GroupBuildTest, MissingHRFileFailsTheLoadAndWritesNothing) {
   MakeCompany();
   fs::remove(root_ + "/hr/people.csv");
   CGroupBuild build(*config_, ui_);
-  EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false), kLoadFailed);
+  EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false, NoProgress()), kLoadFailed);
   EXPECT_FALSE(ui_.messages.empty());
   EXPECT_TRUE(fs::is_empty(root_ + "/work"));
 }
@@ -493,7 +502,7 @@ TEST_F(GroupBuildTest, UnwritableWorkFolderIsReportedWithoutAPeriodFile) {
   }
   MakeCompany();
   CGroupBuild build(*config_, ui_);
-  EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false), "");
+  EXPECT_EQ(build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), false, NoProgress()), "");
   ASSERT_FALSE(ui_.messages.empty());
   const std::string& text = ui_.messages.back().text;
   EXPECT_EQ(text.rfind("Unable to create database file! Contact Tenvora support for assistance.\n\n" + root_ + "/work", 0), 0u)
@@ -511,17 +520,17 @@ TEST_F(GroupBuildTest, UnreadableDataFolderIsToldOnceWithFolderAndReason) {
   SetFlockview("DataFolderOverride", root_ + "/gone");
   CGroupBuild build(*config_, ui_);
   const int64_t from = common::LocalDate(2024, 3, 1), to = common::LocalDate(2024, 3, 30);
-  (void)build.Build(from, to, true);
+  (void)build.Build(from, to, true, NoProgress());
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].caption, "Data Folder");
   EXPECT_NE(ui_.messages[0].text.find("'" + root_ + "/gone' could not be read (No such file or directory)"),
             std::string::npos) << ui_.messages[0].text;
   EXPECT_NE(ui_.messages[0].text.find("Setup > Settings"), std::string::npos);
   // The next build of the same folder says nothing more; another problem is told again.
-  (void)build.Build(from, to, true);
+  (void)build.Build(from, to, true, NoProgress());
   EXPECT_EQ(ui_.messages.size(), 1u);
   SetFlockview("DataFolderOverride", "");
-  (void)build.Build(from, to, true);
+  (void)build.Build(from, to, true, NoProgress());
   ASSERT_EQ(ui_.messages.size(), 2u);
   EXPECT_EQ(ui_.messages[1].text.rfind("No folder of user data files is set", 0), 0u) << ui_.messages[1].text;
 }
@@ -536,7 +545,7 @@ TEST_F(GroupBuildTest, RelativeInactivityKeepsThreeActiveDaysOfThirty) {
   }
   WriteDataFile(Data("ann.tid"), ann);
   CGroupBuild build(*config_, ui_);
-  const std::string path = build.Build(common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 30), false);
+  const std::string path = build.Build(common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 30), false, NoProgress());
   const std::vector<std::string> lines = Lines(testsupport::ReadFile(path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(Fields(lines[0])["DA"], "3");

@@ -13,6 +13,16 @@
 #include "flockview/app/core/hrdata.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "platform/progress.h"
+
+namespace {
+// Work that reports its progress to nobody.
+platform::Progress& NoProgress() {
+  static platform::Progress silent;
+  return silent;
+}
+}  // namespace
+
 
 namespace {
 // The largest single allocation made while trackAllocations is set.
@@ -56,7 +66,7 @@ class UserTableTest : public ::testing::Test {
   void ReadText(CUserTable& table, const std::string& text) {
     CHRData::ReadText(text, table, config,
                       [&] { table.SetRights(std::make_unique<CAccessRights>("+", table.Header())); },
-                      ui);
+                      NoProgress());
   }
   std::string dir;
   UserTableConfig config;
@@ -156,7 +166,7 @@ TEST_F(UserTableTest, HRTextInUtf8OrWindows1252ReadsAsWritten) {
         UserTableConfig cfg = config;
         cfg.hrLocation = Write(std::string(c.name) + ".csv", c.bytes);
         Write("UMAccess.txt", "boss,+\n");
-        ASSERT_TRUE(table.Load(cfg, ui).ok);
+        ASSERT_TRUE(table.Load(cfg, ui, NoProgress()).ok);
       } else {
         ReadText(table, c.bytes);
       }
@@ -177,7 +187,7 @@ TEST_F(UserTableTest, AnHRFileWithoutLineBreaksIsNotHeld) {
   CUserTable table;
   largestAllocation = 0;
   trackAllocations = true;
-  const bool ok = table.Load(config, ui).ok;
+  const bool ok = table.Load(config, ui, NoProgress()).ok;
   trackAllocations = false;
   ASSERT_TRUE(ok);
   EXPECT_LT(largestAllocation.load(), size_t{1} << 20);
@@ -204,7 +214,7 @@ TEST_F(UserTableTest, LoadsHRRightsAndUnknownUsers) {
   for (const char* f : {"jdoe.tid", "loner.tid", "loner-2023.tid", "x.tid.merged.tid", "notes.txt"})
     testsupport::WriteFile(config.dataFolder + "/" + f, "x");
   CUserTable table;
-  UserTableLoadResult result = table.Load(config, ui);
+  UserTableLoadResult result = table.Load(config, ui, NoProgress());
   ASSERT_TRUE(result.ok) << result.diagnostic;
   EXPECT_TRUE(table.IsLoaded());
   ASSERT_TRUE(table.Rights());
@@ -226,7 +236,7 @@ TEST_F(UserTableTest, LoadsHRRightsAndUnknownUsers) {
             3);
   EXPECT_TRUE(ui.messages.empty());
   // A second load does nothing; Reset empties.
-  EXPECT_TRUE(table.Load(config, ui).ok);
+  EXPECT_TRUE(table.Load(config, ui, NoProgress()).ok);
   EXPECT_EQ(table.RowCount(), 3);
   table.Reset();
   EXPECT_EQ(table.RowCount(), 0);
@@ -236,7 +246,7 @@ TEST_F(UserTableTest, LoadsHRRightsAndUnknownUsers) {
 TEST_F(UserTableTest, NoHRFileAndNoRightsLine) {
   testsupport::WriteFile(config.dataFolder + "/solo.tid", "x");
   CUserTable table;
-  ASSERT_TRUE(table.Load(config, ui).ok);  // no HR file: the rights are made at once
+  ASSERT_TRUE(table.Load(config, ui, NoProgress()).ok);  // no HR file: the rights are made at once
   EXPECT_EQ(table.Header(), (std::vector<std::string>{"PKey=Login"}));
   EXPECT_FALSE(table.Rights()->BaseVisible());  // no rights file: nobody
   EXPECT_EQ(table.RowCount(), 0);
@@ -244,7 +254,7 @@ TEST_F(UserTableTest, NoHRFileAndNoRightsLine) {
   CUserTable demo;
   UserTableConfig demoConfig = config;
   demoConfig.demo = true;
-  ASSERT_TRUE(demo.Load(demoConfig, ui).ok);
+  ASSERT_TRUE(demo.Load(demoConfig, ui, NoProgress()).ok);
   EXPECT_TRUE(demo.Rights()->BaseVisible());
   EXPECT_TRUE(demo.FindRow("solo")->visible);
 }
@@ -259,7 +269,7 @@ TEST_F(UserTableTest, RowsLinkedBeforeTheLoadGiveWayToItsRows) {
   std::shared_ptr<CUserRow> early = table.FindOrCreateRow("loner");
   table.FindOrCreateRow("jdoe");
   EXPECT_FALSE(early->visible);
-  ASSERT_TRUE(table.Load(config, ui).ok);
+  ASSERT_TRUE(table.Load(config, ui, NoProgress()).ok);
   ASSERT_TRUE(table.FindRow("loner"));
   EXPECT_TRUE(table.FindRow("loner")->visible);
   EXPECT_EQ(table.FindRow("loner")->Column(2), "<Unknown>");
@@ -290,7 +300,7 @@ TEST_F(UserTableTest, FailuresOfTheHRFile) {
     cfg.hrLocation = c.location;
     cfg.hrEncoded = c.encoded;
     CUserTable table;
-    UserTableLoadResult result = table.Load(cfg, seen);
+    UserTableLoadResult result = table.Load(cfg, seen, NoProgress());
     EXPECT_FALSE(result.ok) << c.location;
     EXPECT_EQ(result.hrError, c.hrError) << c.location;
     EXPECT_EQ(result.diagnostic.rfind(c.diagnosticStart, 0), 0u) << result.diagnostic;
@@ -333,7 +343,7 @@ TEST_F(UserTableTest, DownloadsWebAddresses) {
   config.hrLocation = "https://hr.example.org/data/hr.csv";
   {
     CUserTable table;
-    ASSERT_TRUE(table.Load(config, ui).ok);
+    ASSERT_TRUE(table.Load(config, ui, NoProgress()).ok);
     EXPECT_EQ(asked, (std::vector<std::string>{
                          "https://hr.example.org/data/UMAccess.txt -> " + config.downloadFolder +
                              "/UMAccessLocal.txt",
@@ -346,7 +356,7 @@ TEST_F(UserTableTest, DownloadsWebAddresses) {
     failWith = "InternetNameNotResolved(C=102,R=1)";
     ScriptedUserInteraction seen;
     CUserTable table;
-    EXPECT_FALSE(table.Load(config, seen).ok);
+    EXPECT_FALSE(table.Load(config, seen, NoProgress()).ok);
     ASSERT_GE(seen.messages.size(), 2u);
     EXPECT_EQ(seen.messages[0].text,
               "Error accessing rights file online [InternetNameNotResolved(C=102,R=1)].");
@@ -359,7 +369,7 @@ TEST_F(UserTableTest, DownloadsWebAddresses) {
     reply = "<html>no commas here</html>";
     ScriptedUserInteraction seen;
     CUserTable table;
-    EXPECT_FALSE(table.Load(config, seen).ok);
+    EXPECT_FALSE(table.Load(config, seen, NoProgress()).ok);
     ASSERT_FALSE(seen.messages.empty());
     EXPECT_EQ(seen.messages[0].text,
               "HR data file is either in wrong format or is inaccessible from the server");

@@ -22,7 +22,7 @@
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/reportsettings.h"
 #include "flockview/reports/core/windowjobs.h"
-#include "platform/jobinteraction.h"
+#include "platform/workerinteraction.h"
 #include "platform/jobrunner.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -46,7 +46,7 @@ class WindowQueue {
     };
   }
   // What the worker's seam uses to have a message answered here: post, then wait until it ran.
-  platform::JobInteraction::RunOnUi RunOnWindow() {
+  platform::WorkerInteraction::RunOnUi RunOnWindow() {
     return [this](const std::function<void()>& call) {
       std::promise<void> ran;
       Poster()([&] {
@@ -118,7 +118,7 @@ JobRun<R> RunJob(WindowQueue& window, WindowSeam& shown,
   EXPECT_TRUE(runner.Start(
       [&](platform::Progress& progress) {
         worker = std::this_thread::get_id();
-        platform::JobInteraction seam(shown, window.RunOnWindow(), progress);
+        platform::WorkerInteraction seam(shown, window.RunOnWindow());
         return body(progress, seam);
       },
       [&](platform::JobOutcome<R> outcome) {
@@ -304,22 +304,21 @@ class BuildJobTest : public WindowJobsTest {
   const int64_t now_ = common::LocalDate(2024, 3, 11) + 12 * 3600;
 };
 
-TEST_F(BuildJobTest, BuildRunsOnTheWorkerWithItsSeamSwitchedForItsTime) {
+TEST_F(BuildJobTest, BuildRunsOnTheWorkerAndConcludesOnTheWindowsThread) {
   MakeCompany(600);
-  platform::RoutedInteraction route(shown_);  // the build's seam: the window's between runs
-  CGroupBuild build(*config_, route);
+  CGroupBuild build(*config_, shown_);  // the build's seam: the window's
   build.threads = 2;
-  auto run = RunJob<std::string>(window_, shown_, [&](platform::Progress&, platform::UserInteraction& w) {
-    return RunBuildJob(build, *config_, route, w, true, now_);
+  auto run = RunJob<BuildOutcome>(window_, shown_, [&](platform::Progress& p, platform::UserInteraction&) {
+    return RunBuildJob(build, *config_, true, now_, p);
   });
   ASSERT_TRUE(run.value);
-  ASSERT_NE(*run.value, "");
-  // The build talked to the worker's seam (its progress window became the job's progress, not the
-  // window seam's), and the route is back on the window's seam.
-  EXPECT_TRUE(shown_.progressLog.empty());
-  EXPECT_EQ(&route.Target(), &shown_);
-  EXPECT_NE(run.value->find("Data From 03-01-2024 to 03-10-2024"), std::string::npos) << *run.value;
-  std::ifstream in(*run.value);
+  // The build showed nothing from the worker; its outcome is concluded here.
+  EXPECT_TRUE(shown_.messages.empty());
+  build.Conclude(*run.value);
+  const std::string path = run.value->path;
+  EXPECT_EQ(build.DatabasePath(), path);
+  EXPECT_NE(path.find("Data From 03-01-2024 to 03-10-2024"), std::string::npos) << path;
+  std::ifstream in(path);
   EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), {}, '\n'), 600);
   // Its bar (the build's stages, each from 0 to its end) went up to the end.
   ASSERT_FALSE(run.seen.empty());
@@ -332,35 +331,35 @@ TEST_F(BuildJobTest, BuildRunsOnTheWorkerWithItsSeamSwitchedForItsTime) {
 
 TEST_F(BuildJobTest, TheWindowsCancelStopsTheBuildAndAMissingHRFileIsToldOnItsThread) {
   MakeCompany(1500);
-  platform::RoutedInteraction route(shown_);
-  CGroupBuild build(*config_, route);
+  CGroupBuild build(*config_, shown_);
   build.threads = 2;
-  auto run = RunJob<std::string>(
+  auto run = RunJob<BuildOutcome>(
       window_, shown_,
-      [&](platform::Progress&, platform::UserInteraction& w) {
-        return RunBuildJob(build, *config_, route, w, true, now_);
-      },
-      [](platform::JobRunner& runner, const JobRun<std::string>& sofar) {
+      [&](platform::Progress& p, platform::UserInteraction&) { return RunBuildJob(build, *config_, true, now_, p); },
+      [](platform::JobRunner& runner, const JobRun<BuildOutcome>& sofar) {
         // The operator presses Cancel as soon as the progress dialog shows the build.
         if (!sofar.seen.empty()) runner.Cancel();
       });
   ASSERT_TRUE(run.value);
   EXPECT_TRUE(run.cancelled);
-  EXPECT_EQ(*run.value, "");
+  EXPECT_TRUE(run.value->cancelled);
+  EXPECT_EQ(run.value->path, "");
   for (const auto& e : fs::directory_iterator(root_ + "/work"))
     EXPECT_NE(e.path().filename().string().rfind("Data From", 0), 0u) << e.path() << ": written after a cancel";
-  EXPECT_EQ(&route.Target(), &shown_);
 
-  // Without its HR file the build fails; the warning comes up on the window's thread.
+  // Without its HR file the build fails; the warning comes up on the window's thread, when the
+  // outcome is concluded there.
   fs::remove(root_ + "/hr/people.csv");
   build.Reset();
   shown_.messages.clear();
   shown_.threads.clear();
-  auto failed = RunJob<std::string>(window_, shown_, [&](platform::Progress&, platform::UserInteraction& w) {
-    return RunBuildJob(build, *config_, route, w, true, now_);
+  auto failed = RunJob<BuildOutcome>(window_, shown_, [&](platform::Progress& p, platform::UserInteraction&) {
+    return RunBuildJob(build, *config_, true, now_, p);
   });
   ASSERT_TRUE(failed.value);
-  EXPECT_EQ(*failed.value, "");
+  EXPECT_EQ(failed.value->path, kLoadFailed);
+  EXPECT_TRUE(shown_.messages.empty());
+  build.Conclude(*failed.value);
   ASSERT_FALSE(shown_.messages.empty());
   for (std::thread::id t : shown_.threads) EXPECT_EQ(t, std::this_thread::get_id());
 }

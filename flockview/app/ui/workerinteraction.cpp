@@ -14,4 +14,8 @@ void RunOnThreadOf(QObject* context, const std::function<void()>& fn) {
   QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
 }
 
+platform::WorkerInteraction OnThreadOf(QObject* context, platform::UserInteraction& shown) {
+  return platform::WorkerInteraction(shown, [context](const std::function<void()>& fn) { RunOnThreadOf(context, fn); });
+}
+
 }  // namespace flockview::ui

@@ -1,11 +1,10 @@
 #pragma once
-// Seams for work that runs off the user-interface thread: a seam that forwards to another one that
-// can be switched (the group build talks to the window's seam between runs and to a worker's seam
-// while it runs on a worker), and a way to run a dialog on the user-interface thread from a worker.
+// Work that runs off the user-interface thread: a way to run a dialog on the user-interface thread
+// from a worker, and a seam whose messages are answered there.
 #include <functional>
 #include <string>
 
-#include "platform/jobinteraction.h"
+#include "platform/workerinteraction.h"
 #include "platform/userinteraction.h"
 
 class QObject;
@@ -16,7 +15,8 @@ namespace flockview::ui {
 /// user-interface thread must be running an event loop meanwhile (a long-work dialog does).
 void RunOnThreadOf(QObject* context, const std::function<void()>& fn);
 
-/// The switchable seam (see platform/jobinteraction.h).
-using RoutedInteraction = platform::RoutedInteraction;
+/// A seam for work on any thread whose messages and prompts are answered by `shown` on the thread
+/// of context (directly when already there).
+platform::WorkerInteraction OnThreadOf(QObject* context, platform::UserInteraction& shown);
 
 }  // namespace flockview::ui

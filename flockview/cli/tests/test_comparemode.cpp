@@ -131,7 +131,6 @@ TEST(CompareMode, BetterBreaksInSalesShowAsHigherComplianceAndLowerRisk) {
   // The same figures as the later period's own records: read the period file it built.
   HsrRecordList later;
   HsrLoadOptions options;
-  options.showProgress = false;
   platform::ScriptedUserInteraction ui;
   std::string period = root + "/work/Data From 03-15-2024 to 03-28-2024.hsr";
   ASSERT_EQ(CHSRDatabase::Load(period, later, options, ui).error, "");

@@ -498,18 +498,18 @@ TEST(HeadlessConsoleTest, OneUpdatingLinePerStageOnATerminal) {
   HeadlessIo io{args, in, out, err, "flockview"};
   {
     HeadlessConsole console(io, true);
-    console.ProgressText("Processing User Data Files");
-    console.ProgressRange(0, 3);
-    console.ProgressPos(1);
-    console.ProgressPos(1);  // unchanged: not drawn again
-    console.ProgressText("Building Database: 2 users processed");
-    console.ProgressPos(2);
+    platform::Progress progress(&console.Sink(), {}, {std::chrono::milliseconds(0)});
+    progress.Stage("Processing User Data Files", 3);
+    progress.Set(1);
+    progress.Set(1);  // unchanged: not drawn again
+    progress.Text("2 users processed");
+    progress.Set(2);
     console.Message("rights file missing", "Error", platform::Buttons::Ok, platform::Icon::Warning);
-    console.ProgressText("Optimizing Database");
-    console.ProgressClose();
+    progress.Stage("Optimizing Database", 0);
+    progress.Close();
   }
   EXPECT_EQ(err.str(),
-            "\r\033[KProcessing User Data Files"
+            "\r\033[KProcessing User Data Files  0/3"
             "\r\033[KProcessing User Data Files  1/3"
             "\r\033[KProcessing User Data Files  1/3  2 users processed"
             "\r\033[KProcessing User Data Files  2/3  2 users processed\n"
@@ -525,14 +525,14 @@ TEST(HeadlessConsoleTest, NoProgressInAPipeAndNoWarningsWhenQuiet) {
     std::ostringstream out, err;
     HeadlessIo io{args, in, out, err, "flockview"};
     HeadlessConsole console(io, false);
-    console.ProgressText("Processing User Data Files");
-    console.ProgressRange(0, 3);
-    console.ProgressPos(2);
+    platform::Progress progress(&console.Sink(), {}, {std::chrono::milliseconds(0)});
+    progress.Stage("Processing User Data Files", 3);
+    progress.Set(2);
     console.Message("no rights file", "Warning", platform::Buttons::Ok, platform::Icon::Warning);
     console.Message("exported", "Export complete.", platform::Buttons::Ok,
                     platform::Icon::Information);
     console.Message("cannot create", "Error", platform::Buttons::Ok, platform::Icon::Error);
-    console.ProgressClose();
+    progress.Close();
     EXPECT_EQ(err.str(), quiet ? "" : "flockview: warning: no rights file\n");
     EXPECT_EQ(console.LastError("x"), "cannot create");
   }

@@ -22,6 +22,16 @@
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "platform/progress.h"
+
+namespace {
+// Work that reports its progress to nobody.
+platform::Progress& NoProgress() {
+  static platform::Progress silent;
+  return silent;
+}
+}  // namespace
+
 
 using namespace flockview;
 
@@ -84,9 +94,8 @@ struct WindowSide {
   session::CPeriodSession period{config};
   explicit WindowSide(const std::string& db) {
     platform::ScriptedUserInteraction quiet;
-    EXPECT_TRUE(users.Load(session::UserTableSetup(period.Settings(), db), quiet).ok);
+    EXPECT_TRUE(users.Load(session::UserTableSetup(period.Settings(), db), quiet, NoProgress()).ok);
     HsrLoadOptions load;
-    load.showProgress = false;
     load.users = &users;
     EXPECT_EQ(CHSRDatabase::Load(db, records, load, quiet).error, "");
     NumberRecords(records);

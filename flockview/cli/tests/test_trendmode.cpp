@@ -152,7 +152,6 @@ TEST(TrendMode, EveryRowAndColumnComesFromThePeriodDatabases) {
     const std::string from = march(p * kDays + 1), to = march((p + 1) * kDays);
     HsrRecordList records;
     HsrLoadOptions options;
-    options.showProgress = false;
     platform::ScriptedUserInteraction ui;
     const std::string period = root + "/work/Data From " + from + " to " + to + ".hsr";
     ASSERT_EQ(CHSRDatabase::Load(period, records, options, ui).error, "") << period;

@@ -105,7 +105,6 @@ int RunEmailCommand(const EmailRequest& request, std::ostream& out, std::ostream
   } else {
     HsrRecordList records;
     HsrLoadOptions options;
-    options.showProgress = false;
     HsrLoadResult loaded = CHSRDatabase::Load(database, records, options, ui);
     if (!loaded.error.empty()) {
       err << "flockview: cannot read '" << database << "': " << loaded.error << "\n";

@@ -199,7 +199,6 @@ TrendRun RunTrend(CGroupBuild& build, const TrendRequest& request, platform::Pro
   for (size_t p = 0; p < periods.size(); ++p) {
     HsrRecordList records;
     HsrLoadOptions options;
-    options.showProgress = false;
     options.users = &build.Users();
     const HsrLoadResult loaded = CHSRDatabase::Load(run.outcomes[p].path, records, options, talk);
     if (progress.Cancelled()) {

@@ -263,7 +263,6 @@ TEST(PeriodTrend, RunBuildsEveryPeriodOnceReadsThemAndReusesThemAfterwards) {
     // Each period's figures are those of its period file's records.
     HsrRecordList records;
     HsrLoadOptions options;
-    options.showProgress = false;
     ASSERT_EQ(CHSRDatabase::Load(run.outcomes[p].path, records, options, ui).error, "");
     std::vector<const CHSRRecord*> all;
     for (const auto& r : records) all.push_back(r.get());

@@ -359,16 +359,7 @@ HsrLoadResult CHSRDatabase::Load(const std::string& path, HsrRecordList& records
     return result;
   }
   const int64_t size = common::FileSize(path);
-  // Without a progress of the caller's, the seam's progress window shows the read.
-  platform::CancelToken cancel;
-  std::optional<platform::SeamProgressSink> window;
-  std::optional<platform::Progress> own;
   platform::Progress* progress = options.progress;
-  if (!progress && options.showProgress) {
-    window.emplace(ui, cancel);
-    own.emplace(&*window, cancel);
-    progress = &*own;
-  }
   if (progress) progress->Stage(kReadingTitle, size);
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::clamp(threads, 1, 16);
@@ -553,7 +544,8 @@ bool CHSRDatabase::Close(bool dataFilesMode) {
   return true;
 }
 
-bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* users) {
+bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* users,
+                        platform::Progress* progress) {
   if (path.empty()) return false;
   if (!Close()) return false;
   renumbered_.clear();
@@ -561,6 +553,7 @@ bool CHSRDatabase::Open(const std::string& path, bool refreshList, CUserRows* us
   if (hooks_.statusText) hooks_.statusText(kReadingTitle);
   HsrLoadOptions options;
   options.users = users;
+  options.progress = progress;
   HsrLoadResult result = Load(path, records_, options, ui_);
   lastError_ = result.error;
   lastLoad_ = result;

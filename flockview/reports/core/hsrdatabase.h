@@ -37,10 +37,8 @@ struct HsrLoadOptions {
   bool skipIncluded = false;
   /// Link each record to its user row, creating a row for an unknown login; null: no links.
   CUserRows* users = nullptr;
-  /// Show the progress window "Reading User Data" while reading (when progress is null).
-  bool showProgress = true;
   /// Progress of the read (stage "Reading User Data" over the file's bytes; cancel stops reading
-  /// between blocks); not owned. Null: see showProgress.
+  /// between blocks); not owned. Null: the read reports no progress and cannot be cancelled.
   platform::Progress* progress = nullptr;
   /// Threads that parse (0: one per core). The records and their order do not depend on it.
   int threads = 0;
@@ -131,8 +129,10 @@ class CHSRDatabase {
   bool Close(bool dataFilesMode = false);
   /// Closes, then loads path with no range and numbers the records; every record enters the found
   /// set. Nothing happens for an empty path; false when the close was cancelled or the file could not
-  /// be read (the list is then empty and no database is loaded).
-  bool Open(const std::string& path, bool refreshList, CUserRows* users = nullptr);
+  /// be read (the list is then empty and no database is loaded). The read reports to progress when
+  /// one is given.
+  bool Open(const std::string& path, bool refreshList, CUserRows* users = nullptr,
+            platform::Progress* progress = nullptr);
   /// Takes records loaded elsewhere (a load off the user-interface thread) as the open database of
   /// path: numbers them, puts every one into the found set, sets the title and refreshes the list.
   /// The database must be closed first.

@@ -3,7 +3,7 @@
 // runner: loading a report database, exporting records and synchronising reports. A job reads only
 // its inputs (which nobody changes while it runs: the window is blocked by its progress dialog) and
 // writes only what it returns; the window takes the result over on its own thread when the job has
-// ended. Messages go through the worker's seam (platform::JobInteraction), which has them answered
+// ended. Messages go through the worker's seam (platform::WorkerInteraction), which has them answered
 // on the user-interface thread.
 #include <string>
 #include <unordered_set>

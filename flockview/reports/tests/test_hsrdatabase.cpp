@@ -106,8 +106,6 @@ TEST_F(HsrDatabaseTest, LoadsLinesBlankLinesAndLineEnds) {
   HsrRecordList records = LoadFile(Write("a.hsr", bytes));
   EXPECT_EQ(Logins(records), (std::vector<std::string>{"ann", "bob", "cid"}));
   EXPECT_EQ(records[1]->managerComments, "note bob");
-  EXPECT_EQ(ui.progressLog.front(), "open:Reading User Data");
-  EXPECT_EQ(ui.progressLog.back(), "close");
 }
 
 TEST_F(HsrDatabaseTest, LongLinesAndSeveralRecordsPerLine) {
@@ -357,7 +355,6 @@ TEST_F(HsrDatabaseTest, TextsWithoutReportDataAreNotKept) {
 TEST_F(HsrDatabaseTest, ALineTooLongToKeepIsNotHeld) {
   constexpr size_t kLimit = 64 << 10;
   HsrLoadOptions options;
-  options.showProgress = false;
   options.maxLineBytes = kLimit;
   options.blockBytes = 4096;
   // A line of `size` bytes that sets a field, then the line end.
@@ -472,7 +469,6 @@ TEST_F(HsrDatabaseTest, ParallelLoadGivesTheRecordsOfOnePass) {
   };
   for (bool ranged : {false, true}) {
     HsrLoadOptions base;
-    base.showProgress = false;
     if (ranged) {
       base.from = Utc(2024, 3, 9, 5);
       base.to = Utc(2024, 3, 20, 4);
@@ -540,5 +536,4 @@ TEST_F(HsrDatabaseTest, LoadReportsToTheCallersProgressAndStopsOnCancel) {
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(none.empty());
   }
-  EXPECT_TRUE(ui.progressLog.empty());  // the caller's progress, not the seam's window
 }

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/jobinteraction.h"
+#include "platform/workerinteraction.h"
 #include "platform/jobrunner.h"
 
 namespace flockview::ui {
@@ -24,7 +24,7 @@ namespace flockview::ui {
 namespace {
 
 // Runs a call on the thread of uiObject and waits for it (the dialog's event loop answers it).
-platform::JobInteraction::RunOnUi OnThreadOf(QObject* uiObject) {
+platform::WorkerInteraction::RunOnUi OnThreadOf(QObject* uiObject) {
   return [uiObject](const std::function<void()>& call) {
     if (QThread::currentThread() == uiObject->thread())
       call();
@@ -104,7 +104,7 @@ bool RunLongWork(QWidget* parent, platform::UserInteraction& shown, const LongWo
   const bool started = runner.Start(
       [&work, &shown, uiObject, firstTitle](platform::Progress& progress) {
         progress.Stage(firstTitle, 0);
-        platform::JobInteraction worker(shown, OnThreadOf(uiObject), progress);
+        platform::WorkerInteraction worker(shown, OnThreadOf(uiObject));
         work(progress, worker);
         return true;
       },

@@ -1,10 +1,9 @@
 #pragma once
 // Long work off the user-interface thread, through the job runner: the work runs on a worker thread
 // with a Progress; its reports reach a progress dialog on the user-interface thread, which keeps
-// repainting, and the dialog's Cancel sets the work's cancel flag. For core code that still reports
-// through the interaction seam, the work also gets a seam made for the worker: its progress calls
-// feed the same Progress, its cancel check reads the same flag, and its messages and password
-// prompts are answered on the user-interface thread (the worker waits for the answer).
+// repainting, and the dialog's Cancel sets the work's cancel flag. The work also gets a seam made for
+// the worker: its messages and password prompts are answered on the user-interface thread (the
+// worker waits for the answer).
 #include <functional>
 #include <string>
 

@@ -78,12 +78,13 @@ TEST_F(SessionTest, BuildsTwoPeriodsAndFindsByHrColumnInEach) {
     outcomes = session.BuildPeriods(periods, true, progress, ui);
   }
   ASSERT_EQ(outcomes.size(), 2u);
+  platform::Progress progress;
   const std::string boston = "PDESC=x\nT\xB9" "F=BOSTON\nB\xB9" "F=1\n";
   const size_t expected[2] = {5, 10};  // Boston users with data in the period
   for (size_t p = 0; p < 2; ++p) {
     ASSERT_FALSE(outcomes[p].path.empty());
     ASSERT_NE(outcomes[p].path, kLoadFailed);
-    ASSERT_EQ(session.OpenBuilt(outcomes[p].path, ui), "");
+    ASSERT_EQ(session.OpenBuilt(outcomes[p].path, ui, progress), "");
     EXPECT_EQ(session.Records().size(), 2 * expected[p]);
     ASSERT_NE(session.Users(), nullptr);
     EXPECT_EQ(session.Users(), &build.Users());  // the build's table, not loaded again
@@ -130,7 +131,8 @@ TEST_F(SessionTest, HideResolvedAndTheSnapshotTakenOnce) {
   }
   ASSERT_TRUE(testsupport::WriteFile(db, bytes));
   platform::ScriptedUserInteraction ui;
-  ASSERT_EQ(session.Open(db, ui), "");
+  platform::Progress progress;
+  ASSERT_EQ(session.Open(db, ui, progress), "");
   EXPECT_EQ(session.Found().size(), 3u);
   std::vector<std::string> logins;
   for (const CHSRRecord* r : session.FoundRecords()) logins.push_back(r->networkLogin);
@@ -138,7 +140,7 @@ TEST_F(SessionTest, HideResolvedAndTheSnapshotTakenOnce) {
   session.hideResolved = false;
   EXPECT_EQ(session.FoundRecords().size(), 3u);
   // A database that is not there is named.
-  EXPECT_NE(session.Open(root_ + "/none.hsr", ui).find("none.hsr"), std::string::npos);
+  EXPECT_NE(session.Open(root_ + "/none.hsr", ui, progress).find("none.hsr"), std::string::npos);
 }
 
 }  // namespace

@@ -25,13 +25,13 @@
 #include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/usertable.h"
 #include "flockview/app/ui/comparedialog.h"
-#include "flockview/app/ui/flockviewapp.h"
+#include "flockview/window/flockviewapp.h"
 #include "flockview/report_view/core/comparisonpage.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/report_view/ui/comparisonview.h"
 #include "flockview/report_view/ui/reportview.h"
 #include "flockview/reports/core/hsrdatabase.h"
-#include "flockview/reports/ui/mainframe.h"
+#include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -161,7 +161,6 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
   std::vector<const CHSRRecord*> sets[2];
   for (int p = 0; p < 2; ++p) {
     HsrLoadOptions load;
-    load.showProgress = false;
     load.users = &app.Build().Users();
     platform::ScriptedUserInteraction quiet;
     ASSERT_EQ(CHSRDatabase::Load(app.Build().PeriodFilePath(ranges[p]), periods[p], load, quiet).error, "");

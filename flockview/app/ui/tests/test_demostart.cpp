@@ -16,9 +16,9 @@
 
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
-#include "flockview/app/ui/flockviewapp.h"
+#include "flockview/window/flockviewapp.h"
 #include "flockview/email/ui/emailwizard.h"
-#include "flockview/reports/ui/mainframe.h"
+#include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"

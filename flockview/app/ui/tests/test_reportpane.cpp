@@ -14,14 +14,15 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/groupbuild.h"
-#include "flockview/app/ui/flockviewapp.h"
+#include "flockview/window/flockviewapp.h"
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/report_view/ui/reportview.h"
 #include "flockview/reports/core/hsrdatabase.h"
-#include "flockview/reports/ui/mainframe.h"
+#include "flockview/window/mainframe.h"
 #include "flockview/session/periodsession.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
+#include "platform/progress.h"
 #include "testsupport/testenv.h"
 
 namespace flockview::ui {
@@ -94,7 +95,8 @@ TEST(ReportPaneWindow, ChartsFollowTheCompareFieldsAndTheTextIsTheModes) {
   // The headless report of the same database and records (what --report OUT.txt writes).
   session::CPeriodSession period(app.Config());
   platform::ScriptedUserInteraction quiet;
-  ASSERT_EQ(period.Open(path, quiet), "");
+  platform::Progress silent;
+  ASSERT_EQ(period.Open(path, quiet, silent), "");
   ASSERT_EQ(static_cast<size_t>(view->Report().recordCount), period.Records().size());
   const reportview::RecordReport headless = reportview::BuildReport(period.FoundRecords(), period.ReportInputs());
   EXPECT_EQ(view->CopyText().toStdString(), headless.PlainText());
@@ -146,7 +148,9 @@ TEST(ReportPaneWindow, TheExclusionCountsAreThoseOfTheDatabaseOnScreen) {
 
   // A later build of a period without data (as a find's rebuild would make) omits every user; the
   // database on screen keeps its own counts, and a period file opened after it shows its own.
-  const std::string empty = app.Build().Build(common::LocalDate(2001, 2, 1), common::LocalDate(2001, 2, 28), false);
+  platform::Progress silent;
+  const std::string empty =
+      app.Build().Build(common::LocalDate(2001, 2, 1), common::LocalDate(2001, 2, 28), false, silent);
   ASSERT_NE(empty, kLoadFailed);
   ASSERT_GT(app.Build().UsersOmitted(), 0);
   status->clear();

@@ -13,10 +13,10 @@
 
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
-#include "flockview/app/ui/flockviewapp.h"
+#include "flockview/window/flockviewapp.h"
 #include "flockview/report_view/ui/reportrender.h"
 #include "flockview/report_view/ui/reportview.h"
-#include "flockview/reports/ui/mainframe.h"
+#include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"

@@ -22,7 +22,7 @@
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/groupbuild.h"
-#include "flockview/app/ui/flockviewapp.h"
+#include "flockview/window/flockviewapp.h"
 #include "flockview/app/ui/trenddialog.h"
 #include "flockview/report_view/core/periodtrend.h"
 #include "flockview/report_view/core/recordreport.h"
@@ -30,7 +30,7 @@
 #include "flockview/report_view/ui/pageview.h"
 #include "flockview/report_view/ui/reportview.h"
 #include "flockview/reports/core/hsrdatabase.h"
-#include "flockview/reports/ui/mainframe.h"
+#include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -142,7 +142,6 @@ TEST(TrendsWindow, DemoCompanyTrendInTheReportPane) {
   for (size_t p = 0; p < periods.size(); ++p) {
     HsrRecordList records;
     HsrLoadOptions load;
-    load.showProgress = false;
     load.users = &app.Build().Users();
     platform::ScriptedUserInteraction quiet;
     ASSERT_EQ(CHSRDatabase::Load(app.Build().PeriodFilePath(periods[p]), records, load, quiet).error, "");

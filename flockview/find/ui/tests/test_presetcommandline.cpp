@@ -25,6 +25,16 @@
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+#include "platform/progress.h"
+
+namespace {
+// Work that reports its progress to nobody.
+platform::Progress& NoProgress() {
+  static platform::Progress silent;
+  return silent;
+}
+}  // namespace
+
 
 using namespace flockview;
 using namespace flockview::find;
@@ -73,10 +83,9 @@ TEST(PresetCommandLineTest, PresetStoredInTheDialogFindsTheSameRecordsHeadless) 
   tc.demo = true;
   tc.downloadFolder = work;
   platform::ScriptedUserInteraction quiet;
-  ASSERT_TRUE(users.Load(tc, quiet).ok);
+  ASSERT_TRUE(users.Load(tc, quiet, NoProgress()).ok);
   HsrRecordList records;
   HsrLoadOptions load;
-  load.showProgress = false;
   load.users = &users;
   ASSERT_TRUE(CHSRDatabase::Load(db, records, load, quiet).error.empty());
   NumberRecords(records);

@@ -57,14 +57,12 @@ TEST(LongWork, RunsOffTheUiThreadShowsProgressAndCancels) {
         onWorker = QThread::currentThread() != uiThread;
         answered = worker.Message("Go on?", "Question", platform::Buttons::YesNo,
                                   platform::Icon::Question);
-        worker.ProgressOpen("Processing User Data Files");
-        worker.ProgressRange(0, 1000);
-        for (int i = 0; i < 1000 && !worker.ProgressCancelled(); ++i) {
-          worker.ProgressPos(i);
+        progress.Stage("Processing User Data Files", 1000);
+        for (int i = 0; i < 1000 && !progress.Cancelled(); ++i) {
+          progress.Set(i);
           reached = i;
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        (void)progress;
       });
   EXPECT_FALSE(finished);
   EXPECT_TRUE(onWorker.load());

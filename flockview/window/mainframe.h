@@ -2,9 +2,16 @@
 // Flockview's main window: the record list on the left (500 px), the report pane on the right, the
 // menus, accelerators and toolbar with the two compare-field boxes, the status bar, the state of the
 // open database and the window timers 1000 (open a document path), 1001 (automatic load) and 1002
-// (Settings). What the window needs from the rest of the program (the application object, the group
-// build, the Settings and Find dialogs, the report view) comes in through CMainFrame::Hooks, so the
-// window can be built and driven in tests without an application object.
+// (Settings). The window sits on top of Flockview's subsystems and calls them directly: the
+// application object's configuration, access guard and group build, the Find dialog, the report
+// view, the e-mail wizard, Compare Periods and Trends. Only the world outside the program (other
+// programs, the desktop, file and print dialogs, the lock lights) comes in through Seams.
+//
+// The window's code stands in a few files by concern: mainframe.cpp (building the window, the list
+// and found set, timers), mainframecommands.cpp (menus, toolbar, the command table),
+// mainframestatus.cpp (status bar and title), mainframedatabase.cpp (open, close, save, load, build,
+// synchronise), mainframeexport.cpp (CSV export, list printing) and mainframetools.cpp (Find, e-mail,
+// Compare Periods, Trends).
 #include <QMainWindow>
 #include <QPointer>
 
@@ -84,60 +91,17 @@ struct FileDialogRequest {
 /// no records are shown and how to build it again.
 std::string BuildNotDoneText(bool cancelled);
 
-/// Outcome of long work run by a hook (group build, rebuild).
-struct BuildOutcome {
-  std::string databasePath;  ///< the period file to open; "" when none (the operator was told)
-  bool cancelled = false;
-};
+class RecordReportPane;
+class CFlockviewApp;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
-  /// What the window needs from the program. Every hook is optional: a missing hook makes its
-  /// command do nothing (or take the default named).
-  struct Hooks {
-    /// Shows the Settings dialog; true when it ended with OK (the list columns are then rebuilt).
-    std::function<bool(QWidget* parent)> openSettings;
-    /// The access check of start-up (password prompt when one is required); true when the operator
-    /// may open a database. Default: allowed.
-    std::function<bool()> accessCheck;
-    /// Data files mode is on (the Status and Date/Time columns and Hide Resolved drop out).
-    std::function<bool()> dataFilesMode;
-    /// Builds the group database: for the default period (force clear) or rebuilt from the source
-    /// files (force set). Called on a worker thread through the job runner: report to `progress`
-    /// (its cancel flag is the dialog's Cancel); `worker` is a seam made for that thread (its
-    /// progress calls feed the same Progress, its messages are answered on the user-interface
-    /// thread). Must not touch widgets.
-    std::function<BuildOutcome(bool force, platform::Progress& progress,
-                               platform::UserInteraction& worker)> buildGroupDatabase;
-    /// Synchronises the master database with the filing location (tellUser as the rules say).
-    /// Called on a worker thread like buildGroupDatabase.
-    std::function<void(bool tellUser, platform::Progress& progress,
-                       platform::UserInteraction& worker)> synchronise;
-    /// The filing location when it is usable ("*N:...", "*R:...", "*I:..."), else "".
-    std::function<std::string()> filingLocation;
-    /// Path of the master database file.
-    std::function<std::string()> masterDatabasePath;
-    /// The group database's user table (for linking records to user rows); null: no links.
-    std::function<CUserRows*()> userTable;
-    /// The HR data columns in header order (index 0 the login column).
-    std::function<std::vector<HrColumnInfo>()> hrColumns;
-    /// The exclusion counts of the last group build: inactive users, users with minimal data.
-    std::function<std::pair<int, int>()> exclusionCounts;
-    /// Folder of the user data files (a row opens "<folder>/<login>.tid" in Soloview).
-    std::function<std::string()> userDataFolder;
-    /// Builds the right pane. Default: a plain list of the selected record's fields.
-    std::function<std::unique_ptr<ReportPane>(QWidget* parent, CMainFrame& frame)> makeReportPane;
-    /// Runs the Find dialog over the window's records and found set; true when it ended with OK or
-    /// a combined search (the list is then refilled and all rows selected).
-    std::function<bool(QWidget* parent, CMainFrame& frame)> runFind;
-    /// Forgets the description of the current search (Find All Records).
-    std::function<void()> clearSearchDescription;
-    /// Runs the bulk e-mail wizard "Send Bulk Email" with the sender; returns the sender the
-    /// operator gave when it ended with Finish, nullopt otherwise.
-    std::function<std::optional<std::string>(QWidget* parent, const std::string& sender,
-                                              const std::string& message)> sendBulkEmail;
+  /// Where the window meets the world outside the program: other programs, the desktop, the file
+  /// and print dialogs and the keyboard's lock lights. Every seam is optional: unset, the window
+  /// uses the platform's (tests set them to watch and answer).
+  struct Seams {
     /// Starts a program with an argument vector (never a shell); "" on success, else why not.
     /// Default: platform::Spawn.
     std::function<std::string(const std::vector<std::string>& argv)> spawn;
@@ -145,12 +109,6 @@ class CMainFrame : public QMainWindow {
     std::function<std::string(const std::string& target)> openWithDesktop;
     /// File dialogs; nullopt on cancel. Default: Qt's dialogs.
     std::function<std::optional<std::string>(QWidget* parent, const FileDialogRequest&)> fileDialog;
-    /// Shows the about box. Default: a message box with the program's name and version.
-    std::function<void(QWidget* parent)> about;
-    /// Restarts the program in demo mode. Default: closes the window and starts programPath "DEMO".
-    std::function<void()> restartInDemoMode;
-    /// Folder of the Find presets (example presets are copied there on the first run of a version).
-    std::function<std::string()> presetFolder;
     /// The print dialog before the list is printed; false on cancel. Default: Qt's.
     std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
     /// Shows a print preview that paints with `paint`. Default: Qt's preview dialog.
@@ -174,9 +132,9 @@ class CMainFrame : public QMainWindow {
     std::string websiteAddress;    ///< the maker's web site
   };
 
-  /// settings: the program's settings store (not owned); ui: the interaction seam (not owned).
-  CMainFrame(common::SettingsStore& settings, platform::UserInteraction& ui, Hooks hooks,
-             Options options, QWidget* parent = nullptr);
+  /// The window of the application object `app` (not owned; it owns the window): its settings,
+  /// its interaction seam, its configuration, access guard, group build and find state.
+  CMainFrame(CFlockviewApp& app, Seams seams, Options options, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   // ---- Start-up hand-over ----
@@ -220,6 +178,8 @@ class CMainFrame : public QMainWindow {
   void SetModified();
   CHSRListView* ListView() const { return list_; }
   ReportPane* Pane() const { return pane_.get(); }
+  /// Puts another pane in the report pane's place (the record report's commands then act on it).
+  void ReplaceReportPane(std::unique_ptr<ReportPane> pane);
   common::SettingsStore& Settings() { return settings_; }
   platform::UserInteraction& Interaction() { return ui_; }
   const Options& GetOptions() const { return options_; }
@@ -262,8 +222,19 @@ class CMainFrame : public QMainWindow {
   void FindSelectedCommand();
   void ToggleHideResolved();
   void BulkEmailCommand();
+  void ComparePeriodsCommand();
+  void TrendsCommand();
+  /// Rebuilds the database for a find's date window (on a worker) and opens it when it is another
+  /// file; false when there are no records to test (the operator was told).
+  bool OpenDatabaseForFind(int64_t from, int64_t to);
+  /// Builds the default period (force: from the source files) with the progress dialog; the period
+  /// file ("" when none) and whether the operator cancelled.
+  std::pair<std::string, bool> BuildGroupDatabase(bool force);
+  bool AccessAllowed();
+  std::string FilingLocation();
+  /// The HR columns in header order (index 0 the login column).
+  std::vector<HrColumnInfo> HrColumns();
   void HelpCommand();
-  void RestartInDemoMode();
   void CopyExamplePresets();
   bool LoadDatabase(const std::string& path);
   /// Long work on a worker with the progress dialog (see RunLongWork); the report and the status
@@ -271,17 +242,19 @@ class CMainFrame : public QMainWindow {
   bool RunWork(const LongWorkOptions& options,
                const std::function<void(platform::Progress&, platform::UserInteraction&)>& work);
   void CreateStatusBar();
-  bool CanAutoLoad() const;
+  bool CanAutoLoad();
   void NewCommand();
   void CopyCommand();
 
+  CFlockviewApp& app_;
   common::SettingsStore& settings_;
   platform::UserInteraction& ui_;
-  Hooks hooks_;
+  Seams seams_;
   Options options_;
   std::unique_ptr<Private> d_;
   CHSRListView* list_ = nullptr;
   std::unique_ptr<ReportPane> pane_;
+  RecordReportPane* recordPane_ = nullptr;  // pane_ while it is the record report
   QSplitter* splitter_ = nullptr;
   QComboBox* compare_[2] = {nullptr, nullptr};
   QMenu* setupMenu_ = nullptr;

@@ -1,4 +1,4 @@
-#include "flockview/app/ui/comparecommand.h"
+#include "flockview/window/comparecommand.h"
 
 #include "common/folderlist.h"
 #include "flockview/report_view/core/recordreport.h"
@@ -62,7 +62,6 @@ std::optional<ComparisonToShow> RunComparePeriods(QWidget* parent, platform::Use
             return;
           }
           HsrLoadOptions options;
-          options.showProgress = false;
           options.progress = &progress;
           options.users = hooks.users ? hooks.users() : nullptr;
           const HsrLoadResult loaded = CHSRDatabase::Load(outcome.path, periods[p], options, worker);

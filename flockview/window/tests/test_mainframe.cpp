@@ -1,6 +1,7 @@
 // The main window driven as the operator would: real menus and actions, the record list's popups
 // answered through its popup seam, messages and questions through the scripted interaction.
-#include "flockview/reports/ui/mainframe.h"
+#include "flockview/window/mainframe.h"
+#include "flockview/window/flockviewapp.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,10 @@
 #include "platform/progress.h"
 
 #include "common/settingsstore.h"
+#include "flockview/app/core/accessguard.h"
+#include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/usertable.h"
+#include "platform/winpath.h"
 #include "flockview/reports/core/foundset.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/core/recordlist.h"
@@ -115,12 +119,12 @@ class MainFrameTest : public ::testing::Test {
     dir_ = testsupport::MakeTempDir("frame");
     settings_.DeleteKey(platform::Hive::CurrentUser, kKey);
     settings_.WriteString(platform::Hive::CurrentUser, kKey, "LastRunVersion", "5.0.17.0");
-    users_.SetHeader({"PKey=Login", "Name", "Key=Location", "Key=Department"});
-    for (const char* login : {"ann", "bob", "jdoe"}) {
-      auto row = users_.FindOrCreateRow(login);
-      row->SetColumn(2, std::string("Name of ") + login);
-      row->SetColumn(3, login == std::string("bob") ? "Boston" : "Austin");
-    }
+    // Reports from a file, not the group build; the user data files and the work folder here.
+    settings_.WriteNumber(platform::Hive::CurrentUser, kKey, "DataFilesEnabled", 0);
+    settings_.WriteString(platform::Hive::CurrentUser, kKey, "DataFolderOverride", dir_ + "/data");
+    settings_.WriteString(platform::Hive::CurrentUser, kKey, "WorkFolder", dir_ + "/work");
+    // The demo company's size dialog answers the small group.
+    dialogs_.demoSize = [](QWidget*) { return 75; };
   }
 
   std::string WriteDb(const std::string& name, const std::vector<Rec>& recs) {
@@ -129,26 +133,38 @@ class MainFrameTest : public ::testing::Test {
     return path;
   }
 
-  std::unique_ptr<CMainFrame> MakeFrame(CMainFrame::Options options = {},
-                                        CMainFrame::Hooks hooks = {}) {
-    hooks.userTable = [this] { return &users_; };
-    hooks.hrColumns = [] {
-      return std::vector<HrColumnInfo>{{"Login", true}, {"Name", true}, {"Location", true},
-                                       {"Department", true}};
-    };
-    hooks.exclusionCounts = [] { return std::pair<int, int>{0, 0}; };
-    hooks.userDataFolder = [this] { return dir_ + "/data"; };
-    hooks.spawn = [this](const std::vector<std::string>& argv) {
+  // The window of an application object over this test's settings: a user table with HR columns, the
+  // user data files in <dir>/data, the spawn and file dialog seams answered here.
+  CMainFrame* MakeFrame(CMainFrame::Options window = {}, CMainFrame::Seams seams = {}) {
+    CFlockviewApp::Options options;
+    options.demo = window.demo;
+    options.demoSeed = 7;
+    options.dialogs = dialogs_;
+    options.ui = &ui_;
+    options.programPath = window.programPath.empty() ? "/opt/tenvora/flockview" : window.programPath;
+    options.spawn = [this](const std::vector<std::string>& argv) {
       spawned_.push_back(argv);
       return std::string();
     };
-    hooks.fileDialog = [this](QWidget*, const FileDialogRequest& r) {
-      requests_.push_back(r);
-      std::optional<std::string> answer = dialogAnswer_;
-      return answer;
-    };
-    if (options.programPath.empty()) options.programPath = "/opt/tenvora/flockview";
-    auto frame = std::make_unique<CMainFrame>(settings_, ui_, hooks, options);
+    if (!seams.fileDialog)
+      seams.fileDialog = [this](QWidget*, const FileDialogRequest& r) {
+        requests_.push_back(r);
+        std::optional<std::string> answer = dialogAnswer_;
+        return answer;
+      };
+    options.seams = std::move(seams);
+    options.window = window;
+    apps_.push_back(std::make_unique<CFlockviewApp>(settings_, options));
+    CFlockviewApp& app = *apps_.back();
+    CUserTable& users = app.Build().Users();
+    users.SetHeader({"PKey=Login", "Name", "Key=Location", "Key=Department"});
+    for (const char* login : {"ann", "bob", "jdoe"}) {
+      auto row = users.FindOrCreateRow(login);
+      row->SetColumn(2, std::string("Name of ") + login);
+      row->SetColumn(3, login == std::string("bob") ? "Boston" : "Austin");
+    }
+    auto* frame = qobject_cast<CMainFrame*>(app.Window());
+    EXPECT_NE(frame, nullptr);
     frame->show();
     Settle();
     return frame;
@@ -173,7 +189,8 @@ class MainFrameTest : public ::testing::Test {
 
   common::SettingsStore& settings_ = common::SettingsStore::Instance();
   platform::ScriptedUserInteraction ui_;
-  CUserTable users_;
+  AppDialogs dialogs_;
+  std::vector<std::unique_ptr<CFlockviewApp>> apps_;  // each owns its window
   std::string dir_;
   std::vector<std::vector<std::string>> spawned_;
   std::vector<FileDialogRequest> requests_;
@@ -300,12 +317,14 @@ TEST_F(MainFrameTest, SelectingANeverViewedRowMarksItAndTheReportFollows) {
   EXPECT_TRUE(frame->Database().Modified());
   ASSERT_EQ(frame->SelectedRecords().size(), 1u);
   EXPECT_EQ(frame->SelectedRecords()[0]->networkLogin, "bob");
-  // The default pane shows the record after the refresh timer.
-  auto* pane = frame->findChild<QWidget*>("reportPane");
-  ASSERT_NE(pane, nullptr);
+  // The report pane shows the selected record after the refresh timer: bob's, now "No action yet"
+  // (ann's would read "Never viewed").
+  ASSERT_NE(frame->findChild<QWidget*>("reportPane"), nullptr);
   WaitFor([&] { return !frame->ListView()->RefreshTimer()->isActive(); });
   Settle();
-  EXPECT_NE(pane->property("plainText").toString().indexOf("Network Login: bob"), -1);
+  ASSERT_TRUE(frame->Pane()->Copy());
+  const QString report = QGuiApplication::clipboard()->text();
+  EXPECT_NE(report.indexOf("Status: No action yet"), -1) << report.toStdString();
 }
 
 TEST_F(MainFrameTest, CompareBoxesExcludeEachOther) {
@@ -548,49 +567,71 @@ TEST_F(MainFrameTest, FindSelectedAndExportSelectedRows) {
 }
 
 TEST_F(MainFrameTest, TimersHandOverToAutomaticLoadAndSettings) {
-  const std::string period = WriteDb("period.hsr", {{1, "ann", 1}, {2, "bob", 4}});
-  CMainFrame::Hooks hooks;
+  // Demo mode: data files on, the demo company made and built by the group build off the window's
+  // thread (its preparation is watched to see on which thread it runs).
   std::atomic<bool> builtOffUi{false};
-  int settingsShown = 0, accessChecks = 0;
+  int settingsShown = 0;
   QThread* uiThread = QThread::currentThread();
-  hooks.dataFilesMode = [] { return true; };
-  hooks.accessCheck = [&] { ++accessChecks; return true; };
-  hooks.buildGroupDatabase = [&](bool force, platform::Progress& progress,
-                                 platform::UserInteraction&) {
-    builtOffUi = QThread::currentThread() != uiThread && !force;
-    progress.Stage("Processing User Data Files", 2);
-    progress.Set(2);
-    return BuildOutcome{period, false};
+  dialogs_.settings = [&](QWidget*, SettingsForm&, const std::function<void()>&) {
+    ++settingsShown;
+    return false;
   };
-  hooks.openSettings = [&](QWidget*) { ++settingsShown; return false; };
-  auto frame = MakeFrame({}, hooks);
+  CMainFrame::Options demo;
+  demo.demo = true;
+  auto frame = MakeFrame(demo);
+  CGroupBuild& build = apps_.back()->Build();
+  build.Reset();
+  auto prepare = build.GetHooks().prepareDemo;
+  build.GetHooks().prepareDemo = [&, prepare] {
+    builtOffUi = QThread::currentThread() != uiThread;
+    prepare();
+  };
   frame->StartAutoLoadTimer(5);
-  WaitFor([&] { return frame->Database().Loaded(); });
+  WaitFor([&] { return frame->Database().Loaded(); }, 60000);
   ASSERT_TRUE(frame->Database().Loaded());
   EXPECT_TRUE(builtOffUi.load());
-  EXPECT_EQ(accessChecks, 1);
-  EXPECT_EQ(frame->Database().Path(), period);
-  EXPECT_EQ(frame->ListView()->Model().rowCount(), 2);
+  EXPECT_EQ(frame->Database().Path(), platform::ToNativePath(build.DatabasePath()));
+  EXPECT_EQ(frame->ListView()->Model().rowCount(), static_cast<int>(frame->Database().Records().size()));
+  EXPECT_GT(frame->ListView()->Model().rowCount(), 0);
   // Data files mode: no Status or Date/Time column, no Display Columns items, no Hide Resolved.
   EXPECT_EQ(frame->ListView()->Model().ColumnOf(ColumnId::Field(FieldCode("MS"))), -1);
   EXPECT_EQ(frame->Action(36001), nullptr);
   EXPECT_FALSE(frame->menuBar()->actions().value(1)->menu()->actions().contains(frame->Action(32791)));
   // Nothing is asked when a period database closes, even after a change.
+  ui_.messages.clear();
   frame->SetModified();
   EXPECT_TRUE(frame->CloseDatabase());
   EXPECT_TRUE(ui_.messages.empty());
 
+  // AutoLoad 0: neither the timer nor the Settings dialog's Cancel loads anything.
+  settings_.WriteNumber(platform::Hive::CurrentUser, kKey, "AutoLoad", 0);
   frame->StartSettingsTimer(5);
   WaitFor([&] { return settingsShown > 0; });
   EXPECT_EQ(settingsShown, 1);
-
-  // AutoLoad 0: the timer does nothing.
-  settings_.WriteNumber(platform::Hive::CurrentUser, kKey, "AutoLoad", 0);
   builtOffUi = false;
   frame->StartAutoLoadTimer(5);
   WaitFor([&] { return false; }, 100);
   EXPECT_FALSE(frame->Database().Loaded());
   EXPECT_FALSE(builtOffUi.load());
+}
+
+TEST_F(MainFrameTest, OpeningADatabaseAsksForThePasswordOnce) {
+  auto frame = MakeFrame();
+  apps_.back()->Guard().StorePassword("tulip");
+  // A wrong password: the file stays closed and the operator is told.
+  ui_.passwords = {std::string("rose")};
+  dialogAnswer_ = WriteDb("locked.hsr", {{1, "ann"}});
+  frame->Action(32799)->trigger();  // Open Database...
+  EXPECT_FALSE(frame->Database().Loaded());
+  ASSERT_EQ(ui_.prompts.size(), 1u);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  // The right one opens it; a later open asks no more.
+  ui_.passwords = {std::string("tulip")};
+  frame->Action(32799)->trigger();
+  EXPECT_TRUE(frame->Database().Loaded());
+  frame->Action(32799)->trigger();
+  EXPECT_EQ(ui_.prompts.size(), 2u);
+  EXPECT_TRUE(frame->Database().Loaded());
 }
 
 TEST_F(MainFrameTest, PrintPreviewOfTheList) {
@@ -623,10 +664,8 @@ TEST_F(MainFrameTest, PrintPreviewOfTheList) {
 }
 
 TEST_F(MainFrameTest, AcceleratorsRunTheirCommands) {
-  std::string location;  // the filing location: Ctrl+O loads only when there is one
-  CMainFrame::Hooks hooks;
-  hooks.filingLocation = [&location] { return location; };
-  auto frame = MakeFrame({}, hooks);
+  // The filing location: Ctrl+O loads only when there is one.
+  auto frame = MakeFrame();
   const std::string path = WriteDb("k.hsr", {{1, "ann"}, {2, "bob"}, {3, "jdoe"}});
   ASSERT_TRUE(frame->OpenDatabase(path));
   std::vector<int> ran;
@@ -634,7 +673,7 @@ TEST_F(MainFrameTest, AcceleratorsRunTheirCommands) {
     if (a->data().isValid())
       QObject::connect(a, &QAction::triggered, [&ran, a] { ran.push_back(a->data().toInt()); });
   frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   CHSRListView* list = frame->ListView();
   list->setFocus();
 
@@ -659,11 +698,27 @@ TEST_F(MainFrameTest, AcceleratorsRunTheirCommands) {
   };
   for (const auto& row : table) {
     ran.clear();
+    // Find Records opens the Find dialog: cancel it once it shows.
+    bool findShown = false;
+    if (std::string(row.keys) == "Ctrl+F")
+      QTimer::singleShot(0, [&findShown] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+          findShown = dialog->inherits("flockview::find::ui::CSearchDlg");
+          dialog->close();
+        }
+      });
     QTest::keySequence(list, QKeySequence(QString::fromLatin1(row.keys)));
     Settle();
     EXPECT_EQ(ran, std::vector<int>{row.command}) << row.keys;
     const std::string key = row.keys;
-    if (key == "Ctrl+P") {
+    if (key == "Ctrl+F") {
+      EXPECT_TRUE(findShown);
+      EXPECT_EQ(list->Model().rowCount(), 3);
+      // The dialog took the activation with it offscreen: give it back.
+      frame->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+      list->setFocus();
+    } else if (key == "Ctrl+P") {
       ASSERT_FALSE(ui_.messages.empty());
       EXPECT_EQ(ui_.messages.back().text, "Print failed");
     } else if (key == "Ctrl+A") {
@@ -689,11 +744,11 @@ TEST_F(MainFrameTest, AcceleratorsRunTheirCommands) {
   auto reopen = [&] {
     ASSERT_TRUE(frame->OpenDatabase(path));
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   };
   // With a filing location Ctrl+O loads: the open database closes first.
   reopen();
-  location = "*N:" + dir_;
+  settings_.WriteString(platform::Hive::CurrentUser, kKey, "ReportFilingLocation", "*N:" + dir_);
   settings_.WriteNumber(platform::Hive::CurrentUser, kKey, "ReportsEnabled", 0);
   QTest::keySequence(list, QKeySequence("Ctrl+O"));
   Settle();
@@ -712,9 +767,9 @@ TEST_F(MainFrameTest, AcceleratorsRunTheirCommands) {
 
 TEST_F(MainFrameTest, StatusBarLockIndicatorsFollowTheKeyboard) {
   std::optional<common::KeyLockState> lights = common::KeyLockState{};
-  CMainFrame::Hooks hooks;
-  hooks.keyLocks = [&lights] { return lights; };
-  auto frame = MakeFrame({}, hooks);
+  CMainFrame::Seams seams;
+  seams.keyLocks = [&lights] { return lights; };
+  auto frame = MakeFrame({}, seams);
   auto pane = [&frame](const char* name) { return frame->findChild<QLabel*>(name); };
   const char* const names[3] = {"capsLockIndicator", "numLockIndicator", "scrollLockIndicator"};
   const char* const texts[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
@@ -728,7 +783,7 @@ TEST_F(MainFrameTest, StatusBarLockIndicatorsFollowTheKeyboard) {
                              pane(names[2])->isEnabled()};
   };
   frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
 
   // Pressing Caps Lock in the window shows at once.
   lights->capsLock = true;
@@ -774,28 +829,26 @@ class CountingPane : public ReportPane {
 TEST_F(MainFrameTest, TheReportWaitsUntilLongWorkHasEnded) {
   // The report reads the user table that a build on the worker is filling: a refresh that comes
   // due while the build runs is made once the build has ended.
-  const std::string period = WriteDb("w.hsr", {{1, "ann"}, {2, "bob"}});
   std::atomic<bool> building{false};
   CMainFrame* frame = nullptr;
   CountingPane* pane = nullptr;
-  CMainFrame::Hooks hooks;
-  hooks.dataFilesMode = [] { return true; };
-  hooks.makeReportPane = [&](QWidget* parent, CMainFrame&) -> std::unique_ptr<ReportPane> {
-    auto made = std::make_unique<CountingPane>(parent, building);
-    pane = made.get();
-    return made;
-  };
-  hooks.buildGroupDatabase = [&](bool, platform::Progress&, platform::UserInteraction&) {
+  CMainFrame::Options demo;
+  demo.demo = true;
+  frame = MakeFrame(demo);
+  auto made = std::make_unique<CountingPane>(frame, building);
+  pane = made.get();
+  frame->ReplaceReportPane(std::move(made));
+  CGroupBuild& build = apps_.back()->Build();
+  build.Reset();
+  auto prepare = build.GetHooks().prepareDemo;
+  build.GetHooks().prepareDemo = [&, prepare] {
     building = true;
     // The window asks for a report refresh (200 ms) while the build still has 600 ms to go.
     QMetaObject::invokeMethod(frame, [&] { frame->RestartReportRefresh(); }, Qt::QueuedConnection);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    prepare();
     building = false;
-    return BuildOutcome{period, false};
   };
-  auto owned = MakeFrame({}, hooks);
-  frame = owned.get();
-  ASSERT_NE(pane, nullptr);
   Settle();
   const int before = pane->shown;
   frame->AutomaticLoad();
@@ -814,15 +867,15 @@ TEST_F(MainFrameTest, HelpOpensTheSuitesHelpPagesBeforeTheWebPages) {
   const char* saved = std::getenv("TENVORA_HELP_DIR");
   const std::string savedHelp = saved ? saved : "";
   std::vector<std::string> opened;
-  CMainFrame::Hooks hooks;
-  hooks.openWithDesktop = [&](const std::string& target) {
+  CMainFrame::Seams seams;
+  seams.openWithDesktop = [&](const std::string& target) {
     opened.push_back(target);
     return std::string();
   };
   CMainFrame::Options options;
   options.applicationFolder = dir_ + "/nowhere";
   options.helpAddress = "https://service.example/help/Flockview/";
-  auto frame = MakeFrame(options, hooks);
+  auto frame = MakeFrame(options, seams);
 
   const std::string help = dir_ + "/help";
   std::filesystem::create_directories(help + "/Flockview");

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "flockview/app/core/groupbuild.h"
 #include "flockview/app/core/startup.h"
 #include "flockview/app/ui/appdialogs.h"
+#include "flockview/window/mainframe.h"
 
 class QMainWindow;
 class QWidget;
@@ -17,7 +19,11 @@ namespace common {
 class SettingsStore;
 }
 namespace platform {
+class Progress;
 class UserInteraction;
+}
+namespace flockview::find {
+struct FindSession;
 }
 
 namespace flockview {
@@ -50,6 +56,10 @@ class CFlockviewApp {
     std::string programPath;
     /// Seed of the demo company's random numbers (0: the clock, a new company each day).
     uint32_t demoSeed = 0;
+    /// The main window's seams (unset: the platform's; spawn unset: the one above).
+    CMainFrame::Seams seams;
+    /// The main window's fixed facts; empty fields take the program's (demo: always this run's).
+    CMainFrame::Options window;
   };
 
   CFlockviewApp(common::SettingsStore& store, Options options);
@@ -65,6 +75,10 @@ class CFlockviewApp {
   CAccessGuard& Guard();
   CGroupBuild& Build();
   platform::UserInteraction& Interaction();
+  /// The find state of the window: the description of the found set and the last dates.
+  find::FindSession& FindState();
+  const AppDialogs& Dialogs() const;
+
 
   /// The start-up steps once the window is shown: the file of the command line is handed to the
   /// window, then restore mutex, shared settings, cache clean, first-run configuration and the
@@ -82,9 +96,9 @@ class CFlockviewApp {
   void RestartInDemoMode();
 
   /// Builds the group database (default period; force: rebuilt from the source files) on the
-  /// calling thread, which may be a worker talking through `worker`. Returns the period file, ""
-  /// when none was made (the operator was told).
-  std::string BuildDatabase(bool force, platform::UserInteraction& worker);
+  /// calling thread, which may be a worker of the window, reporting to progress. Shows nothing: the
+  /// caller hands the outcome to Build().Conclude on the window's thread.
+  BuildOutcome BuildDatabase(bool force, platform::Progress& progress);
 
   /// What the reload after Settings asks of the window (tests replace them).
   std::function<bool()> closeDatabase;

@@ -18,9 +18,11 @@
 #include "flockview/app/core/usertable.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "flockview/reports/ui/hsrlistview.h"
-#include "flockview/reports/ui/mainframe.h"
+#include "flockview/window/flockviewapp.h"
+#include "flockview/window/mainframe.h"
 #include "flockview/reports/ui/recordlistmodel.h"
 #include "platform/userinteraction.h"
+#include "platform/progress.h"
 #include "testsupport/testenv.h"
 
 using namespace flockview;
@@ -44,31 +46,21 @@ void Save(QWidget& w, const char* name) {
 TEST(Screens, DemoCompanyListAndItsPrintPreview) {
   const std::string work = testsupport::MakeTempDir("demo");
   platform::ScriptedUserInteraction ui;
-  CAppConfig config(common::SettingsStore::Instance(), true);
-  config.OverrideWorkFolder(work);
-  CGroupBuild build(config, ui);
-  build.GetHooks().prepareDemo = [&] {
-    CDemoCompany demo(config, ui);
-    demo.chooseSize = [] { return 60; };
-    demo.clearWorkFolder = [&build] { build.ClearWorkFolder(); };
-    demo.Prepare();
-  };
-  const std::string period = build.BuildDefaultPeriod();
+  CFlockviewApp::Options options;
+  options.demo = true;
+  options.demoSeed = 11;
+  options.ui = &ui;
+  AppDialogs dialogs;
+  dialogs.demoSize = [](QWidget*) { return 60; };
+  options.dialogs = dialogs;
+  CFlockviewApp app(common::SettingsStore::Instance(), options);
+  app.Config().OverrideWorkFolder(work);
+  platform::Progress progress;
+  const std::string period = app.Build().BuildDefaultPeriod(progress);
   ASSERT_FALSE(period.empty());
   ASSERT_NE(period, kLoadFailed);
-  CUserTable& users = build.Users();
 
-  CMainFrame::Hooks hooks;
-  hooks.userTable = [&users] { return &users; };
-  hooks.hrColumns = [&users] {
-    std::vector<HrColumnInfo> columns;
-    for (const std::string& cell : users.Header()) columns.push_back({HeaderCellName(cell), true});
-    return columns;
-  };
-  hooks.userDataFolder = [&work] { return work; };
-  CMainFrame::Options options;
-  options.demo = true;
-  CMainFrame frame(common::SettingsStore::Instance(), ui, hooks, options);
+  auto& frame = *qobject_cast<CMainFrame*>(app.Window());
   frame.resize(1280, 760);
   frame.show();
   ASSERT_TRUE(frame.OpenDatabase(period));

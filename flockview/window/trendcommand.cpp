@@ -1,4 +1,4 @@
-#include "flockview/app/ui/trendcommand.h"
+#include "flockview/window/trendcommand.h"
 
 #include "common/folderlist.h"
 #include "flockview/report_view/core/comparisonpage.h"
