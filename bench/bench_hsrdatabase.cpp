@@ -113,7 +113,6 @@ int Hold(const char* path) {
   flockview::HsrRecordList held;
   platform::ScriptedUserInteraction ui;
   flockview::HsrLoadOptions options;
-  options.showProgress = false;
   const flockview::HsrLoadResult result = flockview::CHSRDatabase::Load(path, held, options, ui);
   if (!result.error.empty()) return 1;
   const long after = StatusKb("VmRSS:"), peak = StatusKb("VmHWM:");
