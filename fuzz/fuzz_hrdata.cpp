@@ -9,19 +9,19 @@
 #include "flockview/app/core/accessrights.h"
 #include "flockview/app/core/hrdata.h"
 #include "flockview/app/core/usertable.h"
-#include "platform/userinteraction.h"
+#include "platform/progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace flockview;
   std::string text(reinterpret_cast<const char*>(data), size);
-  platform::ScriptedUserInteraction ui;
+  platform::Progress quiet;
   UserTableConfig config;
   CUserTable table;
   // The first line doubles as the operator's rights text.
   std::string rightsText = text.substr(0, text.find('\n'));
   CHRData::ReadText(text, table, config,
                     [&] { table.SetRights(std::make_unique<CAccessRights>(rightsText, table.Header())); },
-                    ui);
+                    quiet);
   if (table.Header().size() > 16) std::abort();
   for (const auto& row : table.Rows()) {
     if (row->Login().empty()) std::abort();
