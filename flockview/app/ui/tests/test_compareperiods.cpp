@@ -34,6 +34,7 @@
 #include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
+#include "flockview/app/ui/tests/demowindow.h"
 #include "testsupport/testenv.h"
 
 namespace flockview::ui {
@@ -46,11 +47,7 @@ void Screenshot(QWidget* widget, const char* name) {
     EXPECT_TRUE(widget->grab().save(QString::fromLocal8Bit(dir) + "/" + name));
 }
 
-void Wait(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using windowtest::Wait;
 
 TEST(ComparePeriodsDialog, DefaultsFollowAndRefuseAnInvertedPeriod) {
   ComparePeriodsSetup setup;
@@ -104,14 +101,10 @@ TEST(ComparePeriodsDialog, DefaultsFollowAndRefuseAnInvertedPeriod) {
 }
 
 TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  const std::string work = testsupport::MakeTempDir("work");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", work);
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
   AppDialogs dialogs;
-  dialogs.demoSize = [](QWidget*) { return 75; };
   ComparePeriodsSetup offered;
   std::optional<ComparePeriodsChoice> next;  // a scripted choice instead of the default one
   ComparePeriodsChoice choice;
@@ -122,12 +115,7 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
     choice.field = "Department";
     return choice;
   };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions(dialogs, ui));
   app.Window()->resize(1400, 860);
   app.Window()->show();
   app.Start(ParseStartupArgs({"DEMO"}));

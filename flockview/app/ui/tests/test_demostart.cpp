@@ -21,6 +21,7 @@
 #include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
+#include "flockview/app/ui/tests/demowindow.h"
 #include "testsupport/testenv.h"
 
 namespace flockview::ui {
@@ -29,9 +30,7 @@ namespace {
 using platform::Hive;
 
 TEST(DemoStartTest, DemoModeShowsTheDemoCompanysList) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", testsupport::MakeTempDir("work"));
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
   int sizeAsked = 0;
@@ -40,12 +39,7 @@ TEST(DemoStartTest, DemoModeShowsTheDemoCompanysList) {
     ++sizeAsked;
     return 75;
   };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions(dialogs, ui));
   app.Window()->resize(1400, 800);
   app.Window()->show();
 

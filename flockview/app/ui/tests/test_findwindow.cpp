@@ -25,6 +25,7 @@
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "platform/winpath.h"
+#include "flockview/app/ui/tests/demowindow.h"
 #include "testsupport/testenv.h"
 
 namespace flockview::ui {
@@ -73,19 +74,10 @@ void KeypressesOver(find::CFindCriteria& c, const char* n) {
 }
 
 TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", testsupport::MakeTempDir("work"));
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
-  AppDialogs dialogs;
-  dialogs.demoSize = [](QWidget*) { return 75; };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions({}, ui));
   app.Window()->resize(1200, 700);
   app.Window()->show();
   ASSERT_EQ(app.Start(ParseStartupArgs({"DEMO"})), StartupNext::AutoLoad);
@@ -182,19 +174,10 @@ TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
 // unchecked) looks at the people on screen: no rebuild over every day since 1990, whose rule on
 // minimal data in range would leave nobody.
 TEST(FindWindowTest, FindWithoutDatesKeepsThePeopleOnScreen) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", testsupport::MakeTempDir("work"));
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
-  AppDialogs dialogs;
-  dialogs.demoSize = [](QWidget*) { return 75; };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions({}, ui));
   app.Window()->show();
   ASSERT_EQ(app.Start(ParseStartupArgs({"DEMO"})), StartupNext::AutoLoad);
   auto* frame = qobject_cast<CMainFrame*>(app.Window());

@@ -23,6 +23,7 @@
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "platform/progress.h"
+#include "flockview/app/ui/tests/demowindow.h"
 #include "testsupport/testenv.h"
 
 namespace flockview::ui {
@@ -30,11 +31,7 @@ namespace {
 
 using platform::Hive;
 
-void Wait(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using windowtest::Wait;
 
 // The status line once the list is shown ("Viewing ..."), waiting up to five seconds.
 std::string ShownStatus(QLabel* status) {
@@ -52,19 +49,10 @@ std::string Titles(const reportview::RecordReport& report) {
 }
 
 TEST(ReportPaneWindow, ChartsFollowTheCompareFieldsAndTheTextIsTheModes) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", testsupport::MakeTempDir("work"));
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
-  AppDialogs dialogs;
-  dialogs.demoSize = [](QWidget*) { return 75; };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions({}, ui));
   app.Window()->resize(1400, 860);
   app.Window()->show();
   app.Start(ParseStartupArgs({"DEMO"}));
@@ -120,19 +108,10 @@ TEST(ReportPaneWindow, ChartsFollowTheCompareFieldsAndTheTextIsTheModes) {
 }
 
 TEST(ReportPaneWindow, TheExclusionCountsAreThoseOfTheDatabaseOnScreen) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", testsupport::MakeTempDir("work"));
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
-  AppDialogs dialogs;
-  dialogs.demoSize = [](QWidget*) { return 75; };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions({}, ui));
   app.Window()->show();
   app.Start(ParseStartupArgs({"DEMO"}));
   auto* frame = qobject_cast<CMainFrame*>(app.Window());

@@ -19,6 +19,7 @@
 #include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
+#include "flockview/app/ui/tests/demowindow.h"
 #include "testsupport/testenv.h"
 
 namespace flockview::ui {
@@ -26,26 +27,13 @@ namespace {
 
 using platform::Hive;
 
-void Wait(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using windowtest::Wait;
 
 TEST(ReportPreviewTest, PreviewShowsThePagesOfTheReportPdf) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", testsupport::MakeTempDir("work"));
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
-  AppDialogs dialogs;
-  dialogs.demoSize = [](QWidget*) { return 75; };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions({}, ui));
   app.Window()->resize(1400, 800);
   app.Window()->show();
   ASSERT_EQ(app.Start(ParseStartupArgs({"DEMO"})), StartupNext::AutoLoad);

@@ -33,6 +33,7 @@
 #include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
+#include "flockview/app/ui/tests/demowindow.h"
 #include "testsupport/testenv.h"
 
 namespace flockview::ui {
@@ -45,11 +46,7 @@ void Screenshot(QWidget* widget, const char* name) {
     EXPECT_TRUE(widget->grab().save(QString::fromLocal8Bit(dir) + "/" + name));
 }
 
-void Wait(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using windowtest::Wait;
 
 TEST(TrendsDialog, TwelvePeriodsOfThirtyDaysEndingYesterdayByTheFirstCompareBox) {
   TrendsSetup setup;
@@ -82,14 +79,10 @@ TEST(TrendsDialog, TwelvePeriodsOfThirtyDaysEndingYesterdayByTheFirstCompareBox)
 }
 
 TEST(TrendsWindow, DemoCompanyTrendInTheReportPane) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(Hive::CurrentUser, "Software\\Tenvora");
-  const std::string work = testsupport::MakeTempDir("work");
-  reg.SetString(Hive::CurrentUser, kFlockviewKey, "WorkFolder", work);
+  windowtest::FreshDemoSettings();
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
   AppDialogs dialogs;
-  dialogs.demoSize = [](QWidget*) { return 75; };
   TrendsSetup offered;
   std::optional<TrendsChoice> next;  // a scripted choice instead of the default one
   TrendsChoice choice;
@@ -100,12 +93,7 @@ TEST(TrendsWindow, DemoCompanyTrendInTheReportPane) {
     choice.field = "Department";
     return choice;
   };
-  CFlockviewApp::Options options;
-  options.demo = true;
-  options.demoSeed = 1213;  // one company whose people fill eight departments or more
-  options.dialogs = dialogs;
-  options.ui = &ui;
-  CFlockviewApp app(store, options);
+  CFlockviewApp app(store, windowtest::DemoOptions(dialogs, ui));
   app.Window()->resize(1400, 860);
   app.Window()->show();
   app.Start(ParseStartupArgs({"DEMO"}));
