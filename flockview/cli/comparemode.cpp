@@ -3,6 +3,7 @@
 // group build, as --build does.
 #include <cstring>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/folderlist.h"
 #include "common/settingsstore.h"
@@ -23,23 +24,11 @@
 
 namespace flockview {
 
-namespace {
-
-bool EndsWith(const std::string& path, const char* tail) {
-  const size_t n = std::strlen(tail);
-  if (path.size() < n) return false;
-  std::string end = path.substr(path.size() - n);
-  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == tail;
-}
-
-}  // namespace
-
 int CompareMode(HeadlessIo& io) {
   const common::CmdArgs& a = io.args;
   const std::string& outPath = a[0];
-  const bool pdf = EndsWith(outPath, ".pdf");
-  if (!pdf && !EndsWith(outPath, ".csv") && outPath != "-")
+  const bool pdf = common::EndsWithNoCase(outPath, ".pdf");
+  if (!pdf && !common::EndsWithNoCase(outPath, ".csv") && outPath != "-")
     return io.UsageError("the output must end in .csv or .pdf (or be - for CSV on standard output): '" +
                          outPath + "'");
 #if !defined(TENVORA_HAVE_REPORT_UI)
@@ -57,16 +46,9 @@ int CompareMode(HeadlessIo& io) {
 
   CAppConfig config(common::SettingsStore::Instance());
   if (const int e = TakeMinGroupOption(io, config)) return e;
-  config.OverrideDataFolder(a.Value("--data"));
-  config.OverrideWorkFolder(a.Value("--work"));
-  config.OverrideHRDataFile(a.Value("--hr"));
   HeadlessConsole console(io);
-  config.LoadSharedSettings(console);
+  if (const int e = PrepareGroupBuild(io, config, console)) return e;
   const std::string data = config.DataFolder();
-  if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
-  const common::FolderListing listing = common::ListFolder(data);
-  if (!listing.Ok()) return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
-  if (!GrantDatabaseAccess(io, config)) return 1;
 
   // The earlier period is the --vs one; both are built (or reused) in one pass over the user data
   // files, then read with their user rows.

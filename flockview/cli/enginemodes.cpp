@@ -95,18 +95,9 @@ int BuildMode(HeadlessIo& io) {
     if (to < from) return io.UsageError("--to is before --from");
   }
   CAppConfig config(common::SettingsStore::Instance());
-  config.OverrideDataFolder(a.Value("--data"));
-  config.OverrideWorkFolder(a.Value("--work"));
-  config.OverrideHRDataFile(a.Value("--hr"));
   HeadlessConsole console(io);
-  config.LoadSharedSettings(console);
+  if (const int e = PrepareGroupBuild(io, config, console)) return e;
   const std::string data = config.DataFolder();
-  if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
-  // A folder that cannot be read would give an empty period database that looks like a real one.
-  const common::FolderListing listing = common::ListFolder(data);
-  if (!listing.Ok())
-    return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
-  if (!GrantDatabaseAccess(io, config)) return 1;
   session::CPeriodSession period(config);
   CGroupBuild& build = period.GroupBuild(console);
   if (!a.Has("--from")) {

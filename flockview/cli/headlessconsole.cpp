@@ -5,6 +5,7 @@
 #include <istream>
 
 #include "common/accesspassword.h"
+#include "common/folderlist.h"
 #include "common/textcodec.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/databaseaccess.h"
@@ -119,6 +120,19 @@ bool GrantDatabaseAccess(HeadlessIo& io, CAppConfig& config, std::string* passwo
            << "\n";
   }
   return false;
+}
+
+int PrepareGroupBuild(HeadlessIo& io, CAppConfig& config, HeadlessConsole& console) {
+  const common::CmdArgs& a = io.args;
+  config.OverrideDataFolder(a.Value("--data"));
+  config.OverrideWorkFolder(a.Value("--work"));
+  config.OverrideHRDataFile(a.Value("--hr"));
+  config.LoadSharedSettings(console);
+  const std::string data = config.DataFolder();
+  if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
+  const common::FolderListing listing = common::ListFolder(data);
+  if (!listing.Ok()) return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
+  return GrantDatabaseAccess(io, config) ? 0 : 1;
 }
 
 }  // namespace flockview

@@ -61,4 +61,10 @@ class HeadlessConsole : public platform::UserInteraction {
 /// receives the accepted password.
 bool GrantDatabaseAccess(HeadlessIo& io, CAppConfig& config, std::string* password = nullptr);
 
+/// What a mode that builds periods of the group does before the build: takes --data, --work and --hr,
+/// loads the shared settings, checks that a data folder is set and can be read (an unreadable folder
+/// would give an empty period database that looks like a real one) and asks for access. Returns 0, or
+/// the exit code with the reason printed. The data folder is config.DataFolder() afterwards.
+int PrepareGroupBuild(HeadlessIo& io, CAppConfig& config, HeadlessConsole& console);
+
 }  // namespace flockview

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <set>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/openfailure.h"
 #include "common/settingsstore.h"
@@ -35,11 +36,6 @@ namespace flockview {
 
 namespace {
 
-bool EndsWithNoCase(std::string s, const std::string& tail) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> items;
   size_t start = 0;
@@ -64,7 +60,7 @@ static int BookTrend(HeadlessIo& io, const std::string& dbPath, int periods, con
   if (!reportview::PeriodOfFile(dbPath, &period))
     return io.Fail("the trend pages need a period database ('Data From MM-DD-YYYY to MM-DD-YYYY.hsr'), not '" +
                    dbPath + "'");
-  const bool demo = EndsWithNoCase(dbPath, "-demo.hsr");
+  const bool demo = common::EndsWithNoCase(dbPath, "-demo.hsr");
   CAppConfig demoConfig(config.Store(), true);
   CAppConfig& use = demo ? demoConfig : config;
   HeadlessConsole console(io);
@@ -187,8 +183,8 @@ int ReportMode(HeadlessIo& io) {
                            " to " + std::to_string(reportview::kMaxTrendPeriods) + ", not '" + n + "'");
     trendPeriods = static_cast<int>(value);
   }
-  const bool text = !book && (EndsWithNoCase(outPath, ".txt") || outPath == "-");
-  if (!book && !text && !EndsWithNoCase(outPath, ".pdf") && !EndsWithNoCase(outPath, ".png"))
+  const bool text = !book && (common::EndsWithNoCase(outPath, ".txt") || outPath == "-");
+  if (!book && !text && !common::EndsWithNoCase(outPath, ".pdf") && !common::EndsWithNoCase(outPath, ".png"))
     return io.UsageError("the output must end in .txt, .pdf or .png (or be - for text on standard output): '" +
                          outPath + "'");
   if (book && common::FileExists(outPath) && !common::IsFolder(outPath))

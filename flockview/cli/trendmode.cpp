@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/asciistring.h"
 #include "common/fileutils.h"
 #include "common/folderlist.h"
 #include "common/settingsstore.h"
@@ -22,14 +23,6 @@
 namespace flockview {
 
 namespace {
-
-bool EndsWith(const std::string& path, const char* tail) {
-  const size_t n = std::strlen(tail);
-  if (path.size() < n) return false;
-  std::string end = path.substr(path.size() - n);
-  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == tail;
-}
 
 // A whole number from low to high, digits only.
 bool WholeNumber(const std::string& text, int low, int high, int* value) {
@@ -48,8 +41,8 @@ int TrendMode(HeadlessIo& io) {
   using reportview::TrendRun;
   const common::CmdArgs& a = io.args;
   const std::string& outPath = a[0];
-  const bool pdf = EndsWith(outPath, ".pdf");
-  if (!pdf && !EndsWith(outPath, ".csv"))
+  const bool pdf = common::EndsWithNoCase(outPath, ".pdf");
+  if (!pdf && !common::EndsWithNoCase(outPath, ".csv"))
     return io.UsageError("the output must end in .csv or .pdf: '" + outPath + "'");
   reportview::TrendRequest request;
   if (!a.Has("--periods")) return io.UsageError("--periods is needed");
@@ -72,17 +65,10 @@ int TrendMode(HeadlessIo& io) {
   request.force = a.Has("--force");
 
   CAppConfig config(common::SettingsStore::Instance());
-  config.OverrideDataFolder(a.Value("--data"));
-  config.OverrideWorkFolder(a.Value("--work"));
-  config.OverrideHRDataFile(a.Value("--hr"));
   if (const int e = TakeMinGroupOption(io, config)) return e;
   HeadlessConsole console(io);
-  config.LoadSharedSettings(console);
+  if (const int e = PrepareGroupBuild(io, config, console)) return e;
   const std::string data = config.DataFolder();
-  if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
-  const common::FolderListing listing = common::ListFolder(data);
-  if (!listing.Ok()) return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
-  if (!GrantDatabaseAccess(io, config)) return 1;
 
   CGroupBuild build(config, console);
   TrendRun run;
