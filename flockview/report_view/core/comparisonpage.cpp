@@ -11,6 +11,7 @@
 #include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/pageddocument.h"
 #include "flockview/report_view/core/reportformat.h"
+#include "flockview/report_view/core/stackedpage.h"
 #include "flockview/report_view/core/textfit.h"
 
 namespace flockview::reportview {
@@ -58,27 +59,6 @@ std::string Number(const Measure& m, double v, bool sign) {
   return text;
 }
 
-common::Font FontOf(LineStyle style) {
-  switch (style) {
-    case LineStyle::Title: return CReportLayout::TitleFont();
-    case LineStyle::Heading: return CReportLayout::HeadingFont();
-    default: return CReportLayout::BodyFont();
-  }
-}
-
-std::string Join(const std::vector<std::string>& cells) {
-  std::string line;
-  for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
-  return line;
-}
-
-// Shortens a text with "..." until it fits the width in the canvas's current font.
-std::string Fit(common::Canvas& canvas, const std::string& text, int width) {
-  if (canvas.MeasureText(text).width <= width) return text;
-  std::string t = text;
-  while (!t.empty() && canvas.MeasureText(t + "...").width > width) t.pop_back();
-  return t + "...";
-}
 
 // The risen users' column titles, in one or two lines (the second may be null).
 std::vector<std::array<const char*, 2>> RisenHeaderLines(const char* field) {
@@ -165,9 +145,7 @@ void CComparisonPage::AddLine(common::Canvas& measure, const std::string& text, 
   item.style = style;
   if (style == LineStyle::Heading && !items_.empty()) d += 24;
   item.top = d;
-  measure.SetFont(FontOf(style));
-  item.wrapped = WrapWords(measure, text, width_);
-  if (item.wrapped.empty()) item.wrapped.push_back("");
+  item.wrapped = CReportLayout::WrapLine(measure, text, style, width_);
   item.height = CReportLayout::LineHeight(style) * static_cast<int>(item.wrapped.size());
   d += item.height;
   items_.push_back(std::move(item));
@@ -379,7 +357,7 @@ void CComparisonPage::DrawCells(common::Canvas& canvas, const std::vector<std::s
     const int w = widths[i];
     const bool left = static_cast<int>(i) < leftAligned;
     // Names are shortened to their column; numbers are never cut.
-    const std::string text = left ? Fit(canvas, cells[i], w - 2 * kCellPad) : cells[i];
+    const std::string text = left ? FitText(canvas, cells[i], w - 2 * kCellPad) : cells[i];
     if (left)
       canvas.Text({x + kCellPad, y - height / 2}, text, common::HAlign::Left, common::VAlign::Middle);
     else
@@ -461,7 +439,7 @@ void CComparisonPage::DrawChart(common::Canvas& canvas, const Item& item, const 
     std::vector<std::string> name = WrapWords(canvas, g.name, static_cast<int>(slot) - 8);
     if (name.size() > 2) {
       name.resize(2);
-      name[1] = Fit(canvas, name[1] + "...", static_cast<int>(slot) - 8);
+      name[1] = FitText(canvas, name[1] + "...", static_cast<int>(slot) - 8);
     }
     for (size_t line = 0; line < name.size(); ++line)
       canvas.Text({centre, plot.bottom - 32 - static_cast<int>(line) * lineHeight}, name[line],
@@ -490,15 +468,9 @@ void CComparisonPage::DrawChart(common::Canvas& canvas, const Item& item, const 
 
 void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, int y) const {
   switch (item.kind) {
-    case Kind::Line: {
-      const int lineHeight = CReportLayout::LineHeight(item.style);
-      const common::Font font = FontOf(item.style);
-      canvas.SetFont(font);
-      canvas.SetTextColor(item.style == LineStyle::Note ? common::Color{170, 30, 30} : kBlack);
-      for (size_t k = 0; k < item.wrapped.size(); ++k)
-        canvas.Text({x, y - static_cast<int>(k) * lineHeight - (lineHeight - font.height) / 2}, item.wrapped[k]);
+    case Kind::Line:
+      CReportLayout::DrawWrapped(canvas, item.wrapped, item.style, item.style == LineStyle::Note ? common::Color{170, 30, 30} : kBlack, x, y);
       break;
-    }
     case Kind::Chart:
       DrawChart(canvas, item, {x, y, x + width_, y - item.height});
       break;
@@ -509,7 +481,7 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
       canvas.SetTextColor(kBlack);
       const int line1 = y - kHeaderLine / 2 - 2, line2 = line1 - kHeaderLine, line3 = line2 - kHeaderLine;
       canvas.Text({x + kCellPad, y - item.height / 2},
-                  Fit(canvas, titles_.field.empty() ? "Group" : titles_.field, band.widths[0] - 2 * kCellPad),
+                  FitText(canvas, titles_.field.empty() ? "Group" : titles_.field, band.widths[0] - 2 * kCellPad),
                   common::HAlign::Left, common::VAlign::Middle);
       int cx = x + band.widths[0];
       size_t col = 1;
@@ -534,7 +506,7 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
         canvas.Line({cx, y - 4}, {cx, y - item.height + 6});
         canvas.SetPen({kRule, 2, common::PenStyle::Solid});
         canvas.Line({cx + 10, y - kHeaderLine - 2}, {cx + w - 10, y - kHeaderLine - 2});
-        canvas.Text({cx + w / 2, line1}, Fit(canvas, kMeasures[m].name, w - 8), common::HAlign::Center,
+        canvas.Text({cx + w / 2, line1}, FitText(canvas, kMeasures[m].name, w - 8), common::HAlign::Center,
                     common::VAlign::Middle);
         const char* const lower[3] = {"Before", "After", "Change"};
         int right = cx;
@@ -607,7 +579,7 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
       for (size_t i = 0; i < lines.size(); ++i) {
         const int w = risenWidths_[i];
         if (!lines[i][1]) {
-          canvas.Text({cx + kCellPad, y - item.height / 2}, Fit(canvas, lines[i][0], w - 2 * kCellPad),
+          canvas.Text({cx + kCellPad, y - item.height / 2}, FitText(canvas, lines[i][0], w - 2 * kCellPad),
                       common::HAlign::Left, common::VAlign::Middle);
         } else {
           for (int l = 0; l < 2; ++l)
@@ -634,10 +606,8 @@ void CComparisonPage::DrawItem(common::Canvas& canvas, const Item& item, int x, 
 }
 
 void CComparisonPage::Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const {
-  canvas.SetTextBackground(std::nullopt);
-  auto first = std::lower_bound(items_.begin(), items_.end(), fromD,
-                                [](const Item& item, int d) { return item.top + item.height <= d; });
-  for (auto it = first; it != items_.end() && it->top < toD; ++it) DrawItem(canvas, *it, origin.x, origin.y - it->top);
+  DrawStackedItems(canvas, items_, origin, fromD, toD,
+                   [this](common::Canvas& c, const Item& item, int x, int y) { DrawItem(c, item, x, y); });
 }
 
 std::vector<std::pair<int, int>> CComparisonPage::Pages(int pageHeight) const {
@@ -654,16 +624,8 @@ std::vector<std::pair<int, int>> CComparisonPage::Pages(int pageHeight) const {
 }
 
 void CComparisonPage::DrawPage(common::Canvas& canvas, int page, int pageHeight) const {
-  const auto pages = Pages(pageHeight);
-  if (page < 0 || page >= static_cast<int>(pages.size())) return;
-  const auto [from, to] = pages[static_cast<size_t>(page)];
-  const Item& first = items_[static_cast<size_t>(from)];
-  const Item& last = items_[static_cast<size_t>(to - 1)];
-  const int repeat = first.header >= 0 ? HeaderHeight(first.header) : 0;
-  canvas.SetTextBackground(std::nullopt);
-  if (repeat > 0) DrawItem(canvas, items_[static_cast<size_t>(first.header)], kMargin, -kMargin);
-  const common::Point origin{kMargin, -kMargin - repeat + first.top};
-  Draw(canvas, origin, first.top, last.top + 1);
+  DrawStackedPage(canvas, items_, Pages(pageHeight), page, kMargin,
+                  [this](common::Canvas& c, const Item& item, int x, int y) { DrawItem(c, item, x, y); });
 }
 
 std::string CComparisonPage::PlainText() const {
@@ -682,29 +644,29 @@ std::string CComparisonPage::PlainText() const {
         std::vector<std::string> head{titles_.field.empty() ? "Group" : titles_.field};
         for (int band = 0; band < 4; ++band)
           for (const char* when : {" before", " after"}) head.push_back(std::string(RiskBandName(band)) + when);
-        text += Join(head) + "\n";
+        text += JoinCells(head) + "\n";
         for (const ComparisonGroup* g : Pairs()) {
           std::vector<std::string> cells{g->name};
           for (size_t band = 0; band < 4; ++band)
             for (const PeriodFigures* f : {&g->before, &g->after})
               cells.push_back(g->usersBoth > 0 ? Printf("%.1f", f->bands[band] * 100.0 / g->usersBoth) : "-");
-          text += Join(cells) + "\n";
+          text += JoinCells(cells) + "\n";
         }
         break;
       }
       // The table as one: its parts are one table cut to the page's width.
       case Kind::TableHeader:
-        if (item.band == 0) text += Join(TableColumns()) + "\n";
+        if (item.band == 0) text += JoinCells(TableColumns()) + "\n";
         break;
       case Kind::TableRow:
-        if (item.band == 0) text += Join(RowCells(*Rows()[static_cast<size_t>(item.row)])) + "\n";
+        if (item.band == 0) text += JoinCells(RowCells(*Rows()[static_cast<size_t>(item.row)])) + "\n";
         break;
       case Kind::RisenHeader:
-        text += Join({"Login", "Name", titles_.field, "Band before",
+        text += JoinCells({"Login", "Name", titles_.field, "Band before",
                       "Band after", "Risk before %", "Risk after %"}) +
                 "\n";
         break;
-      case Kind::RisenRow: text += Join(RisenCells(static_cast<size_t>(item.row))) + "\n"; break;
+      case Kind::RisenRow: text += JoinCells(RisenCells(static_cast<size_t>(item.row))) + "\n"; break;
     }
   }
   return text;

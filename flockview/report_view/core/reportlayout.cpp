@@ -24,15 +24,31 @@ int CReportLayout::LineHeight(LineStyle style) {
   }
 }
 
-namespace {
-common::Font FontOf(LineStyle style) {
+common::Font CReportLayout::LineFont(LineStyle style) {
   switch (style) {
-    case LineStyle::Title: return CReportLayout::TitleFont();
-    case LineStyle::Heading: return CReportLayout::HeadingFont();
-    default: return CReportLayout::BodyFont();
+    case LineStyle::Title: return TitleFont();
+    case LineStyle::Heading: return HeadingFont();
+    default: return BodyFont();
   }
 }
-}  // namespace
+
+std::vector<std::string> CReportLayout::WrapLine(common::Canvas& measure, const std::string& text, LineStyle style,
+                                                 int width) {
+  measure.SetFont(LineFont(style));
+  std::vector<std::string> lines = WrapWords(measure, text, width);
+  if (lines.empty()) lines.push_back("");
+  return lines;
+}
+
+void CReportLayout::DrawWrapped(common::Canvas& canvas, const std::vector<std::string>& lines, LineStyle style,
+                                common::Color color, int x, int y) {
+  const int lineHeight = LineHeight(style);
+  const common::Font font = LineFont(style);
+  canvas.SetFont(font);
+  canvas.SetTextColor(color);
+  for (size_t k = 0; k < lines.size(); ++k)
+    canvas.Text({x, y - static_cast<int>(k) * lineHeight - (lineHeight - font.height) / 2}, lines[k]);
+}
 
 CReportLayout::CReportLayout(const RecordReport& report, common::Canvas& measure, int width)
     : report_(report), width_(width) {
@@ -43,10 +59,8 @@ CReportLayout::CReportLayout(const RecordReport& report, common::Canvas& measure
     item.kind = Kind::Line;
     item.line = static_cast<int>(i);
     item.top = d;
-    measure.SetFont(FontOf(line.style));
     // Leading blanks are the line's indent; continuation lines sit a little further in.
-    item.wrapped = WrapWords(measure, line.text, width_ - kTextIndent - kContinuationIndent);
-    if (item.wrapped.empty()) item.wrapped.push_back("");
+    item.wrapped = WrapLine(measure, line.text, line.style, width_ - kTextIndent - kContinuationIndent);
     item.height = LineHeight(line.style) * static_cast<int>(item.wrapped.size());
     if (line.style == LineStyle::Heading && i > 0) {
       item.top += 14;  // a little air above each section
@@ -130,11 +144,11 @@ void CReportLayout::DrawLine(common::Canvas& canvas, const Item& item, common::P
     canvas.Text({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, "?", common::HAlign::Center,
                 common::VAlign::Middle);
   }
-  canvas.SetFont(FontOf(line.style));
+  canvas.SetFont(LineFont(line.style));
   canvas.SetTextColor(line.style == LineStyle::Note ? kNoteColor : common::Color{0, 0, 0});
   for (size_t k = 0; k < item.wrapped.size(); ++k) {
     const int x = at.x + kTextIndent + (k ? kContinuationIndent : 0);
-    const int y = at.y - item.top - static_cast<int>(k) * lineHeight - (lineHeight - FontOf(line.style).height) / 2;
+    const int y = at.y - item.top - static_cast<int>(k) * lineHeight - (lineHeight - LineFont(line.style).height) / 2;
     canvas.Text({x, y}, item.wrapped[k], common::HAlign::Left, common::VAlign::Top);
   }
 }

@@ -74,6 +74,14 @@ class CReportLayout : public CPagedDocument {
   static common::Font TitleFont();
   static common::Font HeadingFont();
   static int LineHeight(LineStyle style);
+  /// The font of a line of the style.
+  static common::Font LineFont(LineStyle style);
+  /// A line of text of the style wrapped to the width at blanks (at least one, perhaps empty, line).
+  static std::vector<std::string> WrapLine(common::Canvas& measure, const std::string& text, LineStyle style,
+                                           int width);
+  /// Draws wrapped lines of the style from (x, y) downward, LineHeight apart, in colour.
+  static void DrawWrapped(common::Canvas& canvas, const std::vector<std::string>& lines, LineStyle style,
+                          common::Color color, int x, int y);
 
  private:
   void DrawLine(common::Canvas& canvas, const Item& item, common::Point at, bool mark, bool hot) const;

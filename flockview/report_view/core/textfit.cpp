@@ -44,4 +44,17 @@ std::vector<std::string> WrapWords(common::Canvas& canvas, const std::string& te
   return lines;
 }
 
+std::string FitText(common::Canvas& canvas, const std::string& text, int width) {
+  if (canvas.MeasureText(text).width <= width) return text;
+  std::string t = text;
+  while (!t.empty() && canvas.MeasureText(t + "...").width > width) t.pop_back();
+  return t + "...";
+}
+
+std::string JoinCells(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+  return line;
+}
+
 }  // namespace flockview::reportview

@@ -9,6 +9,7 @@
 #include "flockview/report_view/core/comparisonpage.h"
 #include "flockview/report_view/core/mingroup.h"
 #include "flockview/report_view/core/reportformat.h"
+#include "flockview/report_view/core/stackedpage.h"
 #include "flockview/report_view/core/textfit.h"
 
 namespace flockview::reportview {
@@ -26,29 +27,9 @@ constexpr int kHeaderLine = 26;
 constexpr int kCellPad = 8;
 constexpr common::Color kBlack{0, 0, 0}, kRule{120, 120, 120}, kShade{236, 240, 246}, kGrid{222, 222, 222};
 
-common::Font FontOf(LineStyle style) {
-  switch (style) {
-    case LineStyle::Title: return CReportLayout::TitleFont();
-    case LineStyle::Heading: return CReportLayout::HeadingFont();
-    default: return CReportLayout::BodyFont();
-  }
-}
 common::Font CellFont() { return {"Arial", 21, 400}; }
 common::Font HeaderFont() { return {"Arial", 19, 700}; }
 common::Font LabelFont() { return {"Arial", 20, 400}; }
-
-std::string Join(const std::vector<std::string>& cells) {
-  std::string line;
-  for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
-  return line;
-}
-
-std::string Fit(common::Canvas& canvas, const std::string& text, int width) {
-  if (canvas.MeasureText(text).width <= width) return text;
-  std::string t = text;
-  while (!t.empty() && canvas.MeasureText(t + "...").width > width) t.pop_back();
-  return t + "...";
-}
 
 std::string Value(const TrendFigure& f, const PeriodFigures& p) {
   if (p.hiddenUnder > 0) return FewerThanText(p.hiddenUnder);
@@ -184,9 +165,7 @@ void CTrendPage::AddLine(common::Canvas& measure, const std::string& text, LineS
   item.style = style;
   if (style == LineStyle::Heading && !items_.empty()) d += 24;
   item.top = d;
-  measure.SetFont(FontOf(style));
-  item.wrapped = WrapWords(measure, text, width_);
-  if (item.wrapped.empty()) item.wrapped.push_back("");
+  item.wrapped = CReportLayout::WrapLine(measure, text, style, width_);
   item.height = CReportLayout::LineHeight(style) * static_cast<int>(item.wrapped.size());
   d += item.height;
   items_.push_back(std::move(item));
@@ -402,7 +381,7 @@ void CTrendPage::DrawChart(common::Canvas& canvas, const Item& item, const commo
     canvas.Line({swatch, at[i]}, {swatch + 34, at[i]});
     canvas.SetFont(e.k == 0 ? common::Font{label.face, label.height, 700} : label);
     canvas.SetTextColor(kBlack);
-    canvas.Text({swatch + 44, at[i]}, Fit(canvas, g.name, r.right - swatch - 44), common::HAlign::Left,
+    canvas.Text({swatch + 44, at[i]}, FitText(canvas, g.name, r.right - swatch - 44), common::HAlign::Left,
                 common::VAlign::Middle);
   }
   if (ends.empty()) {
@@ -415,15 +394,9 @@ void CTrendPage::DrawChart(common::Canvas& canvas, const Item& item, const commo
 
 void CTrendPage::DrawItem(common::Canvas& canvas, const Item& item, int x, int y) const {
   switch (item.kind) {
-    case Kind::Line: {
-      const int lineHeight = CReportLayout::LineHeight(item.style);
-      const common::Font font = FontOf(item.style);
-      canvas.SetFont(font);
-      canvas.SetTextColor(kBlack);
-      for (size_t k = 0; k < item.wrapped.size(); ++k)
-        canvas.Text({x, y - static_cast<int>(k) * lineHeight - (lineHeight - font.height) / 2}, item.wrapped[k]);
+    case Kind::Line:
+      CReportLayout::DrawWrapped(canvas, item.wrapped, item.style, kBlack, x, y);
       break;
-    }
     case Kind::Chart:
       DrawChart(canvas, item, {x, y, x + width_, y - item.height});
       break;
@@ -438,12 +411,12 @@ void CTrendPage::DrawItem(common::Canvas& canvas, const Item& item, int x, int y
         std::vector<std::string> words = WrapWords(canvas, columns[i], w - 2 * kCellPad);
         if (words.size() > 3) {
           words.resize(3);
-          words[2] = Fit(canvas, words[2] + "...", w - 2 * kCellPad);
+          words[2] = FitText(canvas, words[2] + "...", w - 2 * kCellPad);
         }
         const bool left = i < 2;
         for (size_t l = 0; l < words.size(); ++l) {
           const int ty = y - item.height + 6 + static_cast<int>(words.size() - l) * kHeaderLine - kHeaderLine / 2;
-          canvas.Text({left ? cx + kCellPad : cx + w - kCellPad, ty}, Fit(canvas, words[l], w - 2 * kCellPad),
+          canvas.Text({left ? cx + kCellPad : cx + w - kCellPad, ty}, FitText(canvas, words[l], w - 2 * kCellPad),
                       left ? common::HAlign::Left : common::HAlign::Right, common::VAlign::Middle);
         }
         cx += w;
@@ -486,7 +459,7 @@ void CTrendPage::DrawItem(common::Canvas& canvas, const Item& item, int x, int y
           continue;
         }
         const bool left = i < 2;
-        const std::string text = left ? Fit(canvas, cells[i], w - 2 * kCellPad) : cells[i];
+        const std::string text = left ? FitText(canvas, cells[i], w - 2 * kCellPad) : cells[i];
         canvas.Text({left ? cx + kCellPad : cx + w - kCellPad, y - item.height / 2}, text,
                     left ? common::HAlign::Left : common::HAlign::Right, common::VAlign::Middle);
         if (i == 0) canvas.SetFont(CellFont());
@@ -498,10 +471,8 @@ void CTrendPage::DrawItem(common::Canvas& canvas, const Item& item, int x, int y
 }
 
 void CTrendPage::Draw(common::Canvas& canvas, common::Point origin, int fromD, int toD) const {
-  canvas.SetTextBackground(std::nullopt);
-  auto first = std::lower_bound(items_.begin(), items_.end(), fromD,
-                                [](const Item& item, int d) { return item.top + item.height <= d; });
-  for (auto it = first; it != items_.end() && it->top < toD; ++it) DrawItem(canvas, *it, origin.x, origin.y - it->top);
+  DrawStackedItems(canvas, items_, origin, fromD, toD,
+                   [this](common::Canvas& c, const Item& item, int x, int y) { DrawItem(c, item, x, y); });
 }
 
 std::vector<std::pair<int, int>> CTrendPage::Pages(int pageHeight) const {
@@ -517,16 +488,8 @@ std::vector<std::pair<int, int>> CTrendPage::Pages(int pageHeight) const {
 }
 
 void CTrendPage::DrawPage(common::Canvas& canvas, int page, int pageHeight) const {
-  const auto pages = Pages(pageHeight);
-  if (page < 0 || page >= static_cast<int>(pages.size())) return;
-  const auto [from, to] = pages[static_cast<size_t>(page)];
-  const Item& first = items_[static_cast<size_t>(from)];
-  const Item& last = items_[static_cast<size_t>(to - 1)];
-  const int repeat = first.header >= 0 ? items_[static_cast<size_t>(first.header)].height : 0;
-  canvas.SetTextBackground(std::nullopt);
-  if (repeat > 0) DrawItem(canvas, items_[static_cast<size_t>(first.header)], kMargin, -kMargin);
-  const common::Point origin{kMargin, -kMargin - repeat + first.top};
-  Draw(canvas, origin, first.top, last.top + 1);
+  DrawStackedPage(canvas, items_, Pages(pageHeight), page, kMargin,
+                  [this](common::Canvas& c, const Item& item, int x, int y) { DrawItem(c, item, x, y); });
 }
 
 std::string CTrendPage::PlainText() const {
@@ -546,8 +509,8 @@ std::string CTrendPage::PlainText() const {
         text += "Chart: " + ChartTitle(item) + " (" + names + ")\n";
         break;
       }
-      case Kind::TableHeader: text += Join(TableColumns()) + "\n"; break;
-      case Kind::TableRow: text += Join(RowCells(item.row)) + "\n"; break;
+      case Kind::TableHeader: text += JoinCells(TableColumns()) + "\n"; break;
+      case Kind::TableRow: text += JoinCells(RowCells(item.row)) + "\n"; break;
     }
   }
   return text;
