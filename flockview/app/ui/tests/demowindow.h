@@ -11,7 +11,9 @@
 
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/ui/appdialogs.h"
+#include "common/settingsstore.h"
 #include "flockview/window/flockviewapp.h"
+#include "flockview/window/mainframe.h"
 #include "platform/registry.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
@@ -40,6 +42,22 @@ inline CFlockviewApp::Options DemoOptions(AppDialogs dialogs, platform::UserInte
   options.dialogs = std::move(dialogs);
   options.ui = &ui;
   return options;
+}
+
+/// Shows the window (resized unless width is 0), starts it on the demo company, runs the automatic
+/// load and releases the restore lock. Returns the main frame, or null when the start did not go on
+/// to the automatic load.
+inline CMainFrame* StartDemoWindow(CFlockviewApp& app, common::SettingsStore& store, int width = 1400,
+                                   int height = 860) {
+  if (width > 0) app.Window()->resize(width, height);
+  app.Window()->show();
+  if (app.Start(ParseStartupArgs({"DEMO"})) != StartupNext::AutoLoad) return nullptr;
+  auto* frame = qobject_cast<CMainFrame*>(app.Window());
+  if (!frame) return nullptr;
+  frame->AutomaticLoad();
+  QApplication::processEvents();
+  store.ReleaseRestoreMutex();
+  return frame;
 }
 
 /// Lets the window's events run for ms milliseconds.

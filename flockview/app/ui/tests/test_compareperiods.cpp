@@ -116,14 +116,8 @@ TEST(ComparePeriodsWindow, DemoCompanyComparedInTheReportPane) {
     return choice;
   };
   CFlockviewApp app(store, windowtest::DemoOptions(dialogs, ui));
-  app.Window()->resize(1400, 860);
-  app.Window()->show();
-  app.Start(ParseStartupArgs({"DEMO"}));
-  auto* frame = qobject_cast<CMainFrame*>(app.Window());
+  CMainFrame* frame = windowtest::StartDemoWindow(app, store);
   ASSERT_NE(frame, nullptr);
-  frame->AutomaticLoad();
-  QApplication::processEvents();
-  store.ReleaseRestoreMutex();
   ui.messages.clear();
 
   QAction* action = app.Window()->findChild<QAction*>("comparePeriodsAction");

@@ -34,13 +34,8 @@ TEST(ReportPreviewTest, PreviewShowsThePagesOfTheReportPdf) {
   common::SettingsStore store;
   platform::ScriptedUserInteraction ui;
   CFlockviewApp app(store, windowtest::DemoOptions({}, ui));
-  app.Window()->resize(1400, 800);
-  app.Window()->show();
-  ASSERT_EQ(app.Start(ParseStartupArgs({"DEMO"})), StartupNext::AutoLoad);
-  auto* frame = qobject_cast<CMainFrame*>(app.Window());
+  CMainFrame* frame = windowtest::StartDemoWindow(app, store, 1400, 800);
   ASSERT_NE(frame, nullptr);
-  frame->AutomaticLoad();
-  store.ReleaseRestoreMutex();
   auto* list = app.Window()->findChild<QTableView*>("recordList");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->model()->rowCount(), 75);
