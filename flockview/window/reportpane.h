@@ -60,56 +60,20 @@ class RecordReportPane : public ReportPane {
     view_->SetReportSet(records);
   }
   bool Print(bool preview) override {
-    if (ShowsTrend()) {
-      if (preview) {
-        trend_->PrintPreview(trend_->window());
-        return true;
-      }
-      QPrinter printer(QPrinter::HighResolution);
-      QPrintDialog dialog(&printer, trend_->window());
-      if (dialog.exec() != QDialog::Accepted) return false;
-      return trend_->Print(printer) > 0;
-    }
-    if (ShowsComparison()) {
-      if (preview) {
-        compare_->PrintPreview(compare_->window());
-        return true;
-      }
-      QPrinter printer(QPrinter::HighResolution);
-      QPrintDialog dialog(&printer, compare_->window());
-      if (dialog.exec() != QDialog::Accepted) return false;
-      return compare_->Print(printer) > 0;
-    }
-    if (!view_->CheckPrintable(platform::DefaultUserInteraction())) return false;
+    reportview::CPageView* shown = Shown();
+    if (shown == view_ && !view_->CheckPrintable(platform::DefaultUserInteraction())) return false;
     if (preview) {
-      view_->PrintPreview(view_->window());
+      shown->PrintPreview(shown->window());
       return true;
     }
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, view_->window());
+    QPrintDialog dialog(&printer, shown->window());
     if (dialog.exec() != QDialog::Accepted) return false;
-    return view_->Print(printer) > 0;
+    return shown->Print(printer) > 0;
   }
-  void Zoom(int step) override {
-    if (ShowsTrend())
-      step > 0 ? trend_->ZoomIn() : trend_->ZoomOut();
-    else if (ShowsComparison())
-      step > 0 ? compare_->ZoomIn() : compare_->ZoomOut();
-    else if (step > 0)
-      view_->ZoomIn();
-    else
-      view_->ZoomOut();
-  }
+  void Zoom(int step) override { step > 0 ? Shown()->ZoomIn() : Shown()->ZoomOut(); }
   bool Copy() override {
-    if (ShowsTrend()) {
-      trend_->CopyToClipboard();
-      return true;
-    }
-    if (ShowsComparison()) {
-      compare_->CopyToClipboard();
-      return true;
-    }
-    view_->CopyToClipboard();
+    Shown()->CopyToClipboard();
     return true;
   }
 
@@ -121,6 +85,9 @@ class RecordReportPane : public ReportPane {
   reportview::CComparisonView* compare_;
   reportview::CPageView* trend_;
   std::vector<const CHSRRecord*> shownRecords_;
+
+  // The record report, the comparison or the trend: whichever the pane shows.
+  reportview::CPageView* Shown() const { return static_cast<reportview::CPageView*>(stack_->currentWidget()); }
 };
 
 }  // namespace flockview::ui
