@@ -425,6 +425,7 @@ void CGroupBuild::WriteUserRecord(CRecordWriter& writer, const FileJob& job, con
 // Step 5: the user's submitted reports of the period leave its list; the first one gives the record
 // its survey.
 void CGroupBuild::MergeSubmittedReport(PeriodFile& f, const std::string& login) {
+  if (f.submitted.empty()) return;  // no reports (left) in the period: no login to look up
   auto found = f.submitted.find(common::AsciiLower(login));
   if (found == f.submitted.end()) return;
   CRecordWriter& writer = f.writer;
