@@ -328,7 +328,6 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  WholeProgram(program, work, programRuns);
   for (int fresh = 0; fresh < 2; ++fresh) {
     if (g_buildRuns[fresh] == 0 || g_trendRuns[fresh] == 0) continue;
     const double one = g_buildSeconds[fresh] / g_buildRuns[fresh], trend = g_trendSeconds[fresh] / g_trendRuns[fresh];
@@ -340,6 +339,7 @@ int main(int argc, char** argv) {
                 trendCpu * 1000);
     std::printf("  ratio %.2f wall, %.2f CPU (target <= 2)\n", trend / one, trendCpu / oneCpu);
   }
+  WholeProgram(program, work, programRuns);
   for (int fresh = 0; fresh < 2; ++fresh) {
     if (g_buildRuns[fresh] == 0 || g_compareRuns[fresh] == 0) continue;
     const double one = g_buildSeconds[fresh] / g_buildRuns[fresh], both = g_compareSeconds[fresh] / g_compareRuns[fresh];
