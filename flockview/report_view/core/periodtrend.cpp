@@ -155,7 +155,14 @@ class WrittenRecords {
     if (index >= periods_.size()) return;
     Period& p = periods_[index];
     p.records.clear();
-    (void)CHSRDatabase::LoadBytes(line, p.records, HsrLoadOptions());
+    // A line the build writes holds one record whose fields each come once, under known codes: a
+    // read of the file decodes it in place, as here. Any other line (more than one record, no
+    // field) goes through the reader's own rules for lines.
+    auto record = std::make_unique<CHSRRecord>();
+    if (line.size() > 2 && record->DecodeLeading(line) == line.size() && !record->SameFields(Empty()))
+      p.records.push_back(std::move(record));
+    else
+      (void)CHSRDatabase::LoadBytes(line, p.records, HsrLoadOptions());
     for (const auto& r : p.records) {
       ++p.count;
       // The build's user table is not changed while it writes: rows are only looked up here. A
@@ -170,6 +177,11 @@ class WrittenRecords {
       builder_.AddRecord(index, *r);
     }
     p.records.clear();
+  }
+
+  static const CHSRRecord& Empty() {
+    static const CHSRRecord empty{std::string_view()};
+    return empty;
   }
 
   // Records summed of period index.
