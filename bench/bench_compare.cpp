@@ -5,13 +5,20 @@
 // their user rows and compared, against one 30-day period build. Target: the comparison costs at most twice one
 // period build. Also the comparison when both period files are reused from the cache. Beside it the trend
 // of twelve 30-day periods (built in one pass, forced, each read back and summed by Department), with
-// the same target: at most twice one period build.
+// the same target: at most twice one period build. The same target is measured on the whole program too:
+// `flockview --trend OUT.csv --periods 12 --length 30 --by Department --force` against
+// `flockview --build --force` of one 30-day period, same data, taken in turn in the same run.
 //
-// Usage: bench_compare [--users N] [--keep DIR] [benchmark flags]
-//   --keep DIR   make the company in DIR once and reuse it on later runs
+// Usage: bench_compare [--users N] [--keep DIR] [--program PATH] [--program-runs N] [benchmark flags]
+//   --keep DIR          make the company in DIR once and reuse it on later runs
+//   --program PATH      the flockview program (default: ../flockview/flockview beside this benchmark)
+//   --program-runs N    runs of each program command (default 5); min and median are shown
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +36,7 @@
 #include "flockview/report_view/core/recordreport.h"
 #include "flockview/reports/core/hsrdatabase.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
 
@@ -172,6 +180,94 @@ void BM_ComparePeriodsCached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Compare(false));
 }
 
+// The whole program: wall seconds and CPU seconds of the child (every thread, user and system), or
+// a negative wall when it failed.
+struct ProgramRun {
+  double wall = -1, cpu = 0;
+};
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (FILE* null = std::fopen("/dev/null", "w")) {
+      dup2(fileno(null), 1);
+      dup2(fileno(null), 2);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  ProgramRun run;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  return run;
+}
+
+std::string IsoDate(int64_t t) {
+  const std::tm tm = common::LocalTm(t);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The trend against one period build as the command line runs them, each a new process, taken in
+// turn so that both meet the same load of the machine.
+void WholeProgram(const std::string& program, const std::string& company, int runs) {
+  if (access(program.c_str(), X_OK) != 0) {
+    std::printf("Whole program: not measured (no program at %s)\n", program.c_str());
+    return;
+  }
+  // The demo library as the HR data file, every user shown to the one who runs it.
+  platform::Registry::Default().SetString(platform::Hive::CurrentUser, flockview::kFlockviewKey, "Access", "");
+  if (FILE* rights = std::fopen((company + "/UMAccess.txt").c_str(), "w")) {
+    std::fprintf(rights, "%s,+\n", platform::UserName().c_str());
+    std::fclose(rights);
+  }
+  const std::string out = testsupport::MakeTempDir("programwork");
+  const std::vector<std::string> common = {"--data", company, "--work", out, "--hr", company + "/demouserlib.txt"};
+  std::vector<std::string> build = {"--build", "--force", "--from", IsoDate(g.later.from), "--to", IsoDate(g.later.to),
+                                    "--quiet"};
+  std::vector<std::string> trend = {"--trend", out + "/trend.csv", "--periods", "12", "--length", "30",
+                                    "--to", IsoDate(g.later.to), "--by", "Department", "--force"};
+  build.insert(build.end(), common.begin(), common.end());
+  trend.insert(trend.end(), common.begin(), common.end());
+  RunProgram(program, build);  // the program's own pages in the cache
+  std::vector<double> buildWall, trendWall, buildCpu, trendCpu;
+  for (int i = 0; i < runs; ++i) {
+    const ProgramRun b = RunProgram(program, build), t = RunProgram(program, trend);
+    if (b.wall < 0 || t.wall < 0) {
+      std::printf("Whole program: a run failed (%s)\n", b.wall < 0 ? "--build" : "--trend");
+      return;
+    }
+    buildWall.push_back(b.wall);
+    trendWall.push_back(t.wall);
+    buildCpu.push_back(b.cpu);
+    trendCpu.push_back(t.cpu);
+  }
+  auto minOf = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  std::printf("Trend, whole program (flockview --trend against flockview --build --force, %d runs each):\n", runs);
+  std::printf("  one 30-day period build:        %8.1f ms wall min %8.1f median, %8.1f ms CPU median\n",
+              minOf(buildWall) * 1000, Median(buildWall) * 1000, Median(buildCpu) * 1000);
+  std::printf("  trend of 12 periods of 30 days: %8.1f ms wall min %8.1f median, %8.1f ms CPU median\n",
+              minOf(trendWall) * 1000, Median(trendWall) * 1000, Median(trendCpu) * 1000);
+  std::printf("  ratio %.2f wall (min), %.2f wall (median), %.2f CPU (median) (target <= 2)\n",
+              minOf(trendWall) / minOf(buildWall), Median(trendWall) / Median(buildWall),
+              Median(trendCpu) / Median(buildCpu));
+}
+
 }  // namespace
 
 BENCHMARK(BM_OnePeriodBuild)
@@ -184,6 +280,8 @@ BENCHMARK(BM_ComparePeriodsCached)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char** argv) {
   int users = 3000;
   std::string keep;
+  std::string program = std::filesystem::path(argv[0]).parent_path().string() + "/../flockview/flockview";
+  int programRuns = 5;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -191,6 +289,10 @@ int main(int argc, char** argv) {
       users = std::atoi(argv[++i]);
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
+    } else if (a == "--program" && i + 1 < argc) {
+      program = argv[++i];
+    } else if (a == "--program-runs" && i + 1 < argc) {
+      programRuns = std::max(1, std::atoi(argv[++i]));
     } else {
       rest.push_back(argv[i]);
     }
@@ -237,6 +339,7 @@ int main(int argc, char** argv) {
                 trendCpu * 1000);
     std::printf("  ratio %.2f wall, %.2f CPU (target <= 2)\n", trend / one, trendCpu / oneCpu);
   }
+  WholeProgram(program, work, programRuns);
   for (int fresh = 0; fresh < 2; ++fresh) {
     if (g_buildRuns[fresh] == 0 || g_compareRuns[fresh] == 0) continue;
     const double one = g_buildSeconds[fresh] / g_buildRuns[fresh], both = g_compareSeconds[fresh] / g_compareRuns[fresh];

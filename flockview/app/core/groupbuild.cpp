@@ -97,6 +97,7 @@ struct CGroupBuild::Identity {
 // One period file being written: its period, its temporary file, the submitted reports of its days
 // and what went into it.
 struct CGroupBuild::PeriodFile {
+  size_t index = 0;  // of the period as asked
   BuildPeriod period;
   std::string path;
   BuildOutcome* outcome = nullptr;
@@ -244,12 +245,13 @@ BuildOutcome CGroupBuild::Run(int64_t from, int64_t to, bool force, platform::Pr
 }
 
 std::vector<BuildOutcome> CGroupBuild::RunPeriods(const std::vector<BuildPeriod>& periods, bool force,
-                                                  platform::Progress& progress) {
-  return RunAsking(periods, force, progress, nullptr);
+                                                  platform::Progress& progress, const RecordSink& sink) {
+  return RunAsking(periods, force, progress, nullptr, sink);
 }
 
 std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>& asked, bool force,
-                                                 platform::Progress& progress, platform::UserInteraction* asker) {
+                                                 platform::Progress& progress, platform::UserInteraction* asker,
+                                                 const RecordSink& sink) {
   std::vector<BuildOutcome> outcomes(asked.size());
   if (asked.empty()) return outcomes;
   notices_.clear();
@@ -280,6 +282,7 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
   std::vector<size_t> sameAs(asked.size());
   for (size_t i = 0; i < asked.size(); ++i) {
     PeriodFile& f = files[i];
+    f.index = i;
     f.period.from = common::LocalMidnight(asked[i].from);
     f.period.to = common::LocalMidnight(asked[i].to);
     f.path = PeriodFilePath(f.period);
@@ -301,7 +304,7 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
     hand(*f.outcome, notices_, true);
   }
   if (!toWrite.empty()) {
-    WritePeriodFiles(toWrite, progress, talk);
+    WritePeriodFiles(toWrite, progress, talk, sink);
     hand(outcomes.front(), notices_);
     for (PeriodFile* f : toWrite) {
       hand(*f->outcome, f->notices);
@@ -422,6 +425,7 @@ void CGroupBuild::WriteUserRecord(CRecordWriter& writer, const FileJob& job, con
 // Step 5: the user's submitted reports of the period leave its list; the first one gives the record
 // its survey.
 void CGroupBuild::MergeSubmittedReport(PeriodFile& f, const std::string& login) {
+  if (f.submitted.empty()) return;  // no reports (left) in the period: no login to look up
   auto found = f.submitted.find(common::AsciiLower(login));
   if (found == f.submitted.end()) return;
   CRecordWriter& writer = f.writer;
@@ -450,9 +454,18 @@ void CGroupBuild::MergeSubmittedReport(PeriodFile& f, const std::string& login) 
 }
 
 // Step 6: reports of users without a period record stay as they are; the list is consumed.
-void CGroupBuild::WriteRemainingReports(PeriodFile& f) {
+void CGroupBuild::WriteRemainingReports(PeriodFile& f, const RecordSink& sink) {
+  CRecordWriter copy;
+  std::string line;
   for (const std::unique_ptr<CHSRRecord>& report : f.reports) {
-    if (report) report->Write(f.writer);
+    if (!report) continue;
+    report->Write(f.writer);
+    if (sink) {
+      // The same fields once more, for the sink: writing ends the record in the file.
+      copy.AttachText(&line);
+      report->Write(copy);
+      sink(f.index, line);
+    }
   }
   f.reports.clear();
   f.submitted.clear();
@@ -465,7 +478,7 @@ void CGroupBuild::CannotCreate(PeriodFile& f, int why) {
 }
 
 void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Progress& progress,
-                                   platform::UserInteraction& talk) {
+                                   platform::UserInteraction& talk, const RecordSink& sink) {
   // Each file is written to a temporary file beside it; one that cannot be created is left out.
   std::vector<PeriodFile*> files;
   for (PeriodFile* f : all) {
@@ -540,6 +553,7 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
           } else {
             WriteUserRecord(f.writer, job, result, identity, f.period);
             MergeSubmittedReport(f, job.login);
+            if (sink) sink(f.index, f.writer.PendingRecord());
             f.writer.EndRecord();
             ++f.usersWritten;
           }
@@ -567,7 +581,7 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   std::vector<FILE*> toCommit(files.size(), nullptr);
   for (size_t i = 0; i < files.size(); ++i) {
     PeriodFile* f = files[i];
-    WriteRemainingReports(*f);
+    WriteRemainingReports(*f, cancelled ? RecordSink() : sink);
     f->writer.Detach();
     FILE* file = std::exchange(f->file, nullptr);
     if (cancelled) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -93,8 +94,16 @@ class CGroupBuild {
   /// read; a period asked twice is built once. One outcome per period, in the order asked; notices
   /// come in the outcome of the period they concern, those of the whole pass (HR data, rights,
   /// reports) in the first. The progress has one stage for the files of all periods.
+  ///
+  /// A caller that wants the records of the periods written can take them from the sink as they
+  /// are written instead of reading the files back: every record line of a file written by this
+  /// run (without its line end), with the index of its period as asked (a period asked twice: the
+  /// first). The lines of one period come in file order, one at a time, on the thread that writes
+  /// that file; those of different periods may come at the same time on different threads. A
+  /// reused period gives none; the lines of a file that is not committed in the end are not in it.
+  using RecordSink = std::function<void(size_t period, std::string_view line)>;
   std::vector<BuildOutcome> RunPeriods(const std::vector<BuildPeriod>& periods, bool force,
-                                       platform::Progress& progress);
+                                       platform::Progress& progress, const RecordSink& sink = {});
   /// Shows the outcome's notices through the interaction and stores LastTIDFileCount; call on the
   /// thread that owns the settings. The path becomes the database path.
   void Conclude(const BuildOutcome& outcome);
@@ -169,7 +178,8 @@ class CGroupBuild {
   struct PeriodFile;
   // RunPeriods; questions go to asker (null: they take their defaults).
   std::vector<BuildOutcome> RunAsking(const std::vector<BuildPeriod>& periods, bool force,
-                                      platform::Progress& progress, platform::UserInteraction* asker);
+                                      platform::Progress& progress, platform::UserInteraction* asker,
+                                      const RecordSink& sink = {});
   bool LoadUserTable(platform::Progress& progress, platform::UserInteraction& talk,
                      platform::UserInteraction* asker);
   bool CanReuse(const std::string& periodFile);
@@ -177,7 +187,7 @@ class CGroupBuild {
                    platform::UserInteraction& talk);
   // The steps of writing period files: the ones written are those left open.
   void WritePeriodFiles(std::vector<PeriodFile*>& files, platform::Progress& progress,
-                        platform::UserInteraction& talk);
+                        platform::UserInteraction& talk, const RecordSink& sink);
   std::vector<FileJob> QualifyingFiles();
   void ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
                  std::vector<std::unique_ptr<CPeriodReader>>& readers);
@@ -185,7 +195,7 @@ class CGroupBuild {
   void WriteUserRecord(CRecordWriter& writer, const FileJob& job, const PeriodReadResult& result,
                        const Identity& identity, const BuildPeriod& period);
   void MergeSubmittedReport(PeriodFile& file, const std::string& login);
-  void WriteRemainingReports(PeriodFile& file);
+  void WriteRemainingReports(PeriodFile& file, const RecordSink& sink);
   void CannotCreate(PeriodFile& file, int why);
 
   CAppConfig& config_;

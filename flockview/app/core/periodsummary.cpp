@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 
@@ -30,7 +33,7 @@ UserDataIdentity IdentityOf(const common::UserDataHeader& h) {
 constexpr int C(const char (&s)[3]) { return FieldCode(std::string_view(s, 2)); }
 
 void PutInt(CRecordWriter& w, int code, int64_t value) {
-  if (value != 0) w.WriteField(code, std::to_string(value));
+  if (value != 0) w.WriteInt(code, value);
 }
 void PutText(CRecordWriter& w, int code, const std::string& text) {
   if (!text.empty()) w.WriteField(code, text);
@@ -44,19 +47,53 @@ void PutReal2(CRecordWriter& w, int code, double value) {
 
 }  // namespace
 
-// std::to_chars with a precision writes what printf's "%.*f" writes, without its format parsing: a
-// build of many periods writes tens of thousands of records.
-std::string FormatPeriodReal(double value) {
+namespace {
+
+// value with 2 or 4 decimals as std::to_chars writes it, in integers: a double times 100 or 10000
+// is exact in a long double of 64 digits or more (53 + 7 or 10 bits), so rounding that product to
+// the nearest integer, ties to even, rounds as to_chars does. False when the value is not finite
+// or too large for the integers (to_chars writes it then).
+bool FixedDecimals(double value, int decimals, std::string& out) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;
+  } else {
+    if (!std::isfinite(value) || (decimals != 2 && decimals != 4)) return false;
+    const uint64_t scale = decimals == 2 ? 100 : 10000;
+    const long double scaled = std::fabs(static_cast<long double>(value)) * static_cast<long double>(scale);
+    if (!(scaled < 1e18L)) return false;
+    const uint64_t units = static_cast<uint64_t>(std::nearbyintl(scaled));
+    char buf[48];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    uint64_t fraction = units % scale;
+    for (int i = 0; i < decimals; ++i, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = '.';
+    uint64_t whole = units / scale;
+    do {
+      *--p = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    if (std::signbit(value)) *--p = '-';
+    out.assign(p, end);
+    return true;
+  }
+}
+
+std::string FixedText(double value, int decimals) {
+  std::string text;
+  if (FixedDecimals(value, decimals, text)) return text;
   char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, value >= 0.01 ? 4 : 6);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
-std::string FormatPeriodReal2(double value) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, value >= 0.01 ? 2 : 4);
-  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
-}
+}  // namespace
+
+// What printf's "%.*f" writes, without its format parsing: a build of many periods writes tens of
+// thousands of records.
+std::string FormatPeriodReal(double value) { return FixedText(value, value >= 0.01 ? 4 : 6); }
+
+std::string FormatPeriodReal2(double value) { return FixedText(value, value >= 0.01 ? 2 : 4); }
 
 int BuildPeriod::Days() const {
   // Whole calendar days: a day of 23 or 25 hours (a clock change) still counts as one.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -480,6 +481,58 @@ TEST_F(GroupBuildTest, TwoPeriodsInOnePassWriteWhatTwoSeparateBuildsWrite) {
   EXPECT_EQ(twice[0].path, twice[1].path);
   EXPECT_FALSE(twice[1].reused);
   EXPECT_EQ(testsupport::ReadFile(twice[1].path), want[1]);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(GroupBuildTest, TheRecordSinkGetsEveryLineOfTheFilesWrittenInFileOrder) {
+  MakeCompany();
+  // A report of a user with no record in the period (dan's, kept as it is at the end of the file)
+  // and one merged into a record (ann's).
+  auto report = [](const std::string& login, int day, const std::string& text) {
+    CHSRRecord r;
+    r.networkLogin = login;
+    r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
+    r.reason = 3;
+    r.comments = text;
+    return r.Encode() + "\n";
+  };
+  std::ofstream(root_ + "/filing/SubmittedHSRs.hsr", std::ios::app)
+      << report("ann", 12, "Later") + report("dan", 13, "Dan later");
+  const std::vector<BuildPeriod> periods = {{common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10)},
+                                            {common::LocalDate(2024, 3, 11), common::LocalDate(2024, 3, 17)}};
+  CGroupBuild build(*config_, ui_);
+  build.threads = 3;
+  // Lines per period; a period's lines must come one at a time.
+  std::vector<std::string> got(periods.size());
+  std::vector<std::atomic<int>> inside(periods.size());
+  std::atomic<bool> overlapped{false}, badIndex{false};
+  const CGroupBuild::RecordSink sink = [&](size_t period, std::string_view line) {
+    if (period >= got.size()) {
+      badIndex = true;
+      return;
+    }
+    if (inside[period]++ != 0) overlapped = true;
+    got[period].append(line).append("\n");
+    --inside[period];
+  };
+  const std::vector<BuildOutcome> out = build.RunPeriods(periods, true, NoProgress(), sink);
+  EXPECT_FALSE(overlapped);
+  EXPECT_FALSE(badIndex);
+  ASSERT_EQ(out.size(), 2u);
+  for (size_t p = 0; p < periods.size(); ++p) {
+    ASSERT_FALSE(out[p].path.empty()) << p;
+    EXPECT_EQ(got[p], testsupport::ReadFile(out[p].path)) << p;
+  }
+  EXPECT_NE(got[1].find("Dan%20later"), std::string::npos);  // the report left as it was
+  EXPECT_NE(got[1].find("COLater"), std::string::npos);         // the report merged into ann's record
+
+  // The earlier file reused: its period gives nothing, the later one all of its file.
+  for (std::string& g : got) g.clear();
+  fs::remove(out[1].path);
+  const std::vector<BuildOutcome> again = build.RunPeriods(periods, false, NoProgress(), sink);
+  ASSERT_TRUE(again[0].reused);
+  EXPECT_EQ(got[0], "");
+  EXPECT_EQ(got[1], testsupport::ReadFile(again[1].path));
   EXPECT_TRUE(ui_.messages.empty());
 }
 

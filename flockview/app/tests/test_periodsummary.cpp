@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <ctime>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "common/userdatafile.h"
 #include "flockview/reports/core/hsrrecord.h"
@@ -262,6 +265,45 @@ TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {
   BuildPeriod p{common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 30)};
   EXPECT_EQ(p.Days(), 30);  // across the change to summer time where there is one
   EXPECT_EQ((BuildPeriod{common::LocalDate(2024, 3, 1), common::LocalDate(2024, 3, 1)}).Days(), 1);
+}
+
+TEST(PeriodRecord, RealFormatsRoundAsPrintfOverManyValuesTiesAndTheirNeighbours) {
+  std::vector<double> values;
+  // Exact ties at two and four decimals (k / 8 and k / 32 hundredths... in binary), each with the
+  // doubles on either side of it, positive and negative.
+  for (int k = 1; k < 400; k += 2) {
+    for (double tie : {k / 8.0, k / 800.0, k / 32.0, k / 320000.0, k * 1048576.0 + 0.5 / 100, k / 2.0 / 100}) {
+      for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e308)}) {
+        values.push_back(v);
+        values.push_back(-v);
+      }
+    }
+  }
+  // Values of every size the summaries hold and beyond (a fixed seed: the same values every run).
+  uint64_t seed = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+    const int exponent = static_cast<int>(seed % 80) - 40;
+    values.push_back(std::ldexp(mantissa, exponent) * (seed & 1 ? 1 : 1000));
+  }
+  for (double v : {1e15, 9.2e15, 1e17, 1e19, 1.8446744073709552e19, 1e22, 4294967295.0 / 3600, 0.01, 0.0099999999999999985}) {
+    values.push_back(v);
+    values.push_back(-v);
+  }
+  int wrong = 0;
+  for (double v : values) {
+    char four[400], two[400];
+    std::snprintf(four, sizeof four, v >= 0.01 ? "%0.4f" : "%0.6f", v);
+    std::snprintf(two, sizeof two, v >= 0.01 ? "%0.2f" : "%0.4f", v);
+    if (FormatPeriodReal(v) != four || FormatPeriodReal2(v) != two) {
+      if (++wrong <= 10) ADD_FAILURE() << std::hexfloat << v << ": " << FormatPeriodReal(v) << " / " << four << ", "
+                                       << FormatPeriodReal2(v) << " / " << two;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "of " << values.size();
 }
 
 }  // namespace

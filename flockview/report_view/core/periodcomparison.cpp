@@ -23,24 +23,32 @@ struct Pair {
 const char* const kEverybodyGroup = "Everybody";
 const char* const kNoValueGroup = "<No Value>";
 
-PeriodFigures FiguresOf(const std::vector<const CHSRRecord*>& records) {
+CFiguresSum::CFiguresSum() { acc_.Reset(); }
+
+void CFiguresSum::Add(const CHSRRecord& r) {
+  acc_.Add(r);
+  ++bands_[static_cast<size_t>(RiskBand(r.desktopRisk))];
+}
+
+PeriodFigures CFiguresSum::Figures() const {
   PeriodFigures f;
-  if (records.empty()) return f;
-  CReportAccumulator acc;
-  acc.Reset();
-  for (const CHSRRecord* r : records) {
-    acc.Add(*r);
-    ++f.bands[static_cast<size_t>(RiskBand(r->desktopRisk))];
-  }
-  const double n = acc.Count();
-  auto mean = [&](const char* code) { return acc.Sum(FieldCode(code)) / n; };
-  f.users = acc.Count();
+  if (acc_.Count() == 0) return f;
+  const double n = acc_.Count();
+  auto mean = [&](const char* code) { return acc_.Sum(FieldCode(code)) / n; };
+  f.users = acc_.Count();
   f.risk = mean("OK");
   f.compliance = mean("CD");
   f.hoursPerDay = mean("TH");
   f.mouseStrain = mean("TM");
   f.keyboardStrain = mean("TK");
+  f.bands = bands_;
   return f;
+}
+
+PeriodFigures FiguresOf(const std::vector<const CHSRRecord*>& records) {
+  CFiguresSum sum;
+  for (const CHSRRecord* r : records) sum.Add(*r);
+  return sum.Figures();
 }
 
 std::string CsvNumber(double v, int decimals) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "flockview/report_view/core/reportaccumulator.h"
 #include "flockview/reports/core/hsrrecord.h"
 
 namespace flockview::reportview {
@@ -62,6 +63,19 @@ extern const char* const kNoValueGroup;
 /// The figures of a set of records (one per user): means through the averaged report's accumulator
 /// and the users per risk band; all zero for no records.
 PeriodFigures FiguresOf(const std::vector<const CHSRRecord*>& records);
+
+/// FiguresOf summed one record at a time: Figures() is FiguresOf of the records added, in the order
+/// they were added, without keeping them.
+class CFiguresSum {
+ public:
+  CFiguresSum();
+  void Add(const CHSRRecord& record);
+  PeriodFigures Figures() const;
+
+ private:
+  CReportAccumulator acc_;
+  std::array<int, 4> bands_{};
+};
 
 /// A CSV field as the comparison and the trend write it: quoted when it holds a separator, a quote
 /// or a line break; a text a spreadsheet would take for a formula gets a leading apostrophe.

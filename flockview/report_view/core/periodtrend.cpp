@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <memory>
+#include <mutex>
+#include <string_view>
 
 #include "common/localcalendar.h"
 #include "flockview/report_view/core/comparisonpage.h"
@@ -59,39 +61,39 @@ PeriodTrend TrendOfGroup(const PeriodTrend& trend, const std::string& group) {
 }
 
 CTrendBuilder::CTrendBuilder(std::vector<BuildPeriod> periods, std::function<std::string(const CHSRRecord&)> groupOf)
-    : periods_(std::move(periods)), groupOf_(std::move(groupOf)), everybody_(periods_.size()) {}
+    : periods_(std::move(periods)), groupOf_(std::move(groupOf)), sums_(periods_.size()) {}
 
 void CTrendBuilder::AddPeriod(size_t index, const std::vector<const CHSRRecord*>& records) {
-  if (index >= periods_.size()) return;
-  std::set<std::string> seen;
-  std::vector<std::pair<std::string, std::vector<const CHSRRecord*>>> members;  // sorted by name
-  std::vector<const CHSRRecord*> all;
-  for (const CHSRRecord* r : records) {
-    if (!r || !seen.insert(r->networkLogin).second) continue;
-    all.push_back(r);
-    if (!groupOf_) continue;  // the whole group only
-    std::string group = groupOf_ ? groupOf_(*r) : std::string();
-    if (group.empty()) group = kNoValueGroup;
-    auto at = std::lower_bound(members.begin(), members.end(), group,
-                               [](const auto& m, const std::string& name) { return m.first < name; });
-    if (at == members.end() || at->first != group) at = members.insert(at, {group, {}});
-    at->second.push_back(r);
-  }
-  for (auto& [name, set] : members) {
-    auto at = std::lower_bound(groups_.begin(), groups_.end(), name,
-                               [](const auto& g, const std::string& n) { return g.first < n; });
-    if (at == groups_.end() || at->first != name)
-      at = groups_.insert(at, {name, std::vector<PeriodFigures>(periods_.size())});
-    at->second[index] = FiguresOf(set);
-  }
-  everybody_[index] = FiguresOf(all);
+  for (const CHSRRecord* r : records)
+    if (r) AddRecord(index, *r);
+}
+
+void CTrendBuilder::AddRecord(size_t index, const CHSRRecord& r) {
+  if (index >= sums_.size()) return;
+  Sums& sums = sums_[index];
+  if (!sums.logins.insert(r.networkLogin).second) return;
+  sums.everybody.Add(r);
+  if (!groupOf_) return;  // the whole group only
+  std::string group = groupOf_(r);
+  if (group.empty()) group = kNoValueGroup;
+  sums.groups[group].Add(r);
 }
 
 PeriodTrend CTrendBuilder::Finish() const {
   PeriodTrend trend;
   trend.periods = periods_;
-  for (const auto& [name, figures] : groups_) trend.groups.push_back({name, figures});
-  trend.everybody = {kEverybodyGroup, everybody_};
+  // Every group that has users in some period, by name; empty figures where it has none.
+  std::map<std::string, std::vector<PeriodFigures>> groups;
+  for (size_t p = 0; p < sums_.size(); ++p) {
+    for (const auto& [name, sum] : sums_[p].groups) {
+      auto& figures = groups[name];
+      if (figures.empty()) figures.resize(periods_.size());
+      figures[p] = sum.Figures();
+    }
+  }
+  for (auto& [name, figures] : groups) trend.groups.push_back({name, std::move(figures)});
+  trend.everybody.name = kEverybodyGroup;
+  for (const Sums& sums : sums_) trend.everybody.periods.push_back(sums.everybody.Figures());
   return trend;
 }
 
@@ -140,11 +142,92 @@ void HideSmallTrendGroups(PeriodTrend& trend, int k) {
   hide(trend.everybody);
 }
 
+namespace {
+
+// The records of the period files as the build writes them, each decoded as a read of the file
+// decodes it and summed into the trend on the thread that wrote it.
+class WrittenRecords {
+ public:
+  WrittenRecords(CGroupBuild& build, CTrendBuilder& builder, size_t periods)
+      : build_(build), builder_(builder), periods_(periods) {}
+
+  void Line(size_t index, std::string_view line) {
+    if (index >= periods_.size()) return;
+    Period& p = periods_[index];
+    p.records.clear();
+    // A line the build writes holds one record whose fields each come once, under known codes: a
+    // read of the file decodes it in place, as here. Any other line (more than one record, no
+    // field) goes through the reader's own rules for lines.
+    auto record = std::make_unique<CHSRRecord>();
+    if (line.size() > 2 && record->DecodeLeading(line) == line.size() && !record->SameFields(Empty()))
+      p.records.push_back(std::move(record));
+    else
+      (void)CHSRDatabase::LoadBytes(line, p.records, HsrLoadOptions());
+    for (const auto& r : p.records) {
+      ++p.count;
+      // The build's user table is not changed while it writes: rows are only looked up here. A
+      // login without a row is summed with the row a read would make for it, made afterwards.
+      r->userRow = build_.Users().FindRow(r->networkLogin);
+      if (!r->userRow) {
+        auto row = std::make_shared<CUserRow>(r->networkLogin);
+        row->withoutHRData = true;
+        r->userRow = std::move(row);
+        p.newLogins.push_back(r->networkLogin);
+      }
+      builder_.AddRecord(index, *r);
+    }
+    p.records.clear();
+  }
+
+  static const CHSRRecord& Empty() {
+    static const CHSRRecord empty{std::string_view()};
+    return empty;
+  }
+
+  // Records summed of period index.
+  int64_t Count(size_t index) const { return periods_[index].count; }
+  // The rows a read of the period's file would have made, in the order it would have made them.
+  void MakeRows(size_t index) {
+    for (const std::string& login : periods_[index].newLogins) (void)build_.Users().FindOrCreateRow(login);
+  }
+
+ private:
+  struct Period {
+    HsrRecordList records;  // of the line in hand
+    int64_t count = 0;
+    std::vector<std::string> newLogins;
+  };
+  CGroupBuild& build_;
+  CTrendBuilder& builder_;
+  std::vector<Period> periods_;
+};
+
+}  // namespace
+
 TrendRun RunTrend(CGroupBuild& build, const TrendRequest& request, platform::Progress& progress,
                   platform::UserInteraction& talk) {
   TrendRun run;
   const std::vector<BuildPeriod> periods = TrendPeriods(request.to, request.count, request.days);
-  run.outcomes = build.RunPeriods(periods, request.force, progress);
+  // The compare field's column is known once the build has loaded the user table, before it writes
+  // the first record; it is looked up by the first record summed.
+  std::once_flag columnFound;
+  int rowColumn = -1;
+  auto findColumn = [&] {
+    if (!build.Users().IsLoaded()) return;
+    const ReportContext::CompareField chosen = ReportContext::CompareFieldOf(build.Users().Header(), request.field);
+    if (chosen.Chosen()) rowColumn = chosen.rowColumn;
+  };
+  std::function<std::string(const CHSRRecord&)> groupOf;
+  if (!request.field.empty()) {
+    groupOf = [&](const CHSRRecord& r) {
+      std::call_once(columnFound, findColumn);
+      return r.userRow && rowColumn >= 0 ? r.userRow->Column(rowColumn) : std::string();
+    };
+  }
+  CTrendBuilder builder(periods, groupOf);
+  WrittenRecords written(build, builder, periods.size());
+  run.outcomes = build.RunPeriods(periods, request.force, progress,
+                                  [&written](size_t index, std::string_view line) { written.Line(index, line); });
   if (progress.Cancelled()) {
     run.failure = TrendRun::Failure::Cancelled;
     return run;
@@ -165,7 +248,6 @@ TrendRun RunTrend(CGroupBuild& build, const TrendRequest& request, platform::Pro
       return run;
     }
   }
-  int rowColumn = -1;
   if (!request.field.empty()) {
     const std::vector<std::string> header =
         build.Users().IsLoaded() ? build.Users().Header() : std::vector<std::string>();
@@ -175,16 +257,19 @@ TrendRun RunTrend(CGroupBuild& build, const TrendRequest& request, platform::Pro
       run.detail = request.field;
       return run;
     }
-    rowColumn = chosen.rowColumn;
+    std::call_once(columnFound, findColumn);
     run.field = chosen.name;
   }
-  std::function<std::string(const CHSRRecord&)> groupOf;
-  if (rowColumn >= 0)
-    groupOf = [rowColumn](const CHSRRecord& r) { return r.userRow ? r.userRow->Column(rowColumn) : std::string(); };
-  CTrendBuilder builder(periods, groupOf);
+  // Periods whose files were reused are read from them, with their user rows.
   progress.Stage("Reading the periods", static_cast<int64_t>(periods.size()));
-  int users = 0;
+  int64_t users = 0;
   for (size_t p = 0; p < periods.size(); ++p) {
+    if (!run.outcomes[p].reused) {
+      written.MakeRows(p);
+      users += written.Count(p);
+      progress.Set(static_cast<int64_t>(p + 1));
+      continue;
+    }
     HsrRecordList records;
     HsrLoadOptions options;
     options.users = &build.Users();
@@ -198,11 +283,8 @@ TrendRun RunTrend(CGroupBuild& build, const TrendRequest& request, platform::Pro
       run.detail = loaded.error;
       return run;
     }
-    std::vector<const CHSRRecord*> set;
-    set.reserve(records.size());
-    for (const auto& r : records) set.push_back(r.get());
-    users += static_cast<int>(set.size());
-    builder.AddPeriod(p, set);
+    for (const auto& r : records) builder.AddRecord(p, *r);
+    users += static_cast<int64_t>(records.size());
     progress.Set(static_cast<int64_t>(p + 1));
   }
   if (users == 0) {

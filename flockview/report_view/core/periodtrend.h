@@ -9,7 +9,9 @@
 // each period. A group with no user in a period has empty figures there (users 0).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "flockview/app/core/groupbuild.h"
@@ -46,21 +48,31 @@ struct PeriodTrend {
 /// has no such group).
 PeriodTrend TrendOfGroup(const PeriodTrend& trend, const std::string& group);
 
-/// Sums a trend one period at a time, so only one period's records need be in memory.
+/// Sums a trend one record at a time, so no period's records need be kept in memory.
 class CTrendBuilder {
  public:
   /// groupOf gives a record's compare-field value (empty: no value, "<No Value>"); without groupOf
-  /// the trend has the whole group only.
+  /// the trend has the whole group only. groupOf must be callable from several threads at once
+  /// (see AddRecord).
   CTrendBuilder(std::vector<BuildPeriod> periods, std::function<std::string(const CHSRRecord&)> groupOf);
-  /// The records of period `index` (one per login is taken: the first).
+  /// Adds the records of period `index` after those added to it before (one per login is taken:
+  /// the first).
   void AddPeriod(size_t index, const std::vector<const CHSRRecord*>& records);
+  /// Adds one record of period `index` after those added to it before; a login already added to
+  /// that period is passed over. The records of one period are added by one thread at a time; those
+  /// of different periods may be added at once on different threads.
+  void AddRecord(size_t index, const CHSRRecord& record);
   PeriodTrend Finish() const;
 
  private:
+  struct Sums {
+    std::unordered_set<std::string> logins;  // added so far
+    std::map<std::string, CFiguresSum> groups;
+    CFiguresSum everybody;
+  };
   std::vector<BuildPeriod> periods_;
   std::function<std::string(const CHSRRecord&)> groupOf_;
-  std::vector<std::pair<std::string, std::vector<PeriodFigures>>> groups_;  // sorted by name
-  std::vector<PeriodFigures> everybody_;
+  std::vector<Sums> sums_;  // one per period
 };
 
 /// Hides every (group, period) of the trend, everybody's included, with fewer than k users (k 0 =
@@ -92,8 +104,9 @@ struct TrendRun {
   bool Ok() const { return failure == Failure::None; }
 };
 
-/// Builds (or reuses) every period file in one pass over the user data files, reads each with its
-/// user rows and sums the trend, one period at a time. May run on a worker thread while nothing else
+/// Builds (or reuses) every period file in one pass over the user data files and sums the trend:
+/// the records of a period written are summed as they are written (on the threads that write them),
+/// those of a reused period file are read from it with their user rows. May run on a worker thread while nothing else
 /// uses the build; shows nothing (notices come in the outcomes; the caller concludes them).
 TrendRun RunTrend(CGroupBuild& build, const TrendRequest& request, platform::Progress& progress,
                   platform::UserInteraction& talk);

@@ -287,6 +287,79 @@ TEST(PeriodTrend, RunBuildsEveryPeriodOnceReadsThemAndReusesThemAfterwards) {
   EXPECT_EQ(noColumn.detail, "Floor");
 }
 
+TEST(PeriodTrend, TheTrendSummedAsItsFilesAreWrittenIsTheTrendReadFromThem) {
+  platform::Registry& reg = platform::Registry::Default();
+  reg.DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
+  const std::string root = testsupport::MakeTempDir("writtentrend");
+  for (const char* sub : {"data", "work", "hr", "filing", "master"}) std::filesystem::create_directories(root + "/" + sub);
+  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/people.csv",
+                                     "PKey=Login,Name,Email,EmployeeID,Key=Department\n"
+                                     "ann,Ann,ann@x.org,E1,Sales\nbob,Bob,bob@x.org,E2,Support\n"));
+  // Everybody is shown, so cal (a data file without an HR row) has a record too.
+  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/UMAccess.txt", platform::UserName() + ",+\n"));
+  for (const char* login : {"ann", "bob", "cal"}) {
+    common::UserDataFile file;
+    file.SetVersionText("v5.0.17");
+    for (int d = 1; d <= 21; ++d)
+      if (login[0] != 'b' || d > 7) file.AppendRecord(Day(d, 1 + (d + login[0]) % 5));
+    ASSERT_EQ(file.Save(root + "/data/" + login + ".tid"), "");
+  }
+  // Submitted reports: ann's (merged into her record) and one of zoe, who has neither data file nor
+  // HR row (her report stays a record of its own, of a login the user table does not know).
+  auto report = [](const std::string& login, int day, float risk) {
+    CHSRRecord r;
+    r.networkLogin = login;
+    r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
+    r.reason = 3;
+    r.desktopRisk = risk;
+    r.comments = "Sore wrist";
+    return r.Encode() + "\n";
+  };
+  ASSERT_TRUE(testsupport::WriteFile(root + "/filing/SubmittedHSRs.hsr", report("ann", 16, 0) + report("zoe", 17, 0.9f)));
+  const std::string key = "Software\\Tenvora\\Flockview\\Flockview";
+  reg.SetString(platform::Hive::CurrentUser, key, "MasterDatabasePath", root + "/master");
+  reg.SetString(platform::Hive::CurrentUser, key, "ReportFilingLocation", "*N:" + root + "/filing");
+  reg.SetNumber(platform::Hive::CurrentUser, key, "ReportsEnabled", 1);
+  common::SettingsStore store;
+  CAppConfig config(store);
+  config.OverrideDataFolder(root + "/data");
+  config.OverrideWorkFolder(root + "/work");
+  config.OverrideHRDataFile(root + "/hr/people.csv");
+  platform::ScriptedUserInteraction ui;
+  TrendRequest request;
+  request.to = common::LocalDate(2024, 3, 21);
+  request.count = 3;
+  request.days = 7;
+  request.field = "Department";
+  request.force = true;
+  platform::Progress progress;
+  CGroupBuild written(config, ui);
+  const TrendRun summed = RunTrend(written, request, progress, ui);
+  ASSERT_TRUE(summed.Ok()) << summed.detail;
+  for (const BuildOutcome& o : summed.outcomes) ASSERT_FALSE(o.reused);
+  // zoe's record is in the later period's file and in its figures; her row is made as a read of the
+  // file makes it.
+  EXPECT_NE(testsupport::ReadFile(summed.outcomes[2].path).find("RUzoe"), std::string::npos);
+  EXPECT_EQ(summed.trend.everybody.periods[2].users, 4);
+  const std::shared_ptr<CUserRow> zoe = written.Users().FindRow("zoe");
+  ASSERT_TRUE(zoe);
+  EXPECT_TRUE(zoe->withoutHRData);
+  ASSERT_TRUE(written.Users().FindRow("cal"));
+
+  // The same periods read back from their files by a build of their own.
+  request.force = false;
+  CGroupBuild reader(config, ui);
+  const TrendRun read = RunTrend(reader, request, progress, ui);
+  ASSERT_TRUE(read.Ok()) << read.detail;
+  for (const BuildOutcome& o : read.outcomes) ASSERT_TRUE(o.reused);
+  EXPECT_EQ(reader.FilesRead(), 0);
+  const std::string csv = TrendCsv(summed.trend, summed.field);
+  EXPECT_EQ(csv, TrendCsv(read.trend, read.field));
+  EXPECT_EQ(summed.trend.groups.size(), read.trend.groups.size());
+  EXPECT_EQ(Lines(csv).size(), 1 + 3 * (read.trend.groups.size() + 1));
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+}
+
 TEST(PeriodTrend, PeriodOfAPeriodFileName) {
   struct Case {
     const char* path;

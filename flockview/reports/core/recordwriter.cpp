@@ -35,17 +35,26 @@ std::string* CRecordWriter::Target() {
   return text_;
 }
 
+namespace {
+// The bytes a value keeps as they are (looked up, not compared one by one: every field of every
+// record written passes here).
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x21; c < 0x80; ++c) plain[c] = true;
+    for (unsigned char c : {'#', '%', '+', '[', ']', '"', '&', ';', '<', '>'}) plain[c] = false;
+  }
+};
+constexpr PlainBytes kPlain;
+}  // namespace
+
 void CRecordWriter::AppendEscaped(std::string& out, std::string_view value) {
   static const char kHex[] = "0123456789abcdef";
   // Most values (numbers, logins) need no escape: runs of plain characters go in whole.
-  auto plain = [](unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != ' ' && c != '#' && c != '%' && c != '+' && c != '[' && c != ']' &&
-           c != '"' && c != '&' && c != ';' && c != '<' && c != '>';
-  };
   size_t i = 0;
   while (i < value.size()) {
     size_t run = i;
-    while (run < value.size() && plain(static_cast<unsigned char>(value[run]))) ++run;
+    while (run < value.size() && kPlain.plain[static_cast<unsigned char>(value[run])]) ++run;
     out.append(value.data() + i, run - i);
     if (run == value.size()) break;
     i = run + 1;
@@ -78,14 +87,11 @@ std::string CRecordWriter::Escape(std::string_view value) {
 void CRecordWriter::WriteField(int code, std::string_view value) {
   std::string* out = Target();
   if (!out) return;
-  if (code >= 0 && code < 676) {
-    out->push_back(static_cast<char>('A' + code / 26));
-    out->push_back(static_cast<char>('A' + code % 26));
-  } else {
-    *out += "??";
-  }
+  const bool known = code >= 0 && code < 676;
+  const char letters[2] = {known ? static_cast<char>('A' + code / 26) : '?', known ? static_cast<char>('A' + code % 26) : '?'};
+  out->append(letters, 2);
   AppendEscaped(*out, value);
-  *out += kFieldEnd;
+  out->push_back(kFieldEnd);
 }
 
 void CRecordWriter::WriteText(int code, std::string_view text) {
@@ -94,9 +100,16 @@ void CRecordWriter::WriteText(int code, std::string_view text) {
 
 void CRecordWriter::WriteInt(int code, int64_t value) {
   if (value == 0) return;
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  WriteField(code, std::string_view(buf, r.ptr - buf));
+  std::string* out = Target();
+  if (!out) return;
+  // Digits and a minus sign need no escape: code letters, number and field end go in at once.
+  char buf[2 + 24 + 1];
+  const bool known = code >= 0 && code < 676;
+  buf[0] = known ? static_cast<char>('A' + code / 26) : '?';
+  buf[1] = known ? static_cast<char>('A' + code % 26) : '?';
+  char* end = std::to_chars(buf + 2, buf + sizeof buf - 1, value).ptr;
+  *end++ = kFieldEnd;
+  out->append(buf, static_cast<size_t>(end - buf));
 }
 
 void CRecordWriter::WriteFlag(int code, bool value) {

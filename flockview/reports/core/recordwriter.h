@@ -41,6 +41,8 @@ class CRecordWriter {
 
   /// Ends the record: with a file, writes the line buffer and "\n" and empties the buffer.
   void EndRecord();
+  /// With a file: the fields of the record in hand, which EndRecord writes (empty otherwise).
+  std::string_view PendingRecord() const { return file_ ? std::string_view(line_) : std::string_view(); }
 
   /// True once a write to the attached file failed (cleared by AttachFile).
   bool Failed() const { return failed_; }
