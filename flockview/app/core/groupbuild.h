@@ -179,8 +179,6 @@ class CGroupBuild {
   void WritePeriodFiles(std::vector<PeriodFile*>& files, platform::Progress& progress,
                         platform::UserInteraction& talk);
   std::vector<FileJob> QualifyingFiles();
-  void ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
-                 std::vector<std::unique_ptr<CPeriodReader>>& readers);
   bool KeepsUser(const PeriodReadResult& result, int daysInPeriod) const;
   void WriteUserRecord(CRecordWriter& writer, const FileJob& job, const PeriodReadResult& result,
                        const Identity& identity, const BuildPeriod& period);
