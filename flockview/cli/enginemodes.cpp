@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -103,9 +104,9 @@ int BuildMode(HeadlessIo& io) {
   const std::string data = config.DataFolder();
   if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
   // A folder that cannot be read would give an empty period database that looks like a real one.
-  const common::FolderListing listing = common::ListFolder(data);
-  if (!listing.Ok())
-    return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
+  // Checked without listing it: the build lists it.
+  if (const int error = common::FolderReadError(data); error != 0)
+    return io.Fail("cannot read the data folder '" + data + "': " + std::strerror(error));
   if (!GrantDatabaseAccess(io, config)) return 1;
   session::CPeriodSession period(config);
   CGroupBuild& build = period.GroupBuild(console);

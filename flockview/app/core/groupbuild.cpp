@@ -166,6 +166,8 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
     if (!common::FileExists(tc.hrLocation)) return false;
   }
   UserTableLoadResult loaded = users_->Load(tc, talk, progress);
+  tableListing_ = std::move(loaded.dataFolderListing);
+  tableListed_ = std::move(loaded.dataFolderListed);
   return loaded.ok;
 }
 
@@ -270,6 +272,7 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
     from.clear();
   };
   tableFresh_ = !users_->IsLoaded();
+  tableListing_.reset();
   if (!LoadUserTable(progress, talk, asker)) {
     for (BuildOutcome& outcome : outcomes) outcome.path = kLoadFailed;
     hand(outcomes.front(), notices_);
@@ -325,7 +328,11 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
   const std::string& folder = settings_.dataFolder;
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   std::vector<FileJob> jobs;
-  const common::FolderListing listing = common::ListFolder(folder);
+  // The user table this build loaded listed the folder a moment ago; that listing serves.
+  std::shared_ptr<const common::FolderListing> listed = tableListing_;
+  if (!tableFresh_ || !listed || tableListed_ != platform::ToNativePath(folder))
+    listed = std::make_shared<const common::FolderListing>(common::ListFolder(folder));
+  const common::FolderListing& listing = *listed;
   if (!listing.Ok()) {
     // Said once per folder and reason in a run of the program: every later build would repeat it.
     const std::string problem = folder + "\n" + listing.ErrorText();

@@ -192,6 +192,9 @@ class CGroupBuild {
   Hooks hooks_;
   Settings settings_;
   bool tableFresh_ = false;  // the running build loaded the user table (its look at each file holds)
+  // The data folder as the running build's load of the user table listed it (null: not listed).
+  std::shared_ptr<const common::FolderListing> tableListing_;
+  std::string tableListed_;
   std::unique_ptr<CUserTable> users_;
   HsrRecordList reports_;
   std::string databasePath_;

@@ -208,7 +208,9 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   }
 
   if (rights_->unknownVisible && !cfg.dataFolder.empty()) {
-    for (const std::string& name : common::ListFolder(platform::ToNativePath(cfg.dataFolder)).FileNames()) {
+    result.dataFolderListed = platform::ToNativePath(cfg.dataFolder);
+    result.dataFolderListing = std::make_shared<const common::FolderListing>(common::ListFolder(result.dataFolderListed));
+    for (const std::string& name : result.dataFolderListing->FileNames()) {
       std::optional<std::string> login = LoginOfDataFile(name);
       if (login && !FindRow(*login)) AddUnknownRow(*login, cfg.dataFolder);
     }
