@@ -112,6 +112,13 @@ class CUserTable : public CUserRows {
   int visibleRows_ = 0;
   int rowsWithoutHR_ = 0;
   bool loaded_ = false;
+  // While Load runs, the looks at the users' data files wait for the end of the load, where they
+  // are made on several threads (rows of the folder pendingFolder_ only).
+  bool deferLooks_ = false;
+  std::string pendingFolder_;
+  std::vector<std::shared_ptr<CUserRow>> pendingLooks_;
+  void LookAtDataFile(std::shared_ptr<CUserRow>& row, const std::string& dataFolder);
+  void LookAtPendingDataFiles();
 };
 
 /// The message for a local HR data file that cannot be opened (errno `error`): the file, the reason
