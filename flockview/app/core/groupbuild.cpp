@@ -344,7 +344,10 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
     return jobs;
   }
   folderProblemTold_.clear();
-  for (const std::string& name : listing.FileNames()) {
+  jobs.reserve(listing.entries.size());  // a job is large: no moving them all as the list grows
+  for (const common::FolderEntry& entry : listing.entries) {
+    if (entry.kind != common::FolderEntry::Kind::File) continue;
+    const std::string& name = entry.name;
     if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
     std::optional<std::string> login = LoginOfDataFile(name);
