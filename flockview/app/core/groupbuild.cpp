@@ -559,18 +559,26 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   const size_t writers = std::min(files.size(), static_cast<size_t>(threadCount));
   for (size_t start = 0; start < jobs.size() && !cancelled;) {
     // The files ready to be written from start on, up to the end of start's chunk (a cancel request
-    // is seen at the latest there); this thread reads while the first of them is not ready.
+    // is seen at the latest there); this thread reads while they are not ready. One period is
+    // written as soon as its next file is read; several wait for the whole chunk, which their
+    // threads then share.
     const size_t chunkEnd = std::min(jobs.size(), (start / kChunk + 1) * kChunk);
+    const size_t needed = files.size() > 1 ? chunkEnd : start + 1;
+    auto ready = [&] {
+      for (size_t i = start; i < needed; ++i)
+        if (!isRead[i]) return false;
+      return true;
+    };
     size_t end = start;
     {
       std::unique_lock lock(pipeMutex);
-      while (!isRead[start]) {
+      while (!ready()) {
         if (const size_t i = take(); i < jobs.size()) {
           lock.unlock();
           readOne(*readers[0], i);
           lock.lock();
         } else {
-          writerWait.wait(lock, [&] { return isRead[start] || nextToRead < readLimit; });
+          writerWait.wait(lock, [&] { return ready() || nextToRead < readLimit; });
         }
       }
       while (end < chunkEnd && isRead[end]) ++end;
