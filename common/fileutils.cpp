@@ -752,11 +752,11 @@ bool WritableTest(const std::string& folderIn, const std::string& testName) {
       path += testName;
     }
     report += "Path=" + path + "\n";
-    bool existed = false;
-    if (FILE* probe = LoggedOpen(path, "rb")) {
-      existed = true;
-      LoggedClose(probe);
-    }
+    // Whether the test file is there is a look, not an open: a missing test file is the usual case
+    // and no failure to note in the settings (each note is a write of the settings hive). A file
+    // that is there but unreadable counts as there, so it is appended to, never truncated or removed.
+    struct stat there {};
+    const bool existed = ::lstat(path.c_str(), &there) == 0;
     report += std::string("Already exists=") + (existed ? "Yes" : "No") + "\n";
     FILE* file = LoggedOpen(path, existed ? "ab" : "wb");
     bool writable = file != nullptr;

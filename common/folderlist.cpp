@@ -18,6 +18,15 @@ std::vector<std::string> FolderListing::FileNames() const {
   return names;
 }
 
+int FolderReadError(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return errno ? errno : EIO;
+  errno = 0;
+  const int error = ::readdir(dir) == nullptr ? errno : 0;
+  ::closedir(dir);
+  return error;
+}
+
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
   DIR* dir = ::opendir(folder.c_str());

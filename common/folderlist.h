@@ -26,4 +26,8 @@ struct FolderListing {
 /// Reads a folder. A missing folder, a file, or a folder that cannot be read gives an error.
 FolderListing ListFolder(const std::string& folder);
 
+/// Whether a folder can be read, without listing it: opens it and reads its first entries. 0, or
+/// the errno ListFolder would give for a missing folder, a file or a folder that cannot be read.
+int FolderReadError(const std::string& folder);
+
 }  // namespace common

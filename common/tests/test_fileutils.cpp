@@ -479,6 +479,28 @@ TEST(WritableTest, ExistingTestFileIsLeftInPlace) {
   EXPECT_FALSE(WritableTestForFile("no-separator"));
 }
 
+// The test of a writable folder leaves no failure note in the settings: its test file is usually
+// missing, and a note would write the settings hive on every start.
+TEST(WritableTest, MissingTestFileLeavesNoNote) {
+  ClearOpenErrResult();
+  std::string dir = MakeTempDir();
+  EXPECT_TRUE(WritableTest(dir, kSharedWritableTestName));
+  EXPECT_EQ(OpenErrResult(), "");
+  EXPECT_NE(WritableTestReport().find("Already exists=No\n"), std::string::npos);
+}
+
+// A test file that is there but cannot be read is someone's file: it is kept as it is.
+TEST(WritableTest, UnreadableTestFileIsKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/probe.txt", "keep");
+  chmod((dir + "/probe.txt").c_str(), 0200);
+  EXPECT_TRUE(WritableTest(dir, "probe.txt"));
+  chmod((dir + "/probe.txt").c_str(), 0600);
+  EXPECT_EQ(ReadFile(dir + "/probe.txt"), "keep");
+  EXPECT_NE(WritableTestReport().find("Already exists=Yes\n"), std::string::npos);
+}
+
 TEST(WritableTest, FolderThatCannotBeCreatedIsNotWritable) {
   std::string dir = MakeTempDir();
   WriteFile(dir + "/blocker", "x");

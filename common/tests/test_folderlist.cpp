@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "common/folderlist.h"
@@ -45,4 +46,26 @@ TEST(FolderList, AFolderThatCannotBeReadIsAnError) {
     EXPECT_EQ(ListFolder(dir + "/closed").ErrorText(), "Permission denied");
     ::chmod((dir + "/closed").c_str(), 0755);
   }
+}
+
+// The check without a listing finds what the listing finds.
+TEST(FolderList, TheReadCheckAgreesWithTheListing) {
+  const std::string dir = testsupport::MakeTempDir("check");
+  testsupport::WriteFile(dir + "/file", "x");
+  std::filesystem::create_directory(dir + "/empty");
+  std::filesystem::create_directory(dir + "/closed");
+  ::chmod((dir + "/closed").c_str(), 0);
+  const struct {
+    std::string folder;
+    int error;
+  } cases[] = {{dir, 0},
+               {dir + "/empty", 0},
+               {dir + "/missing", ENOENT},
+               {dir + "/file", ENOTDIR},
+               {dir + "/closed", ::geteuid() == 0 ? 0 : EACCES}};  // root reads any folder
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::FolderReadError(c.folder), c.error) << c.folder;
+    EXPECT_EQ(ListFolder(c.folder).error, c.error) << c.folder;
+  }
+  ::chmod((dir + "/closed").c_str(), 0755);
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <istream>
 
 #include "common/accesspassword.h"
@@ -130,8 +131,9 @@ int PrepareGroupBuild(HeadlessIo& io, CAppConfig& config, HeadlessConsole& conso
   config.LoadSharedSettings(console);
   const std::string data = config.DataFolder();
   if (data.empty()) return io.Fail("no data folder is configured (use --data DIR)");
-  const common::FolderListing listing = common::ListFolder(data);
-  if (!listing.Ok()) return io.Fail("cannot read the data folder '" + data + "': " + listing.ErrorText());
+  // Checked without listing it: the build lists it.
+  if (const int error = common::FolderReadError(data); error != 0)
+    return io.Fail("cannot read the data folder '" + data + "': " + std::strerror(error));
   return GrantDatabaseAccess(io, config) ? 0 : 1;
 }
 

@@ -134,10 +134,6 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   auto* frame = new CMainFrame(*this, std::move(seams), frameOptions);
   d.frame = frame;
   d.ownedWindow.reset(frame);
-  closeDatabase = [this] { return d_->frame ? d_->frame->CloseDatabase() : true; };
-  automaticLoad = [this] {
-    if (d_->frame) d_->frame->AutomaticLoad();
-  };
   d.window = d.ownedWindow.get();
   if (!d.options.ui) {
     d.qtUi = std::make_unique<widgets::QtUserInteraction>(d.window);
@@ -199,12 +195,18 @@ bool CFlockviewApp::ShowSettings(QWidget* parent) {
   }
   if (ok) {
     // Reload: the operator may keep a modified database; a cancel at that question stops here.
-    if (closeDatabase && !closeDatabase()) return true;
+    if (!CloseDatabase()) return true;
     d.build.CleanCache(true);
     d.build.Reset();
   }
-  if (automaticLoad) automaticLoad();
+  AutomaticLoad();
   return ok;
+}
+
+bool CFlockviewApp::CloseDatabase() { return d_->frame ? d_->frame->CloseDatabase() : true; }
+
+void CFlockviewApp::AutomaticLoad() {
+  if (d_->frame) d_->frame->AutomaticLoad();
 }
 
 void CFlockviewApp::ResetPassword(QWidget* parent) {

@@ -63,7 +63,7 @@ class CFlockviewApp {
   };
 
   CFlockviewApp(common::SettingsStore& store, Options options);
-  ~CFlockviewApp();
+  virtual ~CFlockviewApp();
   CFlockviewApp(const CFlockviewApp&) = delete;
   CFlockviewApp& operator=(const CFlockviewApp&) = delete;
 
@@ -100,9 +100,11 @@ class CFlockviewApp {
   /// caller hands the outcome to Build().Conclude on the window's thread.
   BuildOutcome BuildDatabase(bool force, platform::Progress& progress);
 
-  /// What the reload after Settings asks of the window (tests replace them).
-  std::function<bool()> closeDatabase;
-  std::function<void()> automaticLoad;
+  /// What the reload after Settings asks of the window: close the database (with the save
+  /// question; false when the operator cancelled) and run the automatic load. Virtual for tests
+  /// that watch the reload without a window's database.
+  virtual bool CloseDatabase();
+  virtual void AutomaticLoad();
 
  private:
   struct Private;

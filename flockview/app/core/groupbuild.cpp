@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <unordered_map>
@@ -39,7 +41,8 @@ namespace {
 constexpr const char* kPeriodFilePrefix = "Data From ";
 constexpr const char* kCannotCreate =
     "Unable to create database file! Contact Tenvora support for assistance.";
-// Files of a period read together by the reader threads; bounds the memory a build holds.
+// Records written at most in one go (several periods: one thread per period file for them); reading
+// runs at most two chunks ahead of writing, which bounds the memory a build holds.
 constexpr size_t kChunk = 64;
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -164,6 +167,8 @@ bool CGroupBuild::LoadUserTable(platform::Progress& progress, platform::UserInte
     if (!common::FileExists(tc.hrLocation)) return false;
   }
   UserTableLoadResult loaded = users_->Load(tc, talk, progress);
+  tableListing_ = std::move(loaded.dataFolderListing);
+  tableListed_ = std::move(loaded.dataFolderListed);
   return loaded.ok;
 }
 
@@ -269,6 +274,7 @@ std::vector<BuildOutcome> CGroupBuild::RunAsking(const std::vector<BuildPeriod>&
     from.clear();
   };
   tableFresh_ = !users_->IsLoaded();
+  tableListing_.reset();
   if (!LoadUserTable(progress, talk, asker)) {
     for (BuildOutcome& outcome : outcomes) outcome.path = kLoadFailed;
     hand(outcomes.front(), notices_);
@@ -325,7 +331,11 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
   const std::string& folder = settings_.dataFolder;
   const int64_t now = clock ? clock : static_cast<int64_t>(std::time(nullptr));
   std::vector<FileJob> jobs;
-  const common::FolderListing listing = common::ListFolder(folder);
+  // The user table this build loaded listed the folder a moment ago; that listing serves.
+  std::shared_ptr<const common::FolderListing> listed = tableListing_;
+  if (!tableFresh_ || !listed || tableListed_ != platform::ToNativePath(folder))
+    listed = std::make_shared<const common::FolderListing>(common::ListFolder(folder));
+  const common::FolderListing& listing = *listed;
   if (!listing.Ok()) {
     // Said once per folder and reason in a run of the program: every later build would repeat it.
     const std::string problem = folder + "\n" + listing.ErrorText();
@@ -337,7 +347,10 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
     return jobs;
   }
   folderProblemTold_.clear();
-  for (const std::string& name : listing.FileNames()) {
+  jobs.reserve(listing.entries.size());  // a job is large: no moving them all as the list grows
+  for (const common::FolderEntry& entry : listing.entries) {
+    if (entry.kind != common::FolderEntry::Kind::File) continue;
+    const std::string& name = entry.name;
     if (!common::EndsWithNoCase(name, ".tid")) continue;
     const std::string filePath = folder + "/" + name;
     std::optional<std::string> login = LoginOfDataFile(name);
@@ -371,20 +384,6 @@ std::vector<CGroupBuild::FileJob> CGroupBuild::QualifyingFiles() {
     jobs.push_back(std::move(job));
   }
   return jobs;
-}
-
-// Step 2: the files begin..end read on every core (one reader per thread), each once for every period.
-void CGroupBuild::ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
-                            std::vector<std::unique_ptr<CPeriodReader>>& readers) {
-  std::atomic<size_t> next{begin};
-  auto work = [&](CPeriodReader* reader) {
-    for (size_t i = next++; i < end; i = next++) reader->ReadAll(jobs[i].path, jobs[i].results, jobs[i].hasLook ? &jobs[i].looked : nullptr);
-  };
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < readers.size() && t < end - begin; ++t) helpers.emplace_back(work, readers[t].get());
-  work(readers[0].get());
-  for (std::thread& h : helpers) h.join();
-  filesRead_ += static_cast<int>(end - begin);
 }
 
 // Step 3: relative inactivity: too few days with data, or too little work on them, omits the user.
@@ -534,14 +533,72 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
   for (PeriodFile* f : files) f->writer.AttachFile(f->file);
   int usersCounted = 0;
   bool cancelled = progress.Cancelled();
-  // Files are read chunk by chunk, then their records written in folder order; a cancel request
-  // stops the build after the chunk in hand.
-  for (size_t start = 0; start < jobs.size() && !cancelled; start += kChunk) {
-    const size_t end = std::min(jobs.size(), start + kChunk);
-    ReadFiles(jobs, start, end, readers);
-    // The chunk's records go into each period file in folder order. Period files are independent
-    // (each its own writer, reports and counts), so several periods are written on several threads,
-    // each file by one thread only.
+  // Step 2: the files are read on every core while their records are written. Helper threads take
+  // the next file to read; this thread writes the records in folder order as soon as the files
+  // before them are read, and reads files itself while the one it waits for is still being read.
+  // Reading runs at most kWindow files ahead of writing, which bounds the memory a build holds; a
+  // cancel request stops the build after the files in hand.
+  constexpr size_t kWindow = 2 * kChunk;
+  std::mutex pipeMutex;
+  std::condition_variable readerWait, writerWait;
+  size_t nextToRead = 0, readLimit = std::min(jobs.size(), kWindow), filesRead = 0;
+  std::vector<char> isRead(jobs.size(), 0);
+  bool stop = cancelled;
+  // Takes the next file to read under the lock (jobs.size() when there is none to take now).
+  auto take = [&]() -> size_t {
+    return !stop && nextToRead < readLimit ? nextToRead++ : jobs.size();
+  };
+  auto readOne = [&](CPeriodReader& reader, size_t i) {
+    reader.ReadAll(jobs[i].path, jobs[i].results, jobs[i].hasLook ? &jobs[i].looked : nullptr);
+    std::lock_guard lock(pipeMutex);
+    isRead[i] = 1;
+    ++filesRead;
+    writerWait.notify_one();
+  };
+  auto readAhead = [&](CPeriodReader* reader) {
+    std::unique_lock lock(pipeMutex);
+    for (;;) {
+      readerWait.wait(lock, [&] { return stop || nextToRead < readLimit || nextToRead >= jobs.size(); });
+      const size_t i = take();
+      if (i >= jobs.size()) return;
+      lock.unlock();
+      readOne(*reader, i);
+      lock.lock();
+    }
+  };
+  std::vector<std::thread> readerThreads;
+  for (size_t t = 1; t < readers.size() && t < jobs.size(); ++t) readerThreads.emplace_back(readAhead, readers[t].get());
+
+  const size_t writers = std::min(files.size(), static_cast<size_t>(threadCount));
+  for (size_t start = 0; start < jobs.size() && !cancelled;) {
+    // The files ready to be written from start on, up to the end of start's chunk (a cancel request
+    // is seen at the latest there); this thread reads while they are not ready. One period is
+    // written as soon as its next file is read; several wait for the whole chunk, which their
+    // threads then share.
+    const size_t chunkEnd = std::min(jobs.size(), (start / kChunk + 1) * kChunk);
+    const size_t needed = files.size() > 1 ? chunkEnd : start + 1;
+    auto ready = [&] {
+      for (size_t i = start; i < needed; ++i)
+        if (!isRead[i]) return false;
+      return true;
+    };
+    size_t end = start;
+    {
+      std::unique_lock lock(pipeMutex);
+      while (!ready()) {
+        if (const size_t i = take(); i < jobs.size()) {
+          lock.unlock();
+          readOne(*readers[0], i);
+          lock.lock();
+        } else {
+          writerWait.wait(lock, [&] { return ready() || nextToRead < readLimit; });
+        }
+      }
+      while (end < chunkEnd && isRead[end]) ++end;
+    }
+    // The records go into each period file in folder order. Period files are independent (each its
+    // own writer, reports and counts), so several periods are written on several threads, each
+    // file by one thread only.
     auto writePeriods = [&](size_t first, size_t step) {
       for (size_t p = first; p < files.size(); p += step) {
         PeriodFile& f = *files[p];
@@ -560,7 +617,6 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
         }
       }
     };
-    const size_t writers = std::min(files.size(), static_cast<size_t>(threadCount));
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < writers; ++t) helpers.emplace_back(writePeriods, t, writers);
     writePeriods(0, std::max<size_t>(writers, 1));
@@ -572,7 +628,21 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
       jobs[i].results = std::vector<PeriodReadResult>();  // free the summaries early
     }
     cancelled = progress.Cancelled();
+    start = end;
+    {
+      std::lock_guard lock(pipeMutex);
+      readLimit = std::min(jobs.size(), end + kWindow);
+      stop = cancelled;
+    }
+    readerWait.notify_all();
   }
+  {
+    std::lock_guard lock(pipeMutex);
+    stop = true;
+  }
+  readerWait.notify_all();
+  for (std::thread& t : readerThreads) t.join();
+  filesRead_ += static_cast<int>(filesRead);
 
   // Each finished file is flushed to the disk and renamed into place. Those waits are the disk's,
   // so the files of several periods are committed at once, one thread each; what a commit gave is

@@ -189,8 +189,6 @@ class CGroupBuild {
   void WritePeriodFiles(std::vector<PeriodFile*>& files, platform::Progress& progress,
                         platform::UserInteraction& talk, const RecordSink& sink);
   std::vector<FileJob> QualifyingFiles();
-  void ReadFiles(std::vector<FileJob>& jobs, size_t begin, size_t end,
-                 std::vector<std::unique_ptr<CPeriodReader>>& readers);
   bool KeepsUser(const PeriodReadResult& result, int daysInPeriod) const;
   void WriteUserRecord(CRecordWriter& writer, const FileJob& job, const PeriodReadResult& result,
                        const Identity& identity, const BuildPeriod& period);
@@ -204,6 +202,9 @@ class CGroupBuild {
   Hooks hooks_;
   Settings settings_;
   bool tableFresh_ = false;  // the running build loaded the user table (its look at each file holds)
+  // The data folder as the running build's load of the user table listed it (null: not listed).
+  std::shared_ptr<const common::FolderListing> tableListing_;
+  std::string tableListed_;
   std::unique_ptr<CUserTable> users_;
   HsrRecordList reports_;
   std::string databasePath_;

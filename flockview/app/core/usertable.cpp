@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "common/asciistring.h"
 #include "common/fileutils.h"
@@ -50,7 +52,8 @@ std::string HrFileOpenMessage(const std::string& path, int error, const std::str
 
 namespace {
 
-// The last-usage text and time of a user: the last write date of the user's data file.
+// The last-usage text and time of a user: the last write date of the user's data file in
+// dataFolder (native form).
 void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
   row.SetColumn(1, kUnknownText);
   row.lastUsage = 0;
@@ -60,7 +63,7 @@ void SetLastUsage(CUserRow& row, const std::string& dataFolder) {
   if (dataFolder.empty() || login.empty() || login.find('/') != std::string::npos || login == "." ||
       login == "..")
     return;
-  std::string path = platform::ToNativePath(dataFolder) + "/" + login + ".tid";
+  std::string path = dataFolder + "/" + login + ".tid";
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;
   if (S_ISREG(st.st_mode)) {
@@ -117,7 +120,7 @@ std::shared_ptr<CUserRow> CUserTable::AddRow(const std::vector<std::string>& fie
   row->visible = rights_ && rights_->IsRowVisible(*row);
   if (row->visible) {
     ++visibleRows_;
-    SetLastUsage(*row, dataFolder);
+    LookAtDataFile(row, dataFolder);
   } else {
     row->SetColumn(1, "?");
     row->lastUsage = 0;
@@ -133,12 +136,42 @@ std::shared_ptr<CUserRow> CUserTable::AddUnknownRow(const std::string& login,
   row->visible = rights_ && rights_->unknownVisible;
   if (row->visible) {
     ++visibleRows_;
-    SetLastUsage(*row, dataFolder);
+    LookAtDataFile(row, dataFolder);
   } else {
     row->SetColumn(1, "?");
   }
   ++rowsWithoutHR_;
   return Insert(std::move(row));
+}
+
+void CUserTable::LookAtDataFile(std::shared_ptr<CUserRow>& row, const std::string& dataFolder) {
+  if (deferLooks_ && dataFolder == pendingFolder_) {
+    pendingLooks_.push_back(row);
+    return;
+  }
+  SetLastUsage(*row, platform::ToNativePath(dataFolder));
+}
+
+void CUserTable::LookAtPendingDataFiles() {
+  deferLooks_ = false;
+  std::vector<std::shared_ptr<CUserRow>> rows = std::move(pendingLooks_);
+  pendingLooks_.clear();
+  if (rows.empty()) return;
+  const std::string folder = platform::ToNativePath(pendingFolder_);
+  // Each look is a system call that waits on the file system and touches its row only: a large
+  // table is looked at on several threads, in batches taken in turn.
+  constexpr size_t kBatch = 64;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t threads = std::min<size_t>({cores, 4, (rows.size() + 4 * kBatch - 1) / (4 * kBatch)});
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t first; (first = next.fetch_add(kBatch)) < rows.size();)
+      for (size_t i = first; i < std::min(rows.size(), first + kBatch); ++i) SetLastUsage(*rows[i], folder);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& h : helpers) h.join();
 }
 
 int CUserTable::ColumnIndex(const std::string& name) const {
@@ -170,6 +203,13 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   const std::string operatorName = cfg.operatorName ? *cfg.operatorName : platform::UserName();
 
   progress.Stage(kLoadingText, 0);
+  // The rows' looks at their data files are made together once the rows are known.
+  deferLooks_ = true;
+  pendingFolder_ = cfg.dataFolder;
+  struct LooksAtEnd {
+    CUserTable& table;
+    ~LooksAtEnd() { table.LookAtPendingDataFiles(); }
+  } looksAtEnd{*this};
   const std::string rightsText =
       CAccessRights::LoadText(cfg.demo ? std::string() : cfg.rightsFile, cfg.hrLocation, cfg.demo,
                               operatorName, cfg.downloadFolder, cfg.download, ui, &result.diagnostic);
@@ -208,7 +248,9 @@ UserTableLoadResult CUserTable::Load(const UserTableConfig& config, platform::Us
   }
 
   if (rights_->unknownVisible && !cfg.dataFolder.empty()) {
-    for (const std::string& name : common::ListFolder(platform::ToNativePath(cfg.dataFolder)).FileNames()) {
+    result.dataFolderListed = platform::ToNativePath(cfg.dataFolder);
+    result.dataFolderListing = std::make_shared<const common::FolderListing>(common::ListFolder(result.dataFolderListed));
+    for (const std::string& name : result.dataFolderListing->FileNames()) {
       std::optional<std::string> login = LoginOfDataFile(name);
       if (login && !FindRow(*login)) AddUnknownRow(*login, cfg.dataFolder);
     }

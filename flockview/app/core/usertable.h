@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/folderlist.h"
 #include "flockview/reports/core/userrow.h"
 
 namespace platform {
@@ -49,6 +50,11 @@ struct UserTableLoadResult {
   bool ok = false;            ///< false: the rights could not be loaded; the program should close
   std::string diagnostic;     ///< short code of the steps taken (shown in the failure warning)
   std::string hrError;        ///< the HR file's error text, when there was one
+  /// The listing of the data folder the load took for the users without HR rows (null when it
+  /// took none), and the folder listed (native form): a build that follows at once needs no second
+  /// listing.
+  std::shared_ptr<const common::FolderListing> dataFolderListing;
+  std::string dataFolderListed;
 };
 
 class CUserTable : public CUserRows {
@@ -106,6 +112,13 @@ class CUserTable : public CUserRows {
   int visibleRows_ = 0;
   int rowsWithoutHR_ = 0;
   bool loaded_ = false;
+  // While Load runs, the looks at the users' data files wait for the end of the load, where they
+  // are made on several threads (rows of the folder pendingFolder_ only).
+  bool deferLooks_ = false;
+  std::string pendingFolder_;
+  std::vector<std::shared_ptr<CUserRow>> pendingLooks_;
+  void LookAtDataFile(std::shared_ptr<CUserRow>& row, const std::string& dataFolder);
+  void LookAtPendingDataFiles();
 };
 
 /// The message for a local HR data file that cannot be opened (errno `error`): the file, the reason

@@ -1,9 +1,10 @@
-// What a group build asks of the system: every user data file is looked at (stat family) fewer than
-// twice, opened once and read in at most two calls, the settings hive is read a fixed number of
-// times whatever the number of users, and so are the process id and the local time zone (each
-// time-zone conversion by mktime or tzset looks at the zone file again). The calls of this program
-// are counted in the program itself: it defines the C library's functions, which then serve every
-// library linked into it.
+// What a group build asks of the system: the data folder is listed once, every user data file is
+// looked at (stat family) fewer than twice, opened once and read in at most two calls, the settings
+// hive is read a fixed number of times whatever the number of users, and so are the process id and
+// the local time zone (each time-zone conversion by mktime or tzset looks at the zone file again).
+// The calls of this program are counted in the program itself: it defines the C library's
+// functions, which then serve every library linked into it.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,7 +46,7 @@ namespace {
 
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_dataFileLooks{0}, g_hiveLooks{0}, g_dataFileOpens{0};
-std::atomic<int> g_dataFileReads{0}, g_processIds{0}, g_zoneLoads{0};
+std::atomic<int> g_dataFileReads{0}, g_processIds{0}, g_zoneLoads{0}, g_dataFolderLists{0};
 
 bool EndsWith(const char* text, const char* tail) {
   const size_t n = std::strlen(text), m = std::strlen(tail);
@@ -137,6 +138,11 @@ void tzset() {
   static const auto next = Next<void (*)()>("tzset");
   next();
 }
+DIR* opendir(const char* path) {
+  if (g_counting && path && EndsWith(path, "/data")) ++g_dataFolderLists;
+  static const auto next = Next<DIR* (*)(const char*)>("opendir");
+  return next(path);
+}
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
   if (path && *path) Count(path);
   else CountFd(dirfd);
@@ -150,7 +156,7 @@ namespace {
 using platform::Hive;
 
 struct Looks {
-  int dataFiles = 0, hive = 0, opens = 0, reads = 0, processIds = 0, zoneLoads = 0;
+  int dataFiles = 0, hive = 0, opens = 0, reads = 0, processIds = 0, zoneLoads = 0, folderLists = 0;
 };
 
 // A company of n users, each with a data file of five days in the period, built once.
@@ -191,14 +197,14 @@ Looks BuildCompany(int n) {
   build.threads = 2;
   build.clock = common::LocalDate(2024, 3, 20);
   g_dataFileLooks = g_hiveLooks = g_dataFileOpens = 0;
-  g_dataFileReads = g_processIds = g_zoneLoads = 0;
+  g_dataFileReads = g_processIds = g_zoneLoads = g_dataFolderLists = 0;
   g_counting = true;
   const std::string path = build.Build(common::LocalDate(2024, 3, 4), common::LocalDate(2024, 3, 10), true, NoProgress());
   g_counting = false;
   EXPECT_NE(path, kLoadFailed);
   EXPECT_EQ(build.UsersWritten(), n);
   return {g_dataFileLooks.load(), g_hiveLooks.load(),   g_dataFileOpens.load(),
-          g_dataFileReads.load(), g_processIds.load(), g_zoneLoads.load()};
+          g_dataFileReads.load(), g_processIds.load(), g_zoneLoads.load(), g_dataFolderLists.load()};
 }
 
 TEST(BuildFileCalls, EachDataFileIsLookedAtOnceAndTheHiveAFixedNumberOfTimes) {
@@ -215,6 +221,10 @@ TEST(BuildFileCalls, EachDataFileIsLookedAtOnceAndTheHiveAFixedNumberOfTimes) {
   // to meet the end of the file.
   EXPECT_LE(small.reads, 2 * 12) << small.reads;
   EXPECT_LE(large.reads, 2 * 36) << large.reads;
+  // The data folder is listed once: the user table's listing (for users without HR rows) serves
+  // the build that loaded it.
+  EXPECT_EQ(small.folderLists, 1);
+  EXPECT_EQ(large.folderLists, 1);
   // Neither the process id (is this the main thread?) nor the time zone is asked again per user.
   EXPECT_LT(large.processIds - small.processIds, (36 - 12) / 4) << small.processIds << " " << large.processIds;
   EXPECT_LT(large.zoneLoads - small.zoneLoads, (36 - 12) / 4) << small.zoneLoads << " " << large.zoneLoads;

@@ -1,6 +1,9 @@
 #include "flockview/app/core/usertable.h"
 
 #include <gtest/gtest.h>
+#include <ctime>
+#include <chrono>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -241,6 +244,50 @@ TEST_F(UserTableTest, LoadsHRRightsAndUnknownUsers) {
   table.Reset();
   EXPECT_EQ(table.RowCount(), 0);
   EXPECT_FALSE(table.Rights());
+}
+
+// A table large enough to be looked at on several threads: every row, from the HR file or from a
+// data file alone, carries the time and size of its own data file.
+TEST_F(UserTableTest, EveryRowOfALargeTableCarriesItsOwnDataFile) {
+  constexpr int kUsers = 1500;
+  std::string hr = "PKey=Login,Name\n";
+  const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 100);
+  for (int i = 0; i < kUsers; ++i) {
+    const std::string login = "u" + std::to_string(i);
+    if (i % 5 != 0) hr += login + ",Name\n";  // every fifth user only has a data file
+    if (i % 7 == 3) continue;                  // and some HR users have none
+    const std::string path = config.dataFolder + "/" + login + ".tid";
+    testsupport::WriteFile(path, std::string(static_cast<size_t>(i % 97), 'x'));
+    std::filesystem::last_write_time(path, base + std::chrono::hours(i));
+  }
+  config.hrLocation = Write("hr/hr.csv", hr);
+  Write("hr/UMAccess.txt", "boss,+\n");
+  CUserTable table;
+  ASSERT_TRUE(table.Load(config, ui, NoProgress()).ok);
+  for (int i = 0; i < kUsers; ++i) {
+    const std::string login = "u" + std::to_string(i);
+    auto row = table.FindRow(login);
+    if (i % 7 == 3 && i % 5 == 0) {
+      EXPECT_FALSE(row) << login;
+      continue;
+    }
+    ASSERT_TRUE(row) << login;
+    if (i % 7 == 3) {
+      EXPECT_EQ(row->lastWrite, -1) << login;
+      EXPECT_EQ(row->Column(1), "<Unknown>") << login;
+      continue;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((config.dataFolder + "/" + login + ".tid").c_str(), &st), 0);
+    EXPECT_EQ(row->lastWrite, static_cast<int64_t>(st.st_mtime)) << login;
+    EXPECT_EQ(row->lastSize, i % 97) << login;
+    char day[16];
+    std::tm tm{};
+    const std::time_t t = st.st_mtime;
+    localtime_r(&t, &tm);
+    std::strftime(day, sizeof day, "%Y-%m-%d", &tm);
+    EXPECT_EQ(row->Column(1), day) << login;
+  }
 }
 
 TEST_F(UserTableTest, NoHRFileAndNoRightsLine) {

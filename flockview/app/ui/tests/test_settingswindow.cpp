@@ -214,10 +214,22 @@ struct AppFixture {
       spawned.push_back(argv);
       return std::string();
     };
-    app = std::make_unique<CFlockviewApp>(store, options);
-    app->closeDatabase = [this] { log.push_back("close"); return true; };
-    app->automaticLoad = [this] { log.push_back("load"); };
+    app = std::make_unique<WatchedApp>(store, options, log);
   }
+  // The application object with the window's part of the reload written down instead of run.
+  class WatchedApp : public CFlockviewApp {
+   public:
+    WatchedApp(common::SettingsStore& store, Options options, std::vector<std::string>& log)
+        : CFlockviewApp(store, std::move(options)), log_(log) {}
+    bool CloseDatabase() override {
+      log_.push_back("close");
+      return true;
+    }
+    void AutomaticLoad() override { log_.push_back("load"); }
+
+   private:
+    std::vector<std::string>& log_;
+  };
   AppDialogs dialogs;
   std::function<void(CSettingsDlg&)> edit;
   bool pressOk = true;
