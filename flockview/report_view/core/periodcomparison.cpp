@@ -30,7 +30,7 @@ PeriodFigures FiguresOf(const std::vector<const CHSRRecord*>& records) {
   acc.Reset();
   for (const CHSRRecord* r : records) {
     acc.Add(*r);
-    ++f.bands[static_cast<size_t>(RiskBand(r->desktopRisk))];
+    ++f.bands[static_cast<size_t>(RiskBand(r->Usage().desktopRisk))];
   }
   const double n = acc.Count();
   auto mean = [&](const char* code) { return acc.Sum(FieldCode(code)) / n; };
@@ -81,10 +81,10 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
   // One record per login and period (the first, should a database hold a login twice).
   std::map<std::string, Pair> users;
   for (const CHSRRecord* r : before) {
-    if (r && !users[r->networkLogin].before) users[r->networkLogin].before = r;
+    if (r && !users[std::string(r->NetworkLogin())].before) users[std::string(r->NetworkLogin())].before = r;
   }
   for (const CHSRRecord* r : after) {
-    if (r && !users[r->networkLogin].after) users[r->networkLogin].after = r;
+    if (r && !users[std::string(r->NetworkLogin())].after) users[std::string(r->NetworkLogin())].after = r;
   }
   struct Members {
     std::vector<const CHSRRecord*> before, after;
@@ -103,9 +103,10 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
         into->before.push_back(pair.before);
         into->after.push_back(pair.after);
       }
-      int b = RiskBand(pair.before->desktopRisk), a = RiskBand(pair.after->desktopRisk);
+      int b = RiskBand(pair.before->Usage().desktopRisk), a = RiskBand(pair.after->Usage().desktopRisk);
       if (a < b) {
-        result.risen.push_back({login, latest.name, group, b, a, pair.before->desktopRisk, pair.after->desktopRisk});
+        result.risen.push_back({login, std::string(latest.Name()), group, b, a,
+                                pair.before->Usage().desktopRisk, pair.after->Usage().desktopRisk});
       }
     } else if (pair.before) {
       ++m.onlyBefore;

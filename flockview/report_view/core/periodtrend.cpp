@@ -67,7 +67,7 @@ void CTrendBuilder::AddPeriod(size_t index, const std::vector<const CHSRRecord*>
   std::vector<std::pair<std::string, std::vector<const CHSRRecord*>>> members;  // sorted by name
   std::vector<const CHSRRecord*> all;
   for (const CHSRRecord* r : records) {
-    if (!r || !seen.insert(r->networkLogin).second) continue;
+    if (!r || !seen.insert(std::string(r->NetworkLogin())).second) continue;
     all.push_back(r);
     if (!groupOf_) continue;  // the whole group only
     std::string group = groupOf_ ? groupOf_(*r) : std::string();
