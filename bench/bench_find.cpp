@@ -24,18 +24,18 @@ std::unique_ptr<CHSRRecord> Record(int i) {
   auto r = std::make_unique<CHSRRecord>();
   r->recordNumber = i + 1;
   r->endOfPeriod = static_cast<int32_t>(kNow - (i % 60) * 86400);
-  r->networkLogin = "user" + std::to_string(i);
-  r->name = "Given Family " + std::to_string(i);
-  r->employeeId = "E" + std::to_string(100000 + i);
-  r->activeHours = 2 + (i % 70) / 10.0f;
-  r->rightClicks = i % 300;
-  r->keypresses = 1000 + i % 9000;
-  r->normalDiscomfort = static_cast<uint8_t>(i % 5);
-  r->bodyAreas[i % 29] = true;
-  r->desktopRisk = (i % 100) / 200.0f;
+  r->SetNetworkLogin("user" + std::to_string(i));
+  r->SetName("Given Family " + std::to_string(i));
+  r->SetEmployeeId("E" + std::to_string(100000 + i));
+  r->EditUsage().activeHours = 2 + (i % 70) / 10.0f;
+  r->EditUsage().rightClicks = i % 300;
+  r->EditUsage().keypresses = 1000 + i % 9000;
+  r->EditSurvey().normalDiscomfort = static_cast<uint8_t>(i % 5);
+  r->EditSurvey().bodyAreas[i % 29] = true;
+  r->EditUsage().desktopRisk = (i % 100) / 200.0f;
   r->reportStatus = static_cast<uint8_t>(i % 4);
-  r->basicBreakCompliance = 0.5f;
-  r->microBreakCompliance = 0.5f;
+  r->EditUsage().basicBreakCompliance = 0.5f;
+  r->EditUsage().microBreakCompliance = 0.5f;
   return r;
 }
 
@@ -101,8 +101,8 @@ bool Measure(const char* title, bool full) {
       if (full) {
         benchtools::FillPeriodFields(*records.back(), i);
         // The criteria look for users with breaks and reminders switched off.
-        records.back()->timedBreaksEnabled = 0;
-        records.back()->remindersEnabled = 0;
+        records.back()->EditUsage().timedBreaksEnabled = 0;
+        records.back()->EditUsage().remindersEnabled = 0;
       }
     }
     const std::string error = CHSRDatabase::WriteFile(path, records);
@@ -127,7 +127,7 @@ bool Measure(const char* title, bool full) {
   CUserTable users;
   users.SetHeader({"PKey=Login", "Name", "Key=Location"});
   for (auto& r : records) {
-    r->userRow = std::make_shared<CUserRow>(r->networkLogin);
+    r->userRow = std::make_shared<CUserRow>(std::string(r->NetworkLogin()));
     r->userRow->SetColumn(3, r->recordNumber % 10 ? "Boston" : "Denver");
   }
   find::FindSetup setup;

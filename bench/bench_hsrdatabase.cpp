@@ -35,16 +35,16 @@ std::unique_ptr<flockview::CHSRRecord> PeriodRecord(int i) {
   auto r = std::make_unique<flockview::CHSRRecord>();
   r->recordNumber = i + 1;
   r->surveyIncluded = 1;
-  r->reason = 9;
+  r->EditSurvey().reason = 9;
   r->endOfPeriod = 1710460800 + (i % 90) * 86400;
-  r->networkLogin = "user" + std::to_string(i);
-  r->emailAddress = r->networkLogin + "@example.org";
-  r->name = "Given Family " + std::to_string(i);
-  r->employeeId = "E" + std::to_string(100000 + i);
+  r->SetNetworkLogin("user" + std::to_string(i));
+  r->SetEmailAddress(std::string(r->NetworkLogin()) + "@example.org");
+  r->SetName("Given Family " + std::to_string(i));
+  r->SetEmployeeId("E" + std::to_string(100000 + i));
   benchtools::FillPeriodFields(*r, i);
-  r->basicBreakCompliance = 0.75f;
-  r->overallBreakCompliance = 0.6543f;
-  r->microBreakCompliance = 0.5f;
+  r->EditUsage().basicBreakCompliance = 0.75f;
+  r->EditUsage().overallBreakCompliance = 0.6543f;
+  r->EditUsage().microBreakCompliance = 0.5f;
   return r;
 }
 

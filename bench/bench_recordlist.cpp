@@ -41,11 +41,11 @@ std::unique_ptr<flockview::CHSRRecord> PeriodRecord(int i) {
   r->recordNumber = i + 1;
   r->reportStatus = static_cast<uint8_t>(i % 5);
   r->endOfPeriod = 1710460800 + (i * 7919 % 90) * 86400;
-  r->networkLogin = "user" + std::to_string(i * 7919 % kRecords);
-  r->productUserId = "P" + std::to_string(i);
-  r->name = "Given Family " + std::to_string(i);
-  r->department = i % 3 ? "Sales & Support" : "Engineering";
-  r->location = i % 2 ? "Boston" : "Denver";
+  r->SetNetworkLogin("user" + std::to_string(i * 7919 % kRecords));
+  r->SetProductUserId("P" + std::to_string(i));
+  r->SetName("Given Family " + std::to_string(i));
+  r->SetDepartment(i % 3 ? "Sales & Support" : "Engineering");
+  r->SetLocation(i % 2 ? "Boston" : "Denver");
   int n = 0;
   for (const flockview::HsrFieldInfo& f : flockview::HsrFields()) {
     ++n;
@@ -54,9 +54,9 @@ std::unique_ptr<flockview::CHSRRecord> PeriodRecord(int i) {
     else if (f.kind == flockview::FieldKind::Real && !r->NumberField(f.code).value_or(1))
       r->SetNumberField(f.code, ((i * 31 + n) % 1000) / 100.0 + 0.25);
   }
-  r->desktopRisk = static_cast<float>((i * 37) % 100) / 100.0f;
-  r->overallBreakCompliance = 0.6543f;
-  r->microBreakCompliance = 0.5f;
+  r->EditUsage().desktopRisk = static_cast<float>((i * 37) % 100) / 100.0f;
+  r->EditUsage().overallBreakCompliance = 0.6543f;
+  r->EditUsage().microBreakCompliance = 0.5f;
   return r;
 }
 
@@ -93,15 +93,11 @@ double Best(int runs, F&& f, double* cpu = nullptr) {
   return best;
 }
 
-size_t HeapText(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
-
 // The records' own memory: the objects and the texts they hold on the heap.
 size_t RecordBytes(const flockview::HsrRecordList& records) {
   size_t bytes = records.capacity() * sizeof(records[0]);
   for (const auto& r : records) {
-    bytes += sizeof(flockview::CHSRRecord);
-    for (const flockview::HsrFieldInfo& f : flockview::HsrFields())
-      if (const std::string* t = r->TextField(f.code)) bytes += HeapText(*t);
+    bytes += sizeof(flockview::CHSRRecord) + r->PartBytes();
   }
   return bytes;
 }

@@ -33,22 +33,22 @@ struct Company {
     for (int i = 0; i < n; ++i) {
       auto r = std::make_unique<CHSRRecord>();
       r->recordNumber = i + 1;
-      r->networkLogin = "user" + std::to_string(i);
-      r->daysInAverage = 15 + i % 8;
-      r->daysInPeriod = 30;
-      r->desktopRisk = static_cast<float>(i % 100) / 100;
-      r->activeHours = 3 + static_cast<float>(i % 50) / 10;
-      r->timedBreaksEnabled = i % 9 ? 100 : 0;
-      r->overallBreakCompliance = static_cast<float>(i % 17) / 16;
-      r->microBreaksEnabled = i % 4 ? 100 : 0;
-      r->microBreaksTaken = static_cast<float>(i % 7);
-      r->microBreaksSkipped = static_cast<float>(i % 3);
-      r->mouseStrain = static_cast<float>(1000 + i % 3000);
-      r->keyboardStrain = static_cast<float>(500 + i % 2500);
-      r->currentDiscomfort = static_cast<uint8_t>(i % 5);
-      r->normalDiscomfort = static_cast<uint8_t>(i % 4);
+      r->SetNetworkLogin("user" + std::to_string(i));
+      r->EditUsage().daysInAverage = 15 + i % 8;
+      r->EditUsage().daysInPeriod = 30;
+      r->EditUsage().desktopRisk = static_cast<float>(i % 100) / 100;
+      r->EditUsage().activeHours = 3 + static_cast<float>(i % 50) / 10;
+      r->EditUsage().timedBreaksEnabled = i % 9 ? 100 : 0;
+      r->EditUsage().overallBreakCompliance = static_cast<float>(i % 17) / 16;
+      r->EditUsage().microBreaksEnabled = i % 4 ? 100 : 0;
+      r->EditUsage().microBreaksTaken = static_cast<float>(i % 7);
+      r->EditUsage().microBreaksSkipped = static_cast<float>(i % 3);
+      r->EditUsage().mouseStrain = static_cast<float>(1000 + i % 3000);
+      r->EditUsage().keyboardStrain = static_cast<float>(500 + i % 2500);
+      r->EditSurvey().currentDiscomfort = static_cast<uint8_t>(i % 5);
+      r->EditSurvey().normalDiscomfort = static_cast<uint8_t>(i % 4);
       r->surveyIncluded = i % 3 == 0;
-      auto row = std::make_shared<CUserRow>(r->networkLogin);
+      auto row = std::make_shared<CUserRow>(std::string(r->NetworkLogin()));
       row->SetColumn(1, "2024-03-30");
       row->SetColumn(2, "Department " + std::to_string(i % 12));
       row->SetColumn(3, "Site " + std::to_string(i % 45));
@@ -74,7 +74,7 @@ void BM_Baseline_SumOneField100k(benchmark::State& state) {
   Company& c = TheCompany();
   for (auto _ : state) {
     double sum = 0;
-    for (const CHSRRecord* r : c.set) sum += r->desktopRisk;
+    for (const CHSRRecord* r : c.set) sum += r->Usage().desktopRisk;
     benchmark::DoNotOptimize(sum);
   }
   state.SetLabel("baseline: one field summed over 100 000 records");

@@ -8,11 +8,11 @@
 namespace benchtools {
 
 inline void FillPeriodFields(flockview::CHSRRecord& r, int i) {
-  if (r.emailAddress.empty()) r.emailAddress = r.networkLogin + "@example.org";
-  if (r.department.empty()) r.department = i % 3 ? "Sales & Support" : "Engineering";
-  if (r.location.empty()) r.location = i % 2 ? "Boston" : "Denver";
-  if (r.version.empty()) r.version = "v5.0.17";
-  if (r.organization.empty()) r.organization = "Example Corp";
+  if (std::string(r.EmailAddress()).empty()) r.SetEmailAddress(std::string(r.NetworkLogin()) + "@example.org");
+  if (r.Department().empty()) r.SetDepartment(i % 3 ? "Sales & Support" : "Engineering");
+  if (r.Location().empty()) r.SetLocation(i % 2 ? "Boston" : "Denver");
+  if (r.Version().empty()) r.SetVersion("v5.0.17");
+  if (r.Organization().empty()) r.SetOrganization("Example Corp");
   int n = 0;
   for (const flockview::HsrFieldInfo& f : flockview::HsrFields()) {
     ++n;

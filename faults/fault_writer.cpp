@@ -45,11 +45,11 @@ flockview::HsrRecordList Reports(int count, int variant) {
   for (int i = 0; i < count; ++i) {
     auto r = std::make_unique<flockview::CHSRRecord>();
     r->recordNumber = i + 1;
-    r->networkLogin = "user" + std::to_string(i % 997);
-    r->name = "Name " + std::to_string(i) + (variant ? " (new)" : "");
-    r->comments = std::string(40 + i % 60, 'c');
+    r->SetNetworkLogin("user" + std::to_string(i % 997));
+    r->SetName("Name " + std::to_string(i) + (variant ? " (new)" : ""));
+    r->SetComments(std::string(40 + i % 60, 'c'));
     r->endOfPeriod = static_cast<int32_t>(kFirstDay + i * 3600);
-    r->desktopRisk = 0.25f;
+    r->EditUsage().desktopRisk = 0.25f;
     records.push_back(std::move(r));
   }
   return records;

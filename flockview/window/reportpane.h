@@ -55,9 +55,10 @@ class RecordReportPane : public ReportPane {
     // The inputs --report takes for the same selection, with the toolbar's compare fields.
     const std::vector<std::string> header =
         app_.Build().Users().IsLoaded() ? app_.Build().Users().Header() : std::vector<std::string>();
-    view_->SetContext(session::ReportInputsFor(app_.Config(), frame_.Database().Path(), app_.LastSearch(), header,
-                                               {frame_.CompareField(0), frame_.CompareField(1)}));
-    view_->SetReportSet(records);
+    // Records and context together: the records shown before may be gone (a database closed).
+    view_->SetReport(records, session::ReportInputsFor(app_.Config(), frame_.Database().Path(),
+                                                       app_.LastSearch(), header,
+                                                       {frame_.CompareField(0), frame_.CompareField(1)}));
   }
   bool Print(bool preview) override {
     reportview::CPageView* shown = Shown();

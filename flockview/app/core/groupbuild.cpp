@@ -433,18 +433,18 @@ void CGroupBuild::MergeSubmittedReport(PeriodFile& f, const std::string& login) 
     if (first) {
       const CHSRRecord& r = *f.reports[index];
       writer.WriteField(FieldCode("MX"), std::to_string(r.surveyIncluded));
-      writer.WriteField(FieldCode("RE"), std::to_string(r.reason));
-      writer.WriteInt(FieldCode("CP"), r.currentDiscomfort);
-      writer.WriteInt(FieldCode("NP"), r.normalDiscomfort);
-      writer.WriteInt(FieldCode("PF"), r.discomfortFrequency);
-      writer.WriteInt(FieldCode("MV"), r.treatmentStatus);
-      writer.WriteFlag(FieldCode("AI"), r.antiInflammatories);
-      writer.WriteFlag(FieldCode("PK"), r.painKillers);
-      writer.WriteFlag(FieldCode("WB"), r.wristBraces);
-      writer.WriteFlag(FieldCode("CQ"), r.contactRequested);
-      for (int a = 0; a < kBodyAreaCount; ++a) writer.WriteFlag(kBodyAreaCodes[a], r.bodyAreas[a]);
-      writer.WriteText(FieldCode("OS"), r.otherSymptoms);
-      writer.WriteText(FieldCode("CO"), r.comments);
+      writer.WriteField(FieldCode("RE"), std::to_string(r.Survey().reason));
+      writer.WriteInt(FieldCode("CP"), r.Survey().currentDiscomfort);
+      writer.WriteInt(FieldCode("NP"), r.Survey().normalDiscomfort);
+      writer.WriteInt(FieldCode("PF"), r.Survey().discomfortFrequency);
+      writer.WriteInt(FieldCode("MV"), r.Survey().treatmentStatus);
+      writer.WriteFlag(FieldCode("AI"), r.Survey().antiInflammatories);
+      writer.WriteFlag(FieldCode("PK"), r.Survey().painKillers);
+      writer.WriteFlag(FieldCode("WB"), r.Survey().wristBraces);
+      writer.WriteFlag(FieldCode("CQ"), r.Survey().contactRequested);
+      for (int a = 0; a < kBodyAreaCount; ++a) writer.WriteFlag(kBodyAreaCodes[a], r.Survey().bodyAreas[a]);
+      writer.WriteText(FieldCode("OS"), r.OtherSymptoms());
+      writer.WriteText(FieldCode("CO"), r.Comments());
       first = false;
     }
     f.reports[index].reset();
@@ -510,7 +510,7 @@ void CGroupBuild::WritePeriodFiles(std::vector<PeriodFile*>& all, platform::Prog
     LoadReports(*f, f == files.front(), progress, talk);
     for (size_t i = 0; i < f->reports.size(); ++i) {
       if (f->reports[i]->surveyIncluded == 0)
-        f->submitted[common::AsciiLower(f->reports[i]->networkLogin)].push_back(i);
+        f->submitted[common::AsciiLower(f->reports[i]->NetworkLogin())].push_back(i);
     }
     periods.push_back(f->period);
   }

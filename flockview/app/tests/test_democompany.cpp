@@ -348,7 +348,7 @@ TEST_F(DemoCompanyTest, KeyboardAndReportFilesSitBesideTheDataFiles) {
       ASSERT_FALSE(records.empty());
       int64_t newest = 0;
       for (const auto& r : records) {
-        EXPECT_EQ(r->networkLogin, login);
+        EXPECT_EQ(r->NetworkLogin(), login);
         newest = std::max<int64_t>(newest, r->endOfPeriod);
       }
       // The newest report falls in the default month the viewer shows.

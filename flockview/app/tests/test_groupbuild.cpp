@@ -216,13 +216,13 @@ class GroupBuildTest : public ::testing::Test {
     // Submitted reports: two of ANN's (the first gives its survey), one of a user without data.
     auto report = [](const std::string& login, int reason, int discomfort, const std::string& text) {
       CHSRRecord r;
-      r.networkLogin = login;
+      r.SetNetworkLogin(login);
       r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, 8) + 12 * 3600);
-      r.reason = static_cast<uint8_t>(reason);
-      r.currentDiscomfort = static_cast<uint8_t>(discomfort);
-      r.painKillers = true;
-      r.bodyAreas[0] = true;
-      r.comments = text;
+      r.EditSurvey().reason = static_cast<uint8_t>(reason);
+      r.EditSurvey().currentDiscomfort = static_cast<uint8_t>(discomfort);
+      r.EditSurvey().painKillers = true;
+      r.EditSurvey().bodyAreas[0] = true;
+      r.SetComments(text);
       return r.Encode() + "\n";
     };
     testsupport::WriteFile(root_ + "/filing/SubmittedHSRs.hsr",
@@ -296,8 +296,8 @@ TEST_F(GroupBuildTest, BuildsThePeriodFileFieldByFieldAndExportsIt) {
   EXPECT_EQ(dan["MX"], "1");
 
   CHSRRecord zed(lines[2]);
-  EXPECT_EQ(zed.networkLogin, "zed");
-  EXPECT_EQ(zed.comments, "No data");
+  EXPECT_EQ(zed.NetworkLogin(), "zed");
+  EXPECT_EQ(zed.Comments(), "No data");
 
   EXPECT_EQ(build.UsersWritten(), 2);
   EXPECT_EQ(build.UsersOmitted(), 2);        // eve and the broken file
@@ -378,11 +378,11 @@ TEST_F(GroupBuildTest, TwoPeriodsInOnePassWriteWhatTwoSeparateBuildsWrite) {
   // The later period's reports: ann's (merged into her record) and dan's (no record then: kept as is).
   auto report = [](const std::string& login, int day, const std::string& text) {
     CHSRRecord r;
-    r.networkLogin = login;
+    r.SetNetworkLogin(login);
     r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
-    r.reason = 3;
-    r.currentDiscomfort = 2;
-    r.comments = text;
+    r.EditSurvey().reason = 3;
+    r.EditSurvey().currentDiscomfort = 2;
+    r.SetComments(text);
     return r.Encode() + "\n";
   };
   std::ofstream(root_ + "/filing/SubmittedHSRs.hsr", std::ios::app)
@@ -490,10 +490,10 @@ TEST_F(GroupBuildTest, TheRecordSinkGetsEveryLineOfTheFilesWrittenInFileOrder) {
   // and one merged into a record (ann's).
   auto report = [](const std::string& login, int day, const std::string& text) {
     CHSRRecord r;
-    r.networkLogin = login;
+    r.SetNetworkLogin(login);
     r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
-    r.reason = 3;
-    r.comments = text;
+    r.EditSurvey().reason = 3;
+    r.SetComments(text);
     return r.Encode() + "\n";
   };
   std::ofstream(root_ + "/filing/SubmittedHSRs.hsr", std::ios::app)

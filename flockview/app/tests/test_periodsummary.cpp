@@ -244,8 +244,8 @@ TEST(PeriodRecord, EveryFieldWithAPeriodRuleIsWrittenInOrderAndReadsBack) {
   s.kbdWorkSecs = 4 * 3600;
   WritePeriodRecord(writer, s, id, 30, common::LocalDate(2024, 3, 30));
   const CHSRRecord worked(text);
-  EXPECT_EQ(worked.timedBreaksEnabled, 50);
-  EXPECT_EQ(worked.keyboardHours, 2.0f);
+  EXPECT_EQ(worked.Usage().timedBreaksEnabled, 50);
+  EXPECT_EQ(worked.Usage().keyboardHours, 2.0f);
 }
 
 TEST(PeriodRecord, RealFormatsSwitchBelowOneHundredth) {

@@ -141,10 +141,10 @@ std::string DatabaseText(int count) {
   for (int i = 1; i <= count; ++i) {
     CHSRRecord r;
     r.recordNumber = i;
-    r.networkLogin = "u" + std::to_string(i % 50);
+    r.SetNetworkLogin("u" + std::to_string(i % 50));
     r.endOfPeriod = 1710460800 + i;
-    r.desktopRisk = 0.001f * static_cast<float>(i % 900);
-    r.comments = "record " + std::to_string(i);
+    r.EditUsage().desktopRisk = 0.001f * static_cast<float>(i % 900);
+    r.SetComments("record " + std::to_string(i));
     text += r.Encode() + "\n";
   }
   return text;
@@ -197,7 +197,7 @@ TEST_F(WindowJobsTest, LoadReadsOnTheWorkerAndTellsAFailureOnTheWindowsThread) {
   EXPECT_NE(run.workerThread, std::this_thread::get_id());
   EXPECT_TRUE(run.value->result.error.empty());
   ASSERT_EQ(run.value->records.size(), 20000u);
-  EXPECT_EQ(run.value->records[6]->networkLogin, "u7");
+  EXPECT_EQ(run.value->records[6]->NetworkLogin(), "u7");
   ASSERT_TRUE(run.value->records[6]->userRow);
   EXPECT_EQ(CUserTable::ColumnText(run.value->records[6]->userRow.get(), 2), "Seven");
   // The read's progress, in order, over the file's bytes.
@@ -252,9 +252,9 @@ TEST_F(WindowJobsTest, SynchronisationAppendsOnTheWorkerAndAsksNothingOfItsThrea
   std::string batch;
   for (const char* login : {"ann", "bob"}) {
     CHSRRecord r;
-    r.networkLogin = login;
+    r.SetNetworkLogin(login);
     r.endOfPeriod = 1710460800;
-    r.comments = std::string("from ") + login;
+    r.SetComments(std::string("from ") + login);
     batch += r.Encode() + "\n";
   }
   ASSERT_TRUE(testsupport::WriteFile(root_ + "/filing/SubmittedHSRs.hsr", batch));

@@ -137,8 +137,8 @@ TEST(CompareMode, BetterBreaksInSalesShowAsHigherComplianceAndLowerRisk) {
   double risk = 0;
   int n = 0;
   for (const auto& rec : later)
-    if (rec->networkLogin == "ann" || rec->networkLogin == "bob") {
-      risk += rec->desktopRisk;
+    if (rec->NetworkLogin() == "ann" || rec->NetworkLogin() == "bob") {
+      risk += rec->Usage().desktopRisk;
       ++n;
     }
   ASSERT_EQ(n, 2);

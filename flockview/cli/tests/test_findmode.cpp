@@ -31,8 +31,8 @@ class FindModeTest : public ::testing::Test {
     for (int n = 1; n <= 6; ++n) {
       CHSRRecord r;
       r.recordNumber = n;
-      r.networkLogin = "user" + std::to_string(n);
-      r.rightClicks = 10 * n;
+      r.SetNetworkLogin("user" + std::to_string(n));
+      r.EditUsage().rightClicks = 10 * n;
       r.reportStatus = n == 5 ? kResolved : kNoActionYet;
       bytes += r.Encode() + "\n";
     }

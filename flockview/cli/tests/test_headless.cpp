@@ -34,7 +34,7 @@ size_t Lines(const std::string& text) { return std::count(text.begin(), text.end
 std::string Record(int number, const std::string& login) {
   CHSRRecord r;
   r.recordNumber = number;
-  r.networkLogin = login;
+  r.SetNetworkLogin(login);
   return r.Encode() + "\n";
 }
 

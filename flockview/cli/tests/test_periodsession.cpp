@@ -49,9 +49,9 @@ class PeriodSessionTest : public ::testing::Test {
     // Six users, right clicks 10 x number; users 2, 4 and 6 in Boston.
     for (int n = 1; n <= 6; ++n) {
       CHSRRecord r;
-      r.networkLogin = "user" + std::to_string(n);
-      r.emailAddress = r.networkLogin + "@x.org";
-      r.rightClicks = 10 * n;
+      r.SetNetworkLogin("user" + std::to_string(n));
+      r.SetEmailAddress(std::string(r.NetworkLogin()) + "@x.org");
+      r.EditUsage().rightClicks = 10 * n;
       r.reportStatus = kNoActionYet;
       bytes += r.Encode() + "\n";
     }

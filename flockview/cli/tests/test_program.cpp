@@ -143,8 +143,8 @@ TEST(FlockviewProgram, ADashWritesTextAndCsvToStandardOutput) {
   for (int n = 1; n <= 3; ++n) {
     flockview::CHSRRecord r;
     r.recordNumber = n;
-    r.networkLogin = "user" + std::to_string(n);
-    r.rightClicks = 10 * n;
+    r.SetNetworkLogin("user" + std::to_string(n));
+    r.EditUsage().rightClicks = 10 * n;
     bytes += r.Encode() + "\n";
   }
   ASSERT_TRUE(testsupport::WriteFile(dir + "/db.hsr", bytes));
@@ -178,8 +178,8 @@ TEST(FlockviewProgram, ModesThatDrawNothingLoadNoQtAndDrawingStillWorks) {
   for (int n = 1; n <= 3; ++n) {
     flockview::CHSRRecord r;
     r.recordNumber = n;
-    r.networkLogin = "user" + std::to_string(n);
-    r.rightClicks = 10 * n;
+    r.SetNetworkLogin("user" + std::to_string(n));
+    r.EditUsage().rightClicks = 10 * n;
     bytes += r.Encode() + "\n";
   }
   ASSERT_TRUE(testsupport::WriteFile(dir + "/db.hsr", bytes));

@@ -26,12 +26,12 @@ using flockview::clitest::Outcome;
 std::string Encoded(int number, float risk) {
   CHSRRecord r;
   r.recordNumber = number;
-  r.networkLogin = "user" + std::to_string(number);
-  r.daysInAverage = 20;
-  r.daysInPeriod = 30;
-  r.desktopRisk = risk;
-  r.activeHours = 6;
-  r.reason = static_cast<uint8_t>(number % 3);
+  r.SetNetworkLogin("user" + std::to_string(number));
+  r.EditUsage().daysInAverage = 20;
+  r.EditUsage().daysInPeriod = 30;
+  r.EditUsage().desktopRisk = risk;
+  r.EditUsage().activeHours = 6;
+  r.EditSurvey().reason = static_cast<uint8_t>(number % 3);
   return r.Encode();
 }
 
@@ -86,7 +86,7 @@ TEST_F(ReportModeTest, AFindPresetChoosesTheRecordsAndIsTheLastSearch) {
   std::string bytes;
   for (int n = 1; n <= 3; ++n) {
     CHSRRecord r(encoded_[static_cast<size_t>(n - 1)]);
-    r.rightClicks = 10 * n;
+    r.EditUsage().rightClicks = 10 * n;
     encoded.push_back(r.Encode());
     bytes += encoded.back() + "\n";
   }

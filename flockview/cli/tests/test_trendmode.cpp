@@ -114,12 +114,12 @@ std::vector<std::string> Expected(const std::string& group, const std::string& f
   double risk = 0, compliance = 0, hours = 0, mouse = 0, keyboard = 0;
   int bands[4] = {};
   for (const CHSRRecord* r : records) {
-    risk += r->desktopRisk;
-    compliance += r->overallBreakCompliance;
-    hours += r->activeHours;
-    mouse += r->mouseStrain;
-    keyboard += r->keyboardStrain;
-    ++bands[r->desktopRisk >= 0.79 ? 0 : r->desktopRisk >= 0.59 ? 1 : r->desktopRisk >= 0.3 ? 2 : 3];
+    risk += r->Usage().desktopRisk;
+    compliance += r->Usage().overallBreakCompliance;
+    hours += r->Usage().activeHours;
+    mouse += r->Usage().mouseStrain;
+    keyboard += r->Usage().keyboardStrain;
+    ++bands[r->Usage().desktopRisk >= 0.79 ? 0 : r->Usage().desktopRisk >= 0.59 ? 1 : r->Usage().desktopRisk >= 0.3 ? 2 : 3];
   }
   const double n = static_cast<double>(records.size());
   row.insert(row.end(), {Fixed(risk / n * 100, 1), Fixed(compliance / n * 100, 1), Fixed(hours / n, 2),
@@ -159,7 +159,7 @@ TEST(TrendMode, EveryRowAndColumnComesFromThePeriodDatabases) {
     std::map<std::string, std::vector<const CHSRRecord*>> byDepartment;
     std::vector<const CHSRRecord*> all;
     for (const auto& rec : records) {
-      byDepartment[rec->department].push_back(rec.get());
+      byDepartment[std::string(rec->Department())].push_back(rec.get());
       all.push_back(rec.get());
     }
     ASSERT_EQ(byDepartment.size(), 2u);

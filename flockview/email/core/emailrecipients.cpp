@@ -26,7 +26,7 @@ std::vector<std::string> AddressesOf(const std::vector<const CHSRRecord*>& recor
   for (const CHSRRecord* record : records) {
     if (!record) continue;
     if (hideResolved && record->reportStatus == kResolved) continue;
-    out.push_back(record->emailAddress);
+    out.push_back(std::string(record->EmailAddress()));
   }
   return out;
 }

@@ -24,8 +24,8 @@ TEST(EmailRecipients, DistinctAddressesWithAnAtInListOrder) {
 
 TEST(EmailRecipients, ResolvedReportsAreLeftOutOnlyWhileHidden) {
   flockview::CHSRRecord open, resolved;
-  open.emailAddress = "open@x.org";
-  resolved.emailAddress = "done@x.org";
+  open.SetEmailAddress("open@x.org");
+  resolved.SetEmailAddress("done@x.org");
   resolved.reportStatus = flockview::kResolved;
   std::vector<const flockview::CHSRRecord*> records{&open, &resolved};
   EXPECT_EQ(AddressesOf(records, true), (std::vector<std::string>{"open@x.org"}));

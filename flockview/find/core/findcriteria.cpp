@@ -132,21 +132,24 @@ void CFindCriteria::Prepare(const FindContext& context) {
   // Every step must pass, so their order changes nothing but the time: fields of the record
   // first, in the order they lie, then what lies elsewhere.
   std::stable_sort(program_.begin(), program_.end(), [](const FindStep& a, const FindStep& b) {
-    return a.Cost() != b.Cost() ? a.Cost() < b.Cost() : a.offset < b.offset;
+    if (a.Cost() != b.Cost()) return a.Cost() < b.Cost();
+    return a.part != b.part ? a.part < b.part : a.offset < b.offset;
   });
   fieldOffsets_.clear();
-  textOffsets_.clear();
+  textsRead_ = false;
   userColumn_ = -1;
-  std::vector<int32_t> offsets;
+  std::vector<std::pair<FieldPart, int32_t>> places;
   for (const FindStep& s : program_) {
-    if (s.offset >= 0) offsets.push_back(s.offset);
-    if (s.op == FindStep::Op::Prefix) textOffsets_.push_back(s.offset);
+    if (s.op == FindStep::Op::Prefix) textsRead_ = true;
+    else if (s.op == FindStep::Op::Areas) places.push_back({FieldPart::Survey, 0});
+    else if (s.offset >= 0 && s.part != FieldPart::Text) places.push_back({s.part, s.offset});
     if (s.op == FindStep::Op::Equals) userColumn_ = s.column;
   }
-  std::sort(offsets.begin(), offsets.end());
-  for (int32_t offset : offsets)
-    if (fieldOffsets_.empty() || offset / 32 != fieldOffsets_.back() / 32)
-      fieldOffsets_.push_back(offset);
+  std::sort(places.begin(), places.end());
+  for (const auto& [part, offset] : places)
+    if (fieldOffsets_.empty() || part != fieldOffsets_.back().first ||
+        offset / 32 != fieldOffsets_.back().second / 32)
+      fieldOffsets_.push_back({part, offset});
 }
 
 }  // namespace flockview::find

@@ -79,16 +79,13 @@ class CFindCriteria {
 
   /// Reads every page's boxes and joins their compiled tests into one list, cheapest first.
   void Prepare(const FindContext& context);
-  /// Fetches ahead what testing the record will read (after Prepare): first the record's fields,
-  /// then (a few records later, once those are in) the texts and user row they point to.
-  void PrefetchFields(const CHSRRecord& record) const {
-    const char* base = reinterpret_cast<const char*>(&record);
-    for (int32_t offset : fieldOffsets_) __builtin_prefetch(base + offset);
-  }
+  /// Fetches ahead what testing the record will read (after Prepare): first the record itself,
+  /// then (a few records later, once it is in) the parts, texts and user row it points to.
+  void PrefetchFields(const CHSRRecord& record) const { __builtin_prefetch(&record); }
   void Prefetch(const CHSRRecord& record) const {
-    const char* base = reinterpret_cast<const char*>(&record);
-    for (int32_t offset : textOffsets_)
-      __builtin_prefetch(reinterpret_cast<const std::string*>(base + offset)->data());
+    for (const auto& [part, offset] : fieldOffsets_)
+      if (part != FieldPart::Record) __builtin_prefetch(detail::PartBase(part, record) + offset);
+    if (textsRead_) __builtin_prefetch(record.TextStoreAddress());
     if (userColumn_ >= 0 && record.userRow) __builtin_prefetch(&record.userRow->Column(userColumn_));
   }
   /// True when every page passes the record (after Prepare). Allocates nothing.
@@ -99,8 +96,9 @@ class CFindCriteria {
  private:
   std::vector<std::unique_ptr<CSearchPage>> pages_;
   std::vector<FindStep> program_;      // every page's steps, after Prepare
-  std::vector<int32_t> fieldOffsets_;  // record fields the steps read, one per 32 bytes
-  std::vector<int32_t> textOffsets_;   // texts the steps read
+  // Fields the steps read outside the record itself, one per 32 bytes of a part.
+  std::vector<std::pair<FieldPart, int32_t>> fieldOffsets_;
+  bool textsRead_ = false;  // a step reads a text
   int userColumn_ = -1;                // a user-row column the steps read
   CSearchTime* time_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flockview/reports/core/hsrrecord.h"
@@ -19,6 +20,9 @@ using RecordPredicate = bool (*)(const CHSRRecord&);
 
 /// How a field is read: straight from its offset as its stored type, or through its getter.
 enum class FieldLoad : uint8_t { Call, I32, F32, U8, Bool };
+/// The part of a record a field lies in: the record itself, its survey answers, its usage summary
+/// (an offset into that part), or its texts (a text index).
+enum class FieldPart : uint8_t { Record, Survey, Usage, Text };
 
 struct FindStep {
   enum class Op : uint8_t {
@@ -37,7 +41,8 @@ struct FindStep {
   bool negate = false;
   bool toFloat = false;
   uint8_t match = kSome;
-  int32_t offset = -1;  ///< the field's place in the record (-1: unknown)
+  FieldPart part = FieldPart::Record;
+  int32_t offset = -1;  ///< the field's place in its part (-1: unknown)
   int32_t column = 0;   ///< Equals
   uint32_t needleSize = 0;
   const char* needle = nullptr;  ///< lower-cased, kept by the page that made the step
@@ -67,7 +72,7 @@ namespace detail {
 inline unsigned char LowerAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
-inline bool MatchesLowered(const std::string& text, const FindStep& s, bool whole) {
+inline bool MatchesLowered(std::string_view text, const FindStep& s, bool whole) {
   if (text.size() < s.needleSize || (whole && text.size() != s.needleSize)) return false;
   const char* t = text.data();
   for (uint32_t i = 0; i < s.needleSize; ++i)
@@ -75,8 +80,16 @@ inline bool MatchesLowered(const std::string& text, const FindStep& s, bool whol
       return false;
   return true;
 }
+// Where a part of the record begins (Record, Survey, Usage).
+inline const char* PartBase(FieldPart part, const CHSRRecord& r) {
+  switch (part) {
+    case FieldPart::Survey: return reinterpret_cast<const char*>(&r.Survey());
+    case FieldPart::Usage: return reinterpret_cast<const char*>(&r.Usage());
+    default: return reinterpret_cast<const char*>(&r);
+  }
+}
 inline double Load(const FindStep& s, const CHSRRecord& r) {
-  const char* at = reinterpret_cast<const char*>(&r) + s.offset;
+  const char* at = PartBase(s.part, r) + s.offset;
   switch (s.load) {
     case FieldLoad::I32: { int32_t v; std::memcpy(&v, at, sizeof v); return v; }
     case FieldLoad::F32: { float v; std::memcpy(&v, at, sizeof v); return v; }
@@ -99,9 +112,7 @@ inline double Load(const FindStep& s, const CHSRRecord& r) {
     case FindStep::Op::Pred:
       return s.pred(r);
     case FindStep::Op::Prefix:
-      return detail::MatchesLowered(
-          *reinterpret_cast<const std::string*>(reinterpret_cast<const char*>(&r) + s.offset), s,
-          false);
+      return detail::MatchesLowered(r.Text(static_cast<CHSRRecord::TextIndex>(s.offset)), s, false);
     case FindStep::Op::Equals: {
       static const std::string kNone;
       return detail::MatchesLowered(r.userRow ? r.userRow->Column(s.column) : kNone, s, true);
@@ -110,7 +121,7 @@ inline double Load(const FindStep& s, const CHSRRecord& r) {
       // Four 8-byte reads of the one-byte flags; the last ends with the last flag and overlaps
       // the third (its mask leaves the overlap out).
       static_assert(sizeof(bool) == 1 && kBodyAreaCount > 24 && kBodyAreaCount <= 32);
-      const char* at = reinterpret_cast<const char*>(r.bodyAreas.data());
+      const char* at = reinterpret_cast<const char*>(r.Survey().bodyAreas.data());
       uint64_t flags[4];
       std::memcpy(&flags[0], at, 8);
       std::memcpy(&flags[1], at + 8, 8);

@@ -94,6 +94,7 @@ void CSearchPage::AddNumber(CriterionKind kind, const std::string& letters,
   c.opening = opening;
   c.unit = unit;
   c.number = field.fn;
+  c.part = field.part;
   c.offset = field.offset;
   c.form = field.form;
   c.isFloat = isFloat;
@@ -108,6 +109,7 @@ void CSearchPage::AddFlag(const std::string& key, const std::string& caption,
   c.check = key;
   c.opening = opening;
   c.pred = test.fn;
+  c.part = test.part;
   c.offset = test.offset;
   c.form = test.form;
   AddCriterion(std::move(c));
@@ -136,6 +138,7 @@ Criterion& CSearchPage::AddChoice(CriterionKind kind, const std::string& letters
   c.unit = orSuffix;
   c.entries = entries;
   c.number = field.fn;
+  c.part = field.part;
   c.offset = field.offset;
   c.form = field.form;
   AddCriterion(std::move(c));
@@ -153,6 +156,7 @@ void CSearchPage::AddPrefix(const std::string& letters, const std::string& capti
   c.value = "T" + letters;
   c.opening = opening;
   c.text = field.fn;
+  c.part = field.part;
   c.offset = field.offset;
   c.form = field.form;
   AddCriterion(std::move(c));
@@ -329,6 +333,7 @@ void CSearchPage::Prepare(const FindContext&) {
   for (const Prepared& p : prepared_) {
     const Criterion& c = *p.c;
     FindStep s;
+    s.part = c.part;
     s.offset = c.offset;
     s.number = c.number;
     const bool direct = c.form.load != FieldLoad::Call && c.form.cmp == 0 && c.offset >= 0;
@@ -380,10 +385,5 @@ void CSearchPage::Prepare(const FindContext&) {
   }
 }
 
-int RecordOffset(const void* (*member)(const CHSRRecord&)) {
-  static const CHSRRecord probe;
-  return static_cast<int>(static_cast<const char*>(member(probe)) -
-                          reinterpret_cast<const char*>(&probe));
-}
 
 }  // namespace flockview::find

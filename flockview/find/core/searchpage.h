@@ -62,7 +62,7 @@ enum class CriterionKind : uint8_t {
   Equals,      ///< user-row column equals the box text, case ignored
 };
 
-using TextGetter = const std::string& (*)(const CHSRRecord&);
+using TextGetter = std::string_view (*)(const CHSRRecord&);
 
 /// How a getter's expression reads its field: the field alone (cmp 0), the field compared with a
 /// constant (cmp 1: ==, cmp 2: !=), or something else (load Call: only the getter knows).
@@ -89,13 +89,19 @@ constexpr FieldLoad LoadOf() {
 template <typename F>
 struct FieldAt {
   F fn = nullptr;
+  FieldPart part = FieldPart::Record;
   int offset = -1;
   FieldForm form;
-  FieldAt(F f, int off = -1, FieldForm fo = {})  // NOLINT: plain getters convert
-      : fn(f), offset(off), form(fo) {}
+  FieldAt(F f, FieldPart pa = FieldPart::Record, int off = -1, FieldForm fo = {})  // NOLINT
+      : fn(f), part(pa), offset(off), form(fo) {}
 };
-/// The offset of the member a function returns the address of.
-int RecordOffset(const void* (*member)(const CHSRRecord&));
+/// The offset of a member in its part of the record (CHSRRecord, CSurveyAnswers, CUsageSummary).
+template <typename Part, typename M>
+int OffsetIn(M Part::*member) {
+  static const Part probe{};
+  return static_cast<int>(reinterpret_cast<const char*>(&(probe.*member)) -
+                          reinterpret_cast<const char*>(&probe));
+}
 
 /// One criterion of a page as data: its keys, its sentence and its test.
 struct Criterion {
@@ -112,7 +118,8 @@ struct Criterion {
   TextGetter text = nullptr;      ///< Prefix
   RecordPredicate pred = nullptr; ///< Flag
   int column = -1;                ///< Equals: the user-row column
-  int offset = -1;                ///< where in the record the field lies (-1: unknown)
+  FieldPart part = FieldPart::Record;  ///< the part of the record the field lies in
+  int offset = -1;                ///< where in its part the field lies (-1: unknown)
   FieldForm form;                 ///< how the getter reads the field
 };
 

@@ -15,17 +15,26 @@
 
 namespace flockview::find {
 
-// Getters with the offset of the member they read: NUM(member, expression), PRED(member, test).
-#define AT(m) RecordOffset(+[](const CHSRRecord& r) -> const void* { return &r.m; })
-#define FORM(m, expr) ParseFieldForm(LoadOf<decltype(CHSRRecord::m)>(), #expr, "r." #m)
-#define NUM(m, expr)                                                                             \
+// Getters with the place of the member they read: NUM(part, member, expression),
+// PRED(part, member, test), TXT(text); the part is Record, Survey or Usage.
+using RecordPart = CHSRRecord;
+using SurveyPart = CSurveyAnswers;
+using UsagePart = CUsageSummary;
+#define RecordPrefix "r."
+#define SurveyPrefix "r.Survey()."
+#define UsagePrefix "r.Usage()."
+#define PART(P) FieldPart::P
+#define AT(P, m) OffsetIn(&P##Part::m)
+#define FORM(P, m, expr) ParseFieldForm(LoadOf<decltype(P##Part::m)>(), #expr, P##Prefix #m)
+#define NUM(P, m, expr)                                                                            \
   FieldAt<NumberGetter>(+[](const CHSRRecord& r) -> double { return static_cast<double>(expr); }, \
-                        AT(m), FORM(m, expr))
-#define TXT(m) \
-  FieldAt<TextGetter>(+[](const CHSRRecord& r) -> const std::string& { return r.m; }, AT(m))
-#define PRED(m, expr)                                                                      \
-  FieldAt<RecordPredicate>(+[](const CHSRRecord& r) -> bool { return (expr); }, AT(m), \
-                           FORM(m, expr))
+                        PART(P), AT(P, m), FORM(P, m, expr))
+#define TXT(t)                                                                              \
+  FieldAt<TextGetter>(+[](const CHSRRecord& r) -> std::string_view { return r.t(); }, \
+                      FieldPart::Text, CHSRRecord::k##t)
+#define PRED(P, m, expr)                                                                     \
+  FieldAt<RecordPredicate>(+[](const CHSRRecord& r) -> bool { return (expr); }, PART(P), \
+                           AT(P, m), FORM(P, m, expr))
 
 constexpr auto Over = CriterionKind::Over;
 constexpr auto Under = CriterionKind::Under;
@@ -34,11 +43,11 @@ constexpr auto Under = CriterionKind::Under;
 
 CSearchID::CSearchID() : CSearchPage("Find by Identity::Individual") {
   AddKeys({"TNM", "TRU", "TRI", "TRV", "TID", "BNM", "BRU", "BRI", "BRV", "BID"});
-  AddPrefix("ID", "Find by &Employee ID#", "If employee ID starts with", TXT(employeeId));
-  AddPrefix("RI", "Find by &Tenvora ID#", "If Tenvora ID starts with", TXT(productUserId));
-  AddPrefix("RV", "Find by &Tenvora Version", "If Tenvora Version is", TXT(version));
-  AddPrefix("RU", "Find by Net&work Login", "If Username starts with", TXT(networkLogin));
-  AddPrefix("NM", "Find by &Name", "If name starts with", TXT(name));
+  AddPrefix("ID", "Find by &Employee ID#", "If employee ID starts with", TXT(EmployeeId));
+  AddPrefix("RI", "Find by &Tenvora ID#", "If Tenvora ID starts with", TXT(ProductUserId));
+  AddPrefix("RV", "Find by &Tenvora Version", "If Tenvora Version is", TXT(Version));
+  AddPrefix("RU", "Find by Net&work Login", "If Username starts with", TXT(NetworkLogin));
+  AddPrefix("NM", "Find by &Name", "If name starts with", TXT(Name));
   AddControl({ControlKind::Label, {}, "* Will match if field starts with specified text", {},
               nullptr, 0, NextRow()});
 }
@@ -78,7 +87,8 @@ CSearchHR::CSearchHR(const std::vector<std::string>& header)
     c.value = "T" + letters;
     c.opening = "If " + name + " is";
     c.column = cell == 0 ? 0 : static_cast<int>(cell) + 1;
-    c.offset = AT(userRow);
+    c.part = FieldPart::Record;
+    c.offset = AT(Record, userRow);
     AddCriterion(std::move(c));
     ++n;
   }
@@ -92,48 +102,48 @@ CSearchHR::CSearchHR(const std::vector<std::string>& header)
 CSearchWorktime::CSearchWorktime() : CSearchPage("Find by Usage::Hours At Computer") {
   AddKeys({"TTHU", "BTHU", "TTHO", "BTHO", kWorkRestrictionKey});
   AddNumber(Over, "THO", "Find if computer usage &Over", "If computer used over", "hours/day",
-            NUM(activeHours, r.activeHours), true);
+            NUM(Usage, activeHours, r.Usage().activeHours), true);
   AddNumber(Under, "THU", "Find if computer usage &Under", "If computer used under", "hours/day",
-            NUM(activeHours, r.activeHours), true);
+            NUM(Usage, activeHours, r.Usage().activeHours), true);
   AddFlag(kWorkRestrictionKey, "Find if user has a &work restriction defined",
-          "If user has a work restriction", PRED(workRestrictionLength, r.workRestrictionLength != 24.0f));
+          "If user has a work restriction", PRED(Usage, workRestrictionLength, r.Usage().workRestrictionLength != 24.0f));
 }
 
 CSearchMouse::CSearchMouse() : CSearchPage("Find by Usage::Mouse Usage") {
   AddKeys({"TRC", "BRC", "TCC", "BCC", "TIC", "BIC", "TLC", "BLC", "TDC", "BDC", "TAC", "BAC",
            "TMM", "BMM", "TTM", "BTM", "THMU", "BHMU", "THMO", "BHMO"});
-  AddNumber(Over, "RC", "Find if over", "If over", "right clicks/day", NUM(rightClicks, r.rightClicks), false);
+  AddNumber(Over, "RC", "Find if over", "If over", "right clicks/day", NUM(Usage, rightClicks, r.Usage().rightClicks), false);
   AddNumber(Under, "HMU", "Find mousing &under", "If mousing under", "hours/day",
-            NUM(mouseHours, r.mouseHours), true);
-  AddNumber(Over, "HMO", "Find mousing &over", "If mousing over", "hours/day", NUM(mouseHours, r.mouseHours),
+            NUM(Usage, mouseHours, r.Usage().mouseHours), true);
+  AddNumber(Over, "HMO", "Find mousing &over", "If mousing over", "hours/day", NUM(Usage, mouseHours, r.Usage().mouseHours),
             true);
   AddNumber(Over, "TM", "Find mousing &strain levels over", "If over", "mouse strain units",
-            NUM(mouseStrain, r.mouseStrain), true);
-  AddNumber(Over, "CC", "Find if over", "If over", "total clicks/day", NUM(allClicks, r.allClicks), false);
-  AddNumber(Over, "IC", "Find if over", "If over", "middle clicks/day", NUM(middleClicks, r.middleClicks), false);
-  AddNumber(Over, "LC", "Find if over", "If over", "left clicks/day", NUM(leftClicks, r.leftClicks), false);
-  AddNumber(Over, "DC", "Find if over", "If over", "double clicks/day", NUM(doubleClicks, r.doubleClicks), false);
-  AddNumber(Over, "AC", "Find if over", "If over", "autoclicks/day", NUM(automaticClicks, r.automaticClicks), false);
-  AddNumber(Over, "MM", "Find if over", "If over", "meters/day", NUM(pointerTravel, r.pointerTravel), false);
+            NUM(Usage, mouseStrain, r.Usage().mouseStrain), true);
+  AddNumber(Over, "CC", "Find if over", "If over", "total clicks/day", NUM(Usage, allClicks, r.Usage().allClicks), false);
+  AddNumber(Over, "IC", "Find if over", "If over", "middle clicks/day", NUM(Usage, middleClicks, r.Usage().middleClicks), false);
+  AddNumber(Over, "LC", "Find if over", "If over", "left clicks/day", NUM(Usage, leftClicks, r.Usage().leftClicks), false);
+  AddNumber(Over, "DC", "Find if over", "If over", "double clicks/day", NUM(Usage, doubleClicks, r.Usage().doubleClicks), false);
+  AddNumber(Over, "AC", "Find if over", "If over", "autoclicks/day", NUM(Usage, automaticClicks, r.Usage().automaticClicks), false);
+  AddNumber(Over, "MM", "Find if over", "If over", "meters/day", NUM(Usage, pointerTravel, r.Usage().pointerTravel), false);
 }
 
 CSearchKbd::CSearchKbd() : CSearchPage("Find by Usage::Keyboard Usage") {
   AddKeys({"THKU", "BHKU", "THKO", "BHKO", "TRW", "BRW", "TTK", "BTK", "TKI", "BKI", "TKC", "BKC",
            "TTC", "BTC"});
-  AddNumber(Over, "HKO", "Find typing &over", "If typing over", "hours/day", NUM(keyboardHours, r.keyboardHours),
+  AddNumber(Over, "HKO", "Find typing &over", "If typing over", "hours/day", NUM(Usage, keyboardHours, r.Usage().keyboardHours),
             true);
   AddNumber(Under, "HKU", "Find typing &under", "If typing under", "hours/day",
-            NUM(keyboardHours, r.keyboardHours), true);
+            NUM(Usage, keyboardHours, r.Usage().keyboardHours), true);
   AddNumber(Over, "TK", "Find keyboard &strain levels over", "If over", "keyboard strain units",
-            NUM(keyboardStrain, r.keyboardStrain), true);
+            NUM(Usage, keyboardStrain, r.Usage().keyboardStrain), true);
   AddNumber(Over, "KI", "Find if keypress &force over", "If keypress force over",
-            "msec-held/keystroke", NUM(keypressIntensity, r.keypressIntensity), false);
+            "msec-held/keystroke", NUM(Usage, keypressIntensity, r.Usage().keypressIntensity), false);
   AddNumber(Over, "KC", "Find if typing over", "If typing over", "keypresses/day",
-            NUM(keypresses, r.keypresses), false);
-  AddNumber(Over, "RW", "Find if typing over", "If typing over", "words/day", NUM(wordRate, r.wordRate),
+            NUM(Usage, keypresses, r.Usage().keypresses), false);
+  AddNumber(Over, "RW", "Find if typing over", "If typing over", "words/day", NUM(Usage, wordRate, r.Usage().wordRate),
             false);
   AddNumber(Over, "TC", "Find if typing over", "If typing over", "corrections/day",
-            NUM(typingErrors, r.typingErrors), false);
+            NUM(Usage, typingErrors, r.Usage().typingErrors), false);
 }
 
 // ---- Breaks ----
@@ -143,53 +153,53 @@ CSearchBreakTimer::CSearchBreakTimer() : CSearchPage("Find by Breaks::RarurEdive
            "BPTO", "TBDU", "BBDU", "TBDO", "BBDO", "BBEE", "BBED", "CCB", "BCB", "CCD", "BCD",
            "BWP", "BWPU", "CWP"});
   AddFlag("BBEE", "Find if user has RarurEdive &Enabled", "If breaks are enabled",
-          PRED(timedBreaksEnabled, r.timedBreaksEnabled != 0));
+          PRED(Usage, timedBreaksEnabled, r.Usage().timedBreaksEnabled != 0));
   AddFlag("BBED", "Find if user has RarurEdive &Disabled", "If breaks are disabled",
-          PRED(timedBreaksEnabled, r.timedBreaksEnabled == 0));
+          PRED(Usage, timedBreaksEnabled, r.Usage().timedBreaksEnabled == 0));
   AddNumber(Over, "BT", "Find if suggested breaks e&xceeded",
             "If time spent in suggested breaks exceeds", "minutes/day",
-            NUM(timeInTimedBreaks, r.timeInTimedBreaks / 60), false);
+            NUM(Usage, timeInTimedBreaks, r.Usage().timeInTimedBreaks / 60), false);
   AddNumber(Over, "BKO", "Find if taking &over", "If taking more than", "breaks/day",
-            NUM(timedBreaksTaken, r.timedBreaksTaken), true);
+            NUM(Usage, timedBreaksTaken, r.Usage().timedBreaksTaken), true);
   AddNumber(Under, "BKU", "taking fewe&r than", "If taking fewer than", "breaks/day",
-            NUM(timedBreaksTaken, r.timedBreaksTaken), true);
+            NUM(Usage, timedBreaksTaken, r.Usage().timedBreaksTaken), true);
   AddChoice(CriterionKind::Compliance, "CB", "Find if break &compliance is",
-            "If break compliance is", &ComplianceLevels(), NUM(basicBreakCompliance, r.basicBreakCompliance));
+            "If break compliance is", &ComplianceLevels(), NUM(Usage, basicBreakCompliance, r.Usage().basicBreakCompliance));
   AddChoice(CriterionKind::Compliance, "CD", "Find if overall brea&k compliance is",
-            "If overall break compliance is", &ComplianceLevels(), NUM(overallBreakCompliance, r.overallBreakCompliance));
+            "If overall break compliance is", &ComplianceLevels(), NUM(Usage, overallBreakCompliance, r.Usage().overallBreakCompliance));
   AddNumber(Over, "PTO", "Find if breaks were &postponed over", "If breaks postponed over",
-            "minutes/day", NUM(postponeTime, r.postponeTime / 60), false);
+            "minutes/day", NUM(Usage, postponeTime, r.Usage().postponeTime / 60), false);
   AddNumber(Over, "BIO", "Find if avg. time &between breaks is over",
-            "If average time between breaks is over", "minutes", NUM(avgTimeBetweenBreaks, r.avgTimeBetweenBreaks),
+            "If average time between breaks is over", "minutes", NUM(Usage, avgTimeBetweenBreaks, r.Usage().avgTimeBetweenBreaks),
             false);
   AddNumber(Under, "BIU", "...is &under", "If average time between breaks is under", "minutes",
-            NUM(avgTimeBetweenBreaks, r.avgTimeBetweenBreaks), false);
+            NUM(Usage, avgTimeBetweenBreaks, r.Usage().avgTimeBetweenBreaks), false);
   AddNumber(Over, "BDO", "Find if a&verage length of breaks is over", "If avg. break length over",
-            "minutes", NUM(avgBreakLength, r.avgBreakLength / 60), false);
+            "minutes", NUM(Usage, avgBreakLength, r.Usage().avgBreakLength / 60), false);
   AddNumber(Under, "BDU", "...is u&nder", "If avg. break length under", "minutes",
-            NUM(avgBreakLength, r.avgBreakLength / 60), false);
+            NUM(Usage, avgBreakLength, r.Usage().avgBreakLength / 60), false);
   // With "or lower" the whole opening changes and nothing is appended.
   AddChoice(CriterionKind::Choice, "WP", "Find if &willpower is", "If willpower level is",
-            &WillpowerChoices(), NUM(willpowerSetting, r.willpowerSetting), "BWPU", "or lower", "")
+            &WillpowerChoices(), NUM(Usage, willpowerSetting, r.Usage().willpowerSetting), "BWPU", "or lower", "")
       .orOpening = "If willpower level is equal to or lower than";
 }
 
 CSearchNDG::CSearchNDG() : CSearchPage("Find by Breaks::Nudgelets") {
   AddKeys({"TMTU", "BMTU", "TMTO", "BMTO", "TMN", "BMN", "BMED", "BMEE", "BFED", "BFEE"});
   AddFlag("BFEE", "Find if user has Nudgelet reminders &Enabled", "If Nudgelets Enabled",
-          PRED(remindersEnabled, r.remindersEnabled != 0));
+          PRED(Usage, remindersEnabled, r.Usage().remindersEnabled != 0));
   AddFlag("BFED", "Find if reminders are &Disabled", "If Nudgelets Disabled",
-          PRED(remindersEnabled, r.remindersEnabled == 0));
+          PRED(Usage, remindersEnabled, r.Usage().remindersEnabled == 0));
   AddFlag("BMEE", "Find if Nudgelet reminders include &Microbreaks", "If microbreaks Enabled",
-          PRED(microBreaksEnabled, r.microBreaksEnabled != 0));
+          PRED(Usage, microBreaksEnabled, r.Usage().microBreaksEnabled != 0));
   AddFlag("BMED", "Find if micro&breaks are Disabled", "If microbreaks Disabled",
-          PRED(microBreaksEnabled, r.microBreaksEnabled == 0));
+          PRED(Usage, microBreaksEnabled, r.Usage().microBreaksEnabled == 0));
   AddChoice(CriterionKind::ComplianceText, "MN", "Find if microbreak compliance i&s",
-            "If microbreaks compliance is", &ComplianceLevels(), NUM(microBreakCompliance, r.microBreakCompliance));
+            "If microbreaks compliance is", &ComplianceLevels(), NUM(Usage, microBreakCompliance, r.Usage().microBreakCompliance));
   AddNumber(Over, "MTO", "Find if taking m&ore than", "If taking more than", "microbreaks/day",
-            NUM(microBreaksTaken, r.microBreaksTaken), true);
+            NUM(Usage, microBreaksTaken, r.Usage().microBreaksTaken), true);
   AddNumber(CriterionKind::UnderWhole, "MTU", "Find if taking fe&wer than", "If taking fewer than",
-            "", NUM(microBreaksTaken, r.microBreaksTaken), false);
+            "", NUM(Usage, microBreaksTaken, r.Usage().microBreaksTaken), false);
   SetText("TMN", ComplianceLevels()[0]);
 }
 
@@ -199,18 +209,18 @@ CSearchDisLevel::CSearchDisLevel() : CSearchPage("Find by Discomfort::Intensity/
   AddKeys({"CMX", "BMX", "CNP", "BNP", "CCP", "BCP", "CPF", "BPF", "BNPOW", "BCPOW", "BPFOM",
            "BCPWTN"});
   AddChoice(CriterionKind::Choice, "MX", "Find if discomfort data is", "If discomfort data is",
-            &DiscomfortDataChoices(), NUM(surveyIncluded, r.surveyIncluded));
+            &DiscomfortDataChoices(), NUM(Record, surveyIncluded, r.surveyIncluded));
   AddChoice(CriterionKind::Choice, "NP", "Find if &normal discomfort", "If normal discomfort is",
-            &DiscomfortLevelChoices(), NUM(normalDiscomfort, r.normalDiscomfort), "BNPOW", "Or &worse", " or worse");
+            &DiscomfortLevelChoices(), NUM(Survey, normalDiscomfort, r.Survey().normalDiscomfort), "BNPOW", "Or &worse", " or worse");
   AddChoice(CriterionKind::Choice, "CP", "Find if &current discomfort is",
-            "If current discomfort is", &DiscomfortLevelChoices(), NUM(currentDiscomfort, r.currentDiscomfort),
+            "If current discomfort is", &DiscomfortLevelChoices(), NUM(Survey, currentDiscomfort, r.Survey().currentDiscomfort),
             "BCPOW", "O&r worse", " or worse");
   AddFlag("BCPWTN", "Find if c&urrent discomfort is worse than normal/typical discomfort",
           "If current discomfort is worse than usual",
-          PRED(currentDiscomfort, r.currentDiscomfort > r.normalDiscomfort));
+          PRED(Survey, currentDiscomfort, r.Survey().currentDiscomfort > r.Survey().normalDiscomfort));
   AddChoice(CriterionKind::Choice, "PF", "Find if discomfort &occurs",
             "If discomfort frequency is", &DiscomfortFrequencyChoices(),
-            NUM(discomfortFrequency, r.discomfortFrequency), "BPFOM", "Or &more", " or more");
+            NUM(Survey, discomfortFrequency, r.Survey().discomfortFrequency), "BPFOM", "Or &more", " or more");
 }
 
 const std::array<int, 29>& CSearchDisLocation::MarkerOrder() {
@@ -268,7 +278,8 @@ void CSearchDisLocation::Prepare(const FindContext& context) {
   if (!Checked("BCPDL")) return;
   FindStep step;
   step.op = FindStep::Op::Areas;
-  step.offset = AT(bodyAreas);
+  step.part = FieldPart::Survey;
+  step.offset = AT(Survey, bodyAreas);
   const int64_t match = Number("ICPLT");
   step.match = match == kAll ? FindStep::kAll
                : match == kNone ? FindStep::kNone
@@ -294,9 +305,9 @@ CSearchTime::CSearchTime() : CSearchPage("Find by Date & Details") {
   AddKey("IDTS", kLastDays);
   AddKeys({"TDTN", "BDTB", "BDTA", "DDTB", "DDTA", "BMS", "CMS", "BRE", "CRE"});
   AddChoice(CriterionKind::Choice, "MS", "Find by report stat&us", "If reports status is",
-            &StatusChoices(), NUM(reportStatus, r.reportStatus));
+            &StatusChoices(), NUM(Record, reportStatus, r.reportStatus));
   AddChoice(CriterionKind::Choice, "RE", "Find by &reason report was filed", "If reports status is",
-            &ReasonChoices(), NUM(reason, r.reason));
+            &ReasonChoices(), NUM(Survey, reason, r.Survey().reason));
   int row = NextRow();
   AddControl({ControlKind::Check, "BDT", "Fi&nd record data by date", {}, nullptr, 0, row});
   AddControl({ControlKind::Radio, "IDTS", "&Show data from last", {}, nullptr, kLastDays, row + 1, 1});
@@ -409,7 +420,8 @@ void CSearchTime::Prepare(const FindContext& context) {
   FindStep step;
   step.op = FindStep::Op::Range;
   step.load = FieldLoad::I32;
-  step.offset = AT(endOfPeriod);
+  step.part = FieldPart::Record;
+  step.offset = AT(Record, endOfPeriod);
   step.lo = static_cast<double>(lo);
   step.hi = static_cast<double>(hi);
   steps_.push_back(step);
@@ -473,17 +485,17 @@ CSearchMisc::CSearchMisc(const MiscTexts& texts)
   AddFlag("BCQ", "Find if user requested to be &Contacted by ergonomics/safety staff",
           q4 == WithoutAmpersands(kDefaultQuestions[3]) ? "If contact requested"
                                                         : "If '" + q4 + "' checked",
-          PRED(contactRequested, r.contactRequested));
+          PRED(Survey, contactRequested, r.Survey().contactRequested));
   AddChoice(CriterionKind::Choice, "MV", "Find by &Medical care status", "If user states",
-            &medical_, NUM(treatmentStatus, r.treatmentStatus));
+            &medical_, NUM(Survey, treatmentStatus, r.Survey().treatmentStatus));
   AddChoice(CriterionKind::Compliance, "WE", "Find if user exceeds &Work Restriction limit by",
             "If Work Restriction limit is exceeded by", &ComplianceLevels(),
-            NUM(workRestrictionExceeded, r.workRestrictionExceeded / 100.0f));
+            NUM(Usage, workRestrictionExceeded, r.Usage().workRestrictionExceeded / 100.0f));
   AddChoice(CriterionKind::Risk, "OK", "Find if overall &risk level is", "If overall risk level is",
-            &RiskLevels(), NUM(desktopRisk, r.desktopRisk));
+            &RiskLevels(), NUM(Usage, desktopRisk, r.Usage().desktopRisk));
   const char* keys[3] = {"BAI", "BPK", "BWB"};
-  FieldAt<RecordPredicate> tests[3] = {PRED(antiInflammatories, r.antiInflammatories), PRED(painKillers, r.painKillers),
-                              PRED(wristBraces, r.wristBraces)};
+  FieldAt<RecordPredicate> tests[3] = {PRED(Survey, antiInflammatories, r.Survey().antiInflammatories), PRED(Survey, painKillers, r.Survey().painKillers),
+                              PRED(Survey, wristBraces, r.Survey().wristBraces)};
   for (int i = 0; i < 3; ++i)
     AddFlag(keys[i], "Find if '" + texts.questions[i] + "' was checked",
             "If '" + texts.questions[i] + "' checked", tests[i]);

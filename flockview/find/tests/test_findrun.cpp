@@ -20,7 +20,7 @@ HsrRecordList Records(int n) {
   HsrRecordList list;
   for (int i = 0; i < n; ++i) {
     auto r = std::make_unique<CHSRRecord>();
-    r->rightClicks = i;
+    r->EditUsage().rightClicks = i;
     r->recordNumber = i + 1;
     list.push_back(std::move(r));
   }
@@ -153,8 +153,8 @@ TEST(FindRunTest, ModesWithHideResolved) {
   c.Page(CFindCriteria::kMouse).SetChecked("BRC", false);
   c.Page(CFindCriteria::kMouse).SetChecked("BHMU", true);
   c.Page(CFindCriteria::kMouse).SetText("THMU", "1");
-  records[7]->mouseHours = 2;
-  records[8]->mouseHours = 2;
+  records[7]->EditUsage().mouseHours = 2;
+  records[8]->EditUsage().mouseHours = 2;
   o.mode = FindMode::And;
   FindResult r2 = RunFind(c, session, o, records, r.found);
   EXPECT_EQ(r2.found, (std::vector<uint32_t>{6, 8, 9}));
@@ -259,7 +259,7 @@ TEST(FindRunTest, LargeListsAreSplitAndJoinedInOrder) {
   HsrRecordList records;
   for (int i = 0; i < 50001; ++i) {
     auto r = std::make_unique<CHSRRecord>();
-    r->rightClicks = (i * 7919) % 1000;
+    r->EditUsage().rightClicks = (i * 7919) % 1000;
     r->reportStatus = i % 11 == 0 ? kResolved : kNoActionYet;
     records.push_back(std::move(r));
   }
@@ -274,7 +274,7 @@ TEST(FindRunTest, LargeListsAreSplitAndJoinedInOrder) {
       const bool in = i % 2 == 0;
       const bool visible = in && records[i]->reportStatus != kResolved;
       const bool tested = mode == FindMode::New || (mode == FindMode::And) == visible;
-      if (tested ? records[i]->rightClicks > 500 : in) expected.push_back(i);
+      if (tested ? records[i]->Usage().rightClicks > 500 : in) expected.push_back(i);
     }
     EXPECT_EQ(EvaluateFind(c, records, half, mode, true), expected) << static_cast<int>(mode);
   }
@@ -307,8 +307,8 @@ TEST(FindRunTest, LargeListsTestedSideBySideGiveTheRecordByRecordResult) {
   constexpr int kCount = 60001;
   HsrRecordList records = Records(kCount);
   for (int i = 0; i < kCount; ++i) {
-    records[i]->rightClicks = (i * 7919) % 1000;
-    records[i]->name = i % 3 ? "Lee" : "Ann";
+    records[i]->EditUsage().rightClicks = (i * 7919) % 1000;
+    records[i]->SetName(i % 3 ? "Lee" : "Ann");
     records[i]->reportStatus = i % 11 == 0 ? kResolved : kNoActionYet;
   }
   CFindCriteria c;

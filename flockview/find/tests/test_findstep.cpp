@@ -92,6 +92,7 @@ TEST(FindStepTest, FieldsReadStraightFromTheRecordMatchTheirGetters) {
       SCOPED_TRACE(k.check);
       FindStep s;
       s.load = k.form.load;
+      s.part = k.part;
       s.offset = k.offset;
       for (CHSRRecord* r : {&varied, &zeros}) {
         const double v = detail::Load(s, *r);
@@ -126,8 +127,8 @@ TEST(FindStepTest, ProgramRunsCheapTestsFirst) {
   // The needles are lower-cased once; the records' texts keep their case.
   EXPECT_EQ(std::string(c.Program()[1].needle, c.Program()[1].needleSize), "ab");
   CHSRRecord r;
-  r.keypresses = 6;
-  r.name = "aBcd";
+  r.EditUsage().keypresses = 6;
+  r.SetName("aBcd");
   r.userRow = std::make_shared<CUserRow>("u");
   r.userRow->SetColumn(0, "u");
   r.userRow->SetColumn(2, "LIMA");
@@ -149,8 +150,8 @@ TEST(FindStepTest, EveryBodyAreaInEveryMatch) {
       p.SetChecked(CSearchDisLocation::MarkerKey(area), true);
       c.Prepare({1800000000, false});
       CHSRRecord same, neighbour, none;
-      same.bodyAreas[area] = true;
-      neighbour.bodyAreas[other] = true;
+      same.EditSurvey().bodyAreas[area] = true;
+      neighbour.EditSurvey().bodyAreas[other] = true;
       SCOPED_TRACE("area " + std::to_string(area) + " match " + std::to_string(match));
       const bool some = match == CSearchDisLocation::kAtLeastOne || match == CSearchDisLocation::kAll;
       EXPECT_EQ(c.Test(same), some || match == CSearchDisLocation::kAnyArea);

@@ -64,15 +64,15 @@ TEST(NoAllocTest, TestingRecordsAllocatesNothing) {
 
   std::vector<CHSRRecord> records(50);
   for (size_t i = 0; i < records.size(); ++i) {
-    records[i].name = i % 2 ? "A LONG NAME PREFIX BEYOND THE SMALL-STRING SIZE and more" : "x";
+    records[i].SetName(i % 2 ? "A LONG NAME PREFIX BEYOND THE SMALL-STRING SIZE and more" : "x");
     records[i].userRow = std::make_shared<CUserRow>("u");
     records[i].userRow->SetColumn(3, i % 3 ? "Boston" : "Lima");
-    records[i].activeHours = 2;
-    records[i].keypresses = 20;
-    records[i].microBreakCompliance = 0;
-    records[i].desktopRisk = 2;
+    records[i].EditUsage().activeHours = 2;
+    records[i].EditUsage().keypresses = 20;
+    records[i].EditUsage().microBreakCompliance = 0;
+    records[i].EditUsage().desktopRisk = 2;
     records[i].endOfPeriod = 1800000000 - static_cast<int32_t>(i) * 86400;
-    records[i].bodyAreas[28] = i % 5 != 0;
+    records[i].EditSurvey().bodyAreas[28] = i % 5 != 0;
   }
   int passed = 0;
   counting = true;

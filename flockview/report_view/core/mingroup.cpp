@@ -21,10 +21,10 @@ int CountUsers(std::span<const CHSRRecord* const> records) {
   std::unordered_set<std::string> logins;
   int anonymous = 0;
   for (const CHSRRecord* r : records) {
-    if (r->networkLogin.empty())
+    if (r->NetworkLogin().empty())
       ++anonymous;
     else
-      logins.insert(r->networkLogin);
+      logins.insert(std::string(r->NetworkLogin()));
   }
   return static_cast<int>(logins.size()) + anonymous;
 }

@@ -27,7 +27,7 @@ CFiguresSum::CFiguresSum() { acc_.Reset(); }
 
 void CFiguresSum::Add(const CHSRRecord& r) {
   acc_.Add(r);
-  ++bands_[static_cast<size_t>(RiskBand(r.desktopRisk))];
+  ++bands_[static_cast<size_t>(RiskBand(r.Usage().desktopRisk))];
 }
 
 PeriodFigures CFiguresSum::Figures() const {
@@ -89,10 +89,10 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
   // One record per login and period (the first, should a database hold a login twice).
   std::map<std::string, Pair> users;
   for (const CHSRRecord* r : before) {
-    if (r && !users[r->networkLogin].before) users[r->networkLogin].before = r;
+    if (r && !users[std::string(r->NetworkLogin())].before) users[std::string(r->NetworkLogin())].before = r;
   }
   for (const CHSRRecord* r : after) {
-    if (r && !users[r->networkLogin].after) users[r->networkLogin].after = r;
+    if (r && !users[std::string(r->NetworkLogin())].after) users[std::string(r->NetworkLogin())].after = r;
   }
   struct Members {
     std::vector<const CHSRRecord*> before, after;
@@ -111,9 +111,10 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
         into->before.push_back(pair.before);
         into->after.push_back(pair.after);
       }
-      int b = RiskBand(pair.before->desktopRisk), a = RiskBand(pair.after->desktopRisk);
+      int b = RiskBand(pair.before->Usage().desktopRisk), a = RiskBand(pair.after->Usage().desktopRisk);
       if (a < b) {
-        result.risen.push_back({login, latest.name, group, b, a, pair.before->desktopRisk, pair.after->desktopRisk});
+        result.risen.push_back({login, std::string(latest.Name()), group, b, a,
+                                pair.before->Usage().desktopRisk, pair.after->Usage().desktopRisk});
       }
     } else if (pair.before) {
       ++m.onlyBefore;

@@ -71,7 +71,7 @@ void CTrendBuilder::AddPeriod(size_t index, const std::vector<const CHSRRecord*>
 void CTrendBuilder::AddRecord(size_t index, const CHSRRecord& r) {
   if (index >= sums_.size()) return;
   Sums& sums = sums_[index];
-  if (!sums.logins.insert(r.networkLogin).second) return;
+  if (!sums.logins.insert(std::string(r.NetworkLogin())).second) return;
   sums.everybody.Add(r);
   if (!groupOf_) return;  // the whole group only
   std::string group = groupOf_(r);
@@ -167,12 +167,12 @@ class WrittenRecords {
       ++p.count;
       // The build's user table is not changed while it writes: rows are only looked up here. A
       // login without a row is summed with the row a read would make for it, made afterwards.
-      r->userRow = build_.Users().FindRow(r->networkLogin);
+      r->userRow = build_.Users().FindRow(r->NetworkLogin());
       if (!r->userRow) {
-        auto row = std::make_shared<CUserRow>(r->networkLogin);
+        auto row = std::make_shared<CUserRow>(std::string(r->NetworkLogin()));
         row->withoutHRData = true;
         r->userRow = std::move(row);
-        p.newLogins.push_back(r->networkLogin);
+        p.newLogins.emplace_back(r->NetworkLogin());
       }
       builder_.AddRecord(index, *r);
     }

@@ -131,32 +131,32 @@ int ShareCategory(double c) {
 }
 
 int BreakCategory(const CHSRRecord& r, bool useOverall) {
-  if (r.timedBreaksEnabled == 0) return 4;
-  if (useOverall) return ShareCategory(r.overallBreakCompliance);
-  const double sum = static_cast<double>(r.timedBreaksTaken) + r.timedBreaksSkipped;
-  return sum == 0 ? 0 : ShareCategory(r.timedBreaksTaken / sum);
+  if (r.Usage().timedBreaksEnabled == 0) return 4;
+  if (useOverall) return ShareCategory(r.Usage().overallBreakCompliance);
+  const double sum = static_cast<double>(r.Usage().timedBreaksTaken) + r.Usage().timedBreaksSkipped;
+  return sum == 0 ? 0 : ShareCategory(r.Usage().timedBreaksTaken / sum);
 }
 
 int MicroCategory(const CHSRRecord& r) {
-  if (r.microBreaksEnabled == 0) return 4;
-  const double sum = static_cast<double>(r.microBreaksTaken) + r.microBreaksSkipped;
-  return sum == 0 ? 0 : ShareCategory(r.microBreaksTaken / sum);
+  if (r.Usage().microBreaksEnabled == 0) return 4;
+  const double sum = static_cast<double>(r.Usage().microBreaksTaken) + r.Usage().microBreaksSkipped;
+  return sum == 0 ? 0 : ShareCategory(r.Usage().microBreaksTaken / sum);
 }
 
 void Count(ChartCounters& c, const CHSRRecord& r, const ReportContext& ctx) {
-  const int risk = RiskCategory(r.desktopRisk);
+  const int risk = RiskCategory(r.Usage().desktopRisk);
   const int brk = BreakCategory(r, ctx.useOverallBreakCompliance);
   const bool surveyed = r.surveyIncluded == 0;
-  const int cp = r.currentDiscomfort;
+  const int cp = r.Survey().currentDiscomfort;
   ++c.risk[static_cast<size_t>(risk)];
   ++c.breaks[static_cast<size_t>(brk)];
   ++c.micro[static_cast<size_t>(MicroCategory(r))];
   if (surveyed) {
     ++c.surveyed;
     if (cp <= 4) ++c.current[static_cast<size_t>(cp)];
-    if (r.normalDiscomfort <= 4) ++c.typical[r.normalDiscomfort];
+    if (r.Survey().normalDiscomfort <= 4) ++c.typical[r.Survey().normalDiscomfort];
   }
-  const double tm = std::round(r.mouseStrain), tk = std::round(r.keyboardStrain);
+  const double tm = std::round(r.Usage().mouseStrain), tk = std::round(r.Usage().keyboardStrain);
   c.mouseStrain += tm;
   c.keyboardStrain += tk;
   for (size_t slot = 0; slot < 2; ++slot) {
@@ -170,10 +170,10 @@ void Count(ChartCounters& c, const CHSRRecord& r, const ReportContext& ctx) {
     if (added) c.groups[slot].push_back(GroupCounts{*name});
     GroupCounts& g = c.groups[slot][it->second];
     ++g.records;
-    if (r.networkLogin.empty())
+    if (r.NetworkLogin().empty())
       ++g.anonymous;
     else
-      g.logins.insert(r.networkLogin);
+      g.logins.insert(std::string(r.NetworkLogin()));
     ++g.risk[static_cast<size_t>(risk)];
     ++g.breaks[static_cast<size_t>(brk)];
     if (surveyed && cp <= 4) ++g.current[static_cast<size_t>(cp)];
@@ -424,13 +424,13 @@ class Builder {
       Line(Printf("Contact requested by %d user%s.", acc_.yesContact, acc_.yesContact == 1 ? "" : "s"), 7);
     } else if (acc_.yesContact) {
       Line(Fill("CONTACT REQUESTED -- Contact Information: Email=%s Phone=%s",
-                {first.emailAddress, first.phone}),
+                {std::string(first.EmailAddress()), std::string(first.Phone())}),
            7);
     }
     if (single_) {
-      Line("Other Symptoms: " + first.otherSymptoms);
-      Line("Other Comments: " + first.comments);
-      Line("Manager Comments: " + first.managerComments);
+      Line("Other Symptoms: " + std::string(first.OtherSymptoms()));
+      Line("Other Comments: " + std::string(first.Comments()));
+      Line("Manager Comments: " + std::string(first.ManagerComments()));
     }
   }
 

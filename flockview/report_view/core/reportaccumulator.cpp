@@ -8,7 +8,7 @@
 
 namespace flockview::reportview {
 
-void CommonText::Add(const std::string& text) {
+void CommonText::Add(std::string_view text) {
   if (!any_) {
     value_ = text;
     any_ = true;
@@ -24,8 +24,8 @@ namespace {
 // The fields the field table marks as summed, by the type of their member: the walk over a record
 // reads the members directly, whole numbers first, then reals.
 struct SumPlan {
-  std::vector<int32_t CHSRRecord::*> ints;
-  std::vector<float CHSRRecord::*> reals;
+  std::vector<int32_t CUsageSummary::*> ints;
+  std::vector<float CUsageSummary::*> reals;
   std::vector<int> codes;            // by slot: ints, then reals
   std::array<int, 676> slotOfCode;   // -1 for codes that are not summed
   SumPlan() {
@@ -33,10 +33,10 @@ struct SumPlan {
     std::vector<int> realCodes;
     for (const HsrFieldInfo& field : HsrFields()) {
       if (!field.reportSum) continue;
-      if (auto* i = std::get_if<int32_t CHSRRecord::*>(&field.slot)) {
+      if (auto* i = std::get_if<int32_t CUsageSummary::*>(&field.slot)) {
         ints.push_back(*i);
         codes.push_back(field.code);
-      } else if (auto* f = std::get_if<float CHSRRecord::*>(&field.slot)) {
+      } else if (auto* f = std::get_if<float CUsageSummary::*>(&field.slot)) {
         reals.push_back(*f);
         realCodes.push_back(field.code);
       }
@@ -71,31 +71,33 @@ void CReportAccumulator::Add(const CHSRRecord& r) {
   // The sums start from 0 and read as the marker until the first record is in (Sum), which is the
   // same as the first value replacing the marker.
   double* sum = sums_.data();
-  for (int32_t CHSRRecord::*member : plan.ints) *sum++ += static_cast<double>(r.*member);
-  for (float CHSRRecord::*member : plan.reals) *sum++ += static_cast<double>(r.*member);
+  const CUsageSummary& usage = r.Usage();
+  for (int32_t CUsageSummary::*member : plan.ints) *sum++ += static_cast<double>(usage.*member);
+  for (float CUsageSummary::*member : plan.reals) *sum++ += static_cast<double>(usage.*member);
   ++count_;
   highestStatus = std::max<int>(highestStatus, r.reportStatus);
   if (first || r.endOfPeriod < earliestEnd) earliestEnd = r.endOfPeriod;
   if (first || r.endOfPeriod > latestEnd) latestEnd = r.endOfPeriod;
   recordNumber.Add(r.recordNumber);
-  reason.Add(r.reason);
-  currentDiscomfort.Add(r.currentDiscomfort);
-  normalDiscomfort.Add(r.normalDiscomfort);
-  frequency.Add(r.discomfortFrequency);
-  treatment.Add(r.treatmentStatus);
-  login.Add(r.networkLogin);
-  version.Add(r.version);
+  const CSurveyAnswers& survey = r.Survey();
+  reason.Add(survey.reason);
+  currentDiscomfort.Add(survey.currentDiscomfort);
+  normalDiscomfort.Add(survey.normalDiscomfort);
+  frequency.Add(survey.discomfortFrequency);
+  treatment.Add(survey.treatmentStatus);
+  login.Add(r.NetworkLogin());
+  version.Add(r.Version());
   const CUserRow* row = r.userRow.get();
   static const std::string kEmpty, kUnknown = kUnknownText;
   lastUsage.Add(row ? row->Column(1) : kUnknown);
   for (size_t i = 0; i < hrColumns_.size(); ++i)
     hrValues[i].Add(row ? row->Column(hrColumns_[i]) : kEmpty);
-  if (std::find(chassisTypes.begin(), chassisTypes.end(), r.chassisType) == chassisTypes.end())
-    chassisTypes.push_back(r.chassisType);
-  yesAntiInflammatories += r.antiInflammatories;
-  yesPainKillers += r.painKillers;
-  yesWristBraces += r.wristBraces;
-  yesContact += r.contactRequested;
+  if (std::find(chassisTypes.begin(), chassisTypes.end(), usage.chassisType) == chassisTypes.end())
+    chassisTypes.push_back(usage.chassisType);
+  yesAntiInflammatories += survey.antiInflammatories;
+  yesPainKillers += survey.painKillers;
+  yesWristBraces += survey.wristBraces;
+  yesContact += survey.contactRequested;
   if (r.surveyIncluded != 0) ++missingSurveys;
 }
 

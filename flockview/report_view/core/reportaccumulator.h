@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flockview/reports/core/hsrrecord.h"
@@ -19,7 +20,7 @@ constexpr double kVariousMarker = -998;
 /// The common text of several records: the text itself, or "<Various>" once two differ.
 class CommonText {
  public:
-  void Add(const std::string& text);
+  void Add(std::string_view text);
   /// The common text; "<Various>" when they differ, "" before any was added.
   std::string Get() const;
   bool Differs() const { return differs_; }

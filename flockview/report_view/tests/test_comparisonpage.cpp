@@ -25,14 +25,14 @@ struct Fixture {
 
   const CHSRRecord* Make(const std::string& login, const std::string& dept, float risk, float compliance) {
     auto r = std::make_unique<CHSRRecord>();
-    r->networkLogin = login;
-    r->name = "Name of " + login;
-    r->department = dept;
-    r->desktopRisk = risk;
-    r->overallBreakCompliance = compliance;
-    r->activeHours = 5;
-    r->mouseStrain = 1000;
-    r->keyboardStrain = 500;
+    r->SetNetworkLogin(login);
+    r->SetName("Name of " + login);
+    r->SetDepartment(dept);
+    r->EditUsage().desktopRisk = risk;
+    r->EditUsage().overallBreakCompliance = compliance;
+    r->EditUsage().activeHours = 5;
+    r->EditUsage().mouseStrain = 1000;
+    r->EditUsage().keyboardStrain = 500;
     owned.push_back(std::move(r));
     return owned.back().get();
   }
@@ -41,7 +41,7 @@ struct Fixture {
     after.push_back(Make(p.login, p.department, p.riskAfter, p.complianceAfter));
   }
   PeriodComparison Compare() const {
-    return ComparePeriods(before, after, [](const CHSRRecord& r) { return r.department; });
+    return ComparePeriods(before, after, [](const CHSRRecord& r) { return std::string(r.Department()); });
   }
 };
 
@@ -195,7 +195,7 @@ TEST(ComparisonPage, TablesAreReadableAndFitTheColumnTheyAreLaidOutOn) {
     f.Add({"user" + std::to_string(i), departments[i % 4], 0.2f + 0.03f * static_cast<float>(i % 9),
            0.25f + 0.035f * static_cast<float>(i % 11), 0.4f, 0.6f});
   // Strains in the thousands make the widest figures.
-  for (const CHSRRecord* r : f.after) const_cast<CHSRRecord*>(r)->mouseStrain = 12345;
+  for (const CHSRRecord* r : f.after) const_cast<CHSRRecord*>(r)->EditUsage().mouseStrain = 12345;
   // The table's text is as large as the report's own text, its headers nearly so.
   EXPECT_GE(CComparisonPage::CellFont().height, CReportLayout::BodyFont().height);
   EXPECT_GE(CComparisonPage::HeaderFont().height, CReportLayout::BodyFont().height - 2);

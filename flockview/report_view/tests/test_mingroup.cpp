@@ -29,19 +29,19 @@ struct Company {
     for (int i = 0; i < users; ++i) {
       for (int period = 0; period < 2; ++period) {
         auto r = std::make_unique<CHSRRecord>();
-        r->networkLogin = group + "-login" + std::to_string(i);
-        r->name = "Person " + group + " " + std::to_string(i);
-        r->emailAddress = group + "." + std::to_string(i) + "@example.com";
-        r->department = group;
-        r->desktopRisk = period == 0 ? 0.1f : 0.9f;
-        r->overallBreakCompliance = 0.5f;
-        r->timedBreaksEnabled = 100;
-        r->activeHours = 5;
-        r->daysInAverage = 10;
-        r->daysInPeriod = 14;
-        r->mouseStrain = 1000;
-        r->keyboardStrain = 500;
-        r->userRow = std::make_shared<CUserRow>(r->networkLogin);
+        r->SetNetworkLogin(group + "-login" + std::to_string(i));
+        r->SetName("Person " + group + " " + std::to_string(i));
+        r->SetEmailAddress(group + "." + std::to_string(i) + "@example.com");
+        r->SetDepartment(group);
+        r->EditUsage().desktopRisk = period == 0 ? 0.1f : 0.9f;
+        r->EditUsage().overallBreakCompliance = 0.5f;
+        r->EditUsage().timedBreaksEnabled = 100;
+        r->EditUsage().activeHours = 5;
+        r->EditUsage().daysInAverage = 10;
+        r->EditUsage().daysInPeriod = 14;
+        r->EditUsage().mouseStrain = 1000;
+        r->EditUsage().keyboardStrain = 500;
+        r->userRow = std::make_shared<CUserRow>(std::string(r->NetworkLogin()));
         r->userRow->SetColumn(kDepartmentColumn, group);
         (period == 0 ? before : after).push_back(r.get());
         owned.push_back(std::move(r));
@@ -51,12 +51,12 @@ struct Company {
   std::vector<std::string> Members(const std::string& group) const {
     std::vector<std::string> out;
     for (const auto& r : owned)
-      if (r->department == group) out.insert(out.end(), {r->networkLogin, r->name, r->emailAddress});
+      if (std::string(r->Department()) == group) out.insert(out.end(), {std::string(r->NetworkLogin()), std::string(r->Name()), std::string(r->EmailAddress())});
     return out;
   }
 };
 
-std::string Department(const CHSRRecord& r) { return r.department; }
+std::string Department(const CHSRRecord& r) { return std::string(r.Department()); }
 
 struct Case {
   int k;

@@ -22,16 +22,16 @@ std::vector<std::unique_ptr<CHSRRecord>> Make(const std::vector<Spec>& specs) {
   std::vector<std::unique_ptr<CHSRRecord>> out;
   for (const Spec& s : specs) {
     auto r = std::make_unique<CHSRRecord>();
-    r->networkLogin = s.login;
-    r->name = std::string("Name of ") + s.login;
-    r->department = s.department;
-    r->desktopRisk = s.risk;
-    r->overallBreakCompliance = s.compliance;
-    r->activeHours = s.hours;
-    r->mouseStrain = 1000;
-    r->keyboardStrain = 500;
-    r->daysInAverage = 10;
-    r->daysInPeriod = 14;
+    r->SetNetworkLogin(s.login);
+    r->SetName(std::string("Name of ") + s.login);
+    r->SetDepartment(s.department);
+    r->EditUsage().desktopRisk = s.risk;
+    r->EditUsage().overallBreakCompliance = s.compliance;
+    r->EditUsage().activeHours = s.hours;
+    r->EditUsage().mouseStrain = 1000;
+    r->EditUsage().keyboardStrain = 500;
+    r->EditUsage().daysInAverage = 10;
+    r->EditUsage().daysInPeriod = 14;
     out.push_back(std::move(r));
   }
   return out;
@@ -43,7 +43,7 @@ std::vector<const CHSRRecord*> Ptrs(const std::vector<std::unique_ptr<CHSRRecord
   return out;
 }
 
-std::string Department(const CHSRRecord& r) { return r.department; }
+std::string Department(const CHSRRecord& r) { return std::string(r.Department()); }
 
 TEST(PeriodComparison, RisksBandsAndUsersOfOnePeriod) {
   auto before = Make({{"ann", "Sales", 0.80f, 0.20f, 6},

@@ -33,15 +33,15 @@ std::vector<std::unique_ptr<CHSRRecord>> Make(const std::vector<Spec>& specs) {
   std::vector<std::unique_ptr<CHSRRecord>> out;
   for (const Spec& s : specs) {
     auto r = std::make_unique<CHSRRecord>();
-    r->networkLogin = s.login;
-    r->department = s.department;
-    r->desktopRisk = s.risk;
-    r->overallBreakCompliance = s.compliance;
-    r->activeHours = s.hours;
-    r->mouseStrain = 1000;
-    r->keyboardStrain = 500;
-    r->daysInAverage = 10;
-    r->daysInPeriod = 14;
+    r->SetNetworkLogin(s.login);
+    r->SetDepartment(s.department);
+    r->EditUsage().desktopRisk = s.risk;
+    r->EditUsage().overallBreakCompliance = s.compliance;
+    r->EditUsage().activeHours = s.hours;
+    r->EditUsage().mouseStrain = 1000;
+    r->EditUsage().keyboardStrain = 500;
+    r->EditUsage().daysInAverage = 10;
+    r->EditUsage().daysInPeriod = 14;
     out.push_back(std::move(r));
   }
   return out;
@@ -53,7 +53,7 @@ std::vector<const CHSRRecord*> Ptrs(const std::vector<std::unique_ptr<CHSRRecord
   return out;
 }
 
-std::string Department(const CHSRRecord& r) { return r.department; }
+std::string Department(const CHSRRecord& r) { return std::string(r.Department()); }
 
 TEST(PeriodTrend, PeriodsLieBackToBackOldestFirstAcrossAClockChange) {
   testsupport::ScopedTimeZone tz("Europe/London");  // clocks go forward on 31 March 2024
@@ -308,11 +308,11 @@ TEST(PeriodTrend, TheTrendSummedAsItsFilesAreWrittenIsTheTrendReadFromThem) {
   // HR row (her report stays a record of its own, of a login the user table does not know).
   auto report = [](const std::string& login, int day, float risk) {
     CHSRRecord r;
-    r.networkLogin = login;
+    r.SetNetworkLogin(login);
     r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
-    r.reason = 3;
-    r.desktopRisk = risk;
-    r.comments = "Sore wrist";
+    r.EditSurvey().reason = 3;
+    r.EditUsage().desktopRisk = risk;
+    r.SetComments("Sore wrist");
     return r.Encode() + "\n";
   };
   ASSERT_TRUE(testsupport::WriteFile(root + "/filing/SubmittedHSRs.hsr", report("ann", 16, 0) + report("zoe", 17, 0.9f)));

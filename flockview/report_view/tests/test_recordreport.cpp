@@ -18,22 +18,22 @@ namespace {
 std::unique_ptr<CHSRRecord> Rec(int number, double risk = 0.4) {
   auto r = std::make_unique<CHSRRecord>();
   r->recordNumber = number;
-  r->networkLogin = "user" + std::to_string(number);
-  r->daysInAverage = 20;
-  r->daysInPeriod = 30;
-  r->desktopRisk = static_cast<float>(risk);
-  r->activeHours = 5;
-  r->timedBreaksEnabled = 100;
-  r->overallBreakCompliance = 0.8f;
-  r->basicBreakCompliance = 0.6f;
-  r->microBreakCompliance = 0.5f;
-  r->microBreaksEnabled = 100;
-  r->microBreaksTaken = 3;
-  r->microBreaksSkipped = 1;
-  r->startOfDay = 510;
-  r->endOfDay = 1020;
-  r->mouseStrain = 2000;
-  r->keyboardStrain = 1000;
+  r->SetNetworkLogin("user" + std::to_string(number));
+  r->EditUsage().daysInAverage = 20;
+  r->EditUsage().daysInPeriod = 30;
+  r->EditUsage().desktopRisk = static_cast<float>(risk);
+  r->EditUsage().activeHours = 5;
+  r->EditUsage().timedBreaksEnabled = 100;
+  r->EditUsage().overallBreakCompliance = 0.8f;
+  r->EditUsage().basicBreakCompliance = 0.6f;
+  r->EditUsage().microBreakCompliance = 0.5f;
+  r->EditUsage().microBreaksEnabled = 100;
+  r->EditUsage().microBreaksTaken = 3;
+  r->EditUsage().microBreaksSkipped = 1;
+  r->EditUsage().startOfDay = 510;
+  r->EditUsage().endOfDay = 1020;
+  r->EditUsage().mouseStrain = 2000;
+  r->EditUsage().keyboardStrain = 1000;
   return r;
 }
 
@@ -72,17 +72,18 @@ TEST(ReportAccumulator, MarkersSumsCommonValuesAndCounts) {
   EXPECT_EQ(acc.reason.Get(), kNoValueMarker);
 
   CHSRRecord a, b, c;
-  a.daysInAverage = -5;  // the first value replaces the marker, whatever it is
-  b.daysInAverage = 7;
-  c.daysInAverage = 3;
-  a.reason = b.reason = c.reason = 4;
-  a.currentDiscomfort = 1;
-  b.currentDiscomfort = 2;
-  a.antiInflammatories = c.antiInflammatories = true;
-  b.contactRequested = true;
+  a.EditUsage().daysInAverage = -5;  // the first value replaces the marker, whatever it is
+  b.EditUsage().daysInAverage = 7;
+  c.EditUsage().daysInAverage = 3;
+  a.EditSurvey().reason = b.EditSurvey().reason = c.EditSurvey().reason = 4;
+  a.EditSurvey().currentDiscomfort = 1;
+  b.EditSurvey().currentDiscomfort = 2;
+  a.EditSurvey().antiInflammatories = c.EditSurvey().antiInflammatories = true;
+  b.EditSurvey().contactRequested = true;
   b.surveyIncluded = 1;
-  a.networkLogin = b.networkLogin = "ann";
-  c.networkLogin = "bob";
+  a.SetNetworkLogin("ann");
+  b.SetNetworkLogin("ann");
+  c.SetNetworkLogin("bob");
   a.endOfPeriod = 300;
   b.endOfPeriod = 100;
   c.endOfPeriod = 200;
@@ -141,12 +142,12 @@ TEST_F(RecordReportTest, NoRecordGivesTheTwoPromptLines) {
 TEST_F(RecordReportTest, SingleRecordWithoutDaysShowsSurveyAndTheNoDataLine) {
   Set s;
   CHSRRecord& r = s.Add(Rec(1));
-  r.daysInAverage = 0;
-  r.reason = 3;
-  r.contactRequested = true;
-  r.emailAddress = "a@b.c";
-  r.phone = "555";
-  r.painKillers = true;
+  r.EditUsage().daysInAverage = 0;
+  r.EditSurvey().reason = 3;
+  r.EditSurvey().contactRequested = true;
+  r.SetEmailAddress("a@b.c");
+  r.SetPhone("555");
+  r.EditSurvey().painKillers = true;
   const RecordReport report = BuildReport(s.ptrs, ctx_);
   EXPECT_EQ(report.lines[0].text, "Report based on usage data and health status report from 03-01-2024 to 03-30-2024");
   EXPECT_TRUE(HasLine(report, "Last Search: All records", 36));
@@ -173,8 +174,8 @@ TEST_F(RecordReportTest, RestrictionComplianceFromThePercentagePassed) {
     Set set;
     for (size_t i = 0; i < c.exceeded.size(); ++i) {
       CHSRRecord& r = set.Add(Rec(static_cast<int>(i) + 1));
-      r.workRestrictionLength = 8.5f;
-      r.workRestrictionExceeded = c.exceeded[i];
+      r.EditUsage().workRestrictionLength = 8.5f;
+      r.EditUsage().workRestrictionExceeded = c.exceeded[i];
     }
     const RecordReport report = BuildReport(set.ptrs, ctx_);
     const std::string prefix = c.exceeded.size() == 1 ? "   Avg" : "   Overall avg";
@@ -201,10 +202,10 @@ TEST_F(RecordReportTest, SingleAndAveragedWording) {
   Set two;
   two.Add(Rec(1, 0.62));
   CHSRRecord& b = two.Add(Rec(2, 0.2));
-  b.mouseStrain = 0;
-  b.workRestrictionLength = 8;
-  b.reason = 5;
-  b.startOfDay = 511;
+  b.EditUsage().mouseStrain = 0;
+  b.EditUsage().workRestrictionLength = 8;
+  b.EditSurvey().reason = 5;
+  b.EditUsage().startOfDay = 511;
   const RecordReport averaged = BuildReport(two.ptrs, ctx_);
   EXPECT_TRUE(HasLine(averaged, "   Overall avg days of computer use: 20 of the 30 days in report period (67%)", 8));
   EXPECT_TRUE(HasLine(averaged, "   Overall avg daily risk level: 41% (Average)", 12));
@@ -267,10 +268,12 @@ TEST_F(RecordReportTest, IdentityLineAndQuestionsOfTheAveragedReport) {
   a.userRow = rowA;
   b.userRow = rowB;
   c.userRow = rowB;
-  a.version = b.version = c.version = "v9.1";
-  a.antiInflammatories = true;
-  b.antiInflammatories = true;
-  a.contactRequested = true;
+  a.SetVersion("v9.1");
+  b.SetVersion("v9.1");
+  c.SetVersion("v9.1");
+  a.EditSurvey().antiInflammatories = true;
+  b.EditSurvey().antiInflammatories = true;
+  a.EditSurvey().contactRequested = true;
   ReportContext ctx = ctx_;
   ctx.hrColumns = ReportContext::HrColumnsOf({"PKey=Login", "Name", "Key=Department"});
   const RecordReport r = BuildReport(s.ptrs, ctx);
@@ -293,15 +296,15 @@ TEST_F(RecordReportTest, ChartCategoriesAndCompareGroups) {
     r.userRow = std::make_shared<CUserRow>("u");
     r.userRow->SetColumn(3, n <= 2 ? "East" : "West");
   }
-  s.owned[0]->timedBreaksEnabled = 0;
-  s.owned[1]->overallBreakCompliance = 0.24f;
-  s.owned[2]->overallBreakCompliance = 0.5f;
-  s.owned[3]->microBreaksEnabled = 0;
-  s.owned[4]->microBreaksTaken = 0;
-  s.owned[4]->microBreaksSkipped = 0;  // no micro-breaks at all counts as over 75%
+  s.owned[0]->EditUsage().timedBreaksEnabled = 0;
+  s.owned[1]->EditUsage().overallBreakCompliance = 0.24f;
+  s.owned[2]->EditUsage().overallBreakCompliance = 0.5f;
+  s.owned[3]->EditUsage().microBreaksEnabled = 0;
+  s.owned[4]->EditUsage().microBreaksTaken = 0;
+  s.owned[4]->EditUsage().microBreaksSkipped = 0;  // no micro-breaks at all counts as over 75%
   s.owned[5]->surveyIncluded = 1;      // no survey: left out of the discomfort charts
-  s.owned[0]->currentDiscomfort = 4;
-  s.owned[0]->mouseStrain = 1000.4f;
+  s.owned[0]->EditSurvey().currentDiscomfort = 4;
+  s.owned[0]->EditUsage().mouseStrain = 1000.4f;
   ReportContext ctx = ctx_;
   ctx.compare[0] = {"Department", 3};
   const RecordReport r = BuildReport(s.ptrs, ctx);

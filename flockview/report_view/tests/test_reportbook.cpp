@@ -34,10 +34,10 @@ TEST(ReportBook, OneReportPerGroupThenEverybody) {
   std::vector<const CHSRRecord*> records;
   for (const char* department : {"Sales", "IT", "Sales", "", "IT", "Sales"}) {
     owned.push_back(std::make_unique<CHSRRecord>());
-    owned.back()->department = department;
+    owned.back()->SetDepartment(department);
     records.push_back(owned.back().get());
   }
-  auto entries = PlanReportBook(records, [](const CHSRRecord& r) { return r.department; });
+  auto entries = PlanReportBook(records, [](const CHSRRecord& r) { return std::string(r.Department()); });
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].group, "<Unknown>");
   EXPECT_EQ(entries[0].fileName, "01 _Unknown_.pdf");

@@ -19,8 +19,8 @@ struct Fixture {
   explicit Fixture(int n) {
     for (int i = 0; i < n; ++i) {
       owned.push_back(std::make_unique<CHSRRecord>());
-      owned.back()->daysInAverage = 10;
-      owned.back()->desktopRisk = 0.1f * static_cast<float>(i % 10);
+      owned.back()->EditUsage().daysInAverage = 10;
+      owned.back()->EditUsage().desktopRisk = 0.1f * static_cast<float>(i % 10);
       ptrs.push_back(owned.back().get());
     }
     ReportContext ctx;

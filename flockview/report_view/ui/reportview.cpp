@@ -64,8 +64,13 @@ CHSRRecView::CHSRRecView(QWidget* parent) : CPageView(QStringLiteral("Copy Repor
 CHSRRecView::~CHSRRecView() = default;
 
 void CHSRRecView::SetReportSet(std::vector<const CHSRRecord*> records) {
+  SetReport(std::move(records), context_);
+}
+
+void CHSRRecView::SetReport(std::vector<const CHSRRecord*> records, const ReportContext& context) {
   const bool other = records != records_;
   records_ = std::move(records);
+  if (&context != &context_) context_ = context;
   RebuildReport();
   if (other) {
     verticalScrollBar()->setValue(0);

@@ -51,6 +51,9 @@ class CHSRRecView : public CPageView {
   void SetReportSet(std::vector<const CHSRRecord*> records);
   /// What the report reads besides the records; rebuilds the report.
   void SetContext(const ReportContext& context);
+  /// Both at once, with one rebuild: when the records shown before are gone (a database closed),
+  /// setting the context first would rebuild the report from them.
+  void SetReport(std::vector<const CHSRRecord*> records, const ReportContext& context);
   const ReportContext& Context() const { return context_; }
   /// Rebuilds the report from the current set and context (the list's refresh timer).
   void Refresh();

@@ -59,8 +59,8 @@ std::string ValueOf(const CHSRRecord& r, const HsrFieldInfo& field) {
   }
   switch (field.kind) {
     case FieldKind::Text: {
-      const std::string* text = r.TextField(field.code);
-      return Quoted(common::CsvSafeText(text ? *text : std::string()));
+      const auto text = r.TextField(field.code);
+      return Quoted(common::CsvSafeText(text ? std::string(*text) : std::string()));
     }
     case FieldKind::Time: {
       std::time_t t = static_cast<std::time_t>(r.NumberField(field.code).value_or(0));

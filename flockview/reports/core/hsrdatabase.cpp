@@ -213,7 +213,7 @@ class RecordSplitter {
     }
     // Rows the table knows already are found here, on the parsing threads (reading the table
     // only); LinkUsers creates the rows of the other logins afterwards, in list order.
-    if (options_.users) record->userRow = options_.users->FindRow(record->networkLogin);
+    if (options_.users) record->userRow = options_.users->FindRow(record->NetworkLogin());
     records_.push_back(std::move(record));
     ++result_.added;
   }
@@ -238,10 +238,10 @@ void LinkUsers(HsrRecordList& records, size_t from, const HsrLoadOptions& option
     CHSRRecord& record = *records[i];
     if (record.userRow) continue;
     // Records of one login often follow each other.
-    if (i > from && records[i - 1]->networkLogin == record.networkLogin)
+    if (i > from && records[i - 1]->NetworkLogin() == record.NetworkLogin())
       record.userRow = records[i - 1]->userRow;
     else
-      record.userRow = options.users->FindOrCreateRow(record.networkLogin);
+      record.userRow = options.users->FindOrCreateRow(record.NetworkLogin());
   }
 }
 

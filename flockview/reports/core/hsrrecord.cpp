@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <utility>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -28,50 +31,52 @@ constexpr int C(const char (&s)[3]) { return FieldCode(std::string_view(s, 2)); 
 
 using R = CHSRRecord;
 
+using Q = CSurveyAnswers;
+using U = CUsageSummary;
+
 // How the decoder stores one field: a dense table read with one switch per field.
 enum class Op : uint8_t {
-  Text, Int, Byte, Flag, Area, Real,
+  Text, HeaderInt, HeaderByte, Int, Byte, Flag, Area, Real,
   CumulativeInt, CumulativeReal, Hundredths, Tenths, Pixels, BreakInterval,  // file forms
 };
 struct DecodeOp {
   Op op = Op::Int;
-  uint8_t index = 0;  // body-area index (Area); place among the cumulative counts of its kind
-  std::string R::*text = nullptr;
-  int32_t R::*i32 = nullptr;
-  uint8_t R::*u8 = nullptr;
-  bool R::*flag = nullptr;
-  float R::*real = nullptr;
+  uint8_t index = 0;  // text index (Text); body-area index (Area); place among the cumulative counts
+  int32_t R::*headerInt = nullptr;
+  uint8_t R::*headerByte = nullptr;
+  uint8_t Q::*u8 = nullptr;
+  bool Q::*flag = nullptr;
+  int32_t U::*i32 = nullptr;
+  float U::*real = nullptr;
 };
 
 DecodeOp OpOf(const HsrFieldInfo& def, int cumulativeBefore) {
   DecodeOp d;
-  switch (def.kind) {
-    case FieldKind::Text:
-      d.op = Op::Text;
-      d.text = std::get<std::string R::*>(def.slot);
-      break;
-    case FieldKind::Int:
-    case FieldKind::Time:
-      d.op = Op::Int;
-      d.i32 = std::get<int32_t R::*>(def.slot);
-      break;
-    case FieldKind::Byte:
-      d.op = Op::Byte;
-      d.u8 = std::get<uint8_t R::*>(def.slot);
-      break;
-    case FieldKind::Flag:
-      if (auto* idx = std::get_if<int>(&def.slot)) {
-        d.op = Op::Area;
-        d.index = static_cast<uint8_t>(*idx);
-      } else {
-        d.op = Op::Flag;
-        d.flag = std::get<bool R::*>(def.slot);
-      }
-      break;
-    case FieldKind::Real:
-      d.op = Op::Real;
-      d.real = std::get<float R::*>(def.slot);
-      break;
+  const FieldSlot& slot = def.slot;
+  if (auto* text = std::get_if<RecordText>(&slot)) {
+    d.op = Op::Text;
+    d.index = text->index;
+  } else if (auto* p = std::get_if<int32_t R::*>(&slot)) {
+    d.op = Op::HeaderInt;
+    d.headerInt = *p;
+  } else if (auto* p = std::get_if<uint8_t R::*>(&slot)) {
+    d.op = Op::HeaderByte;
+    d.headerByte = *p;
+  } else if (auto* p = std::get_if<uint8_t Q::*>(&slot)) {
+    d.op = Op::Byte;
+    d.u8 = *p;
+  } else if (auto* p = std::get_if<bool Q::*>(&slot)) {
+    d.op = Op::Flag;
+    d.flag = *p;
+  } else if (auto* p = std::get_if<int>(&slot)) {
+    d.op = Op::Area;
+    d.index = static_cast<uint8_t>(*p);
+  } else if (auto* p = std::get_if<int32_t U::*>(&slot)) {
+    d.op = Op::Int;
+    d.i32 = *p;
+  } else if (auto* p = std::get_if<float U::*>(&slot)) {
+    d.op = Op::Real;
+    d.real = *p;
   }
   switch (def.file) {
     case FileForm::Hundredths: d.op = Op::Hundredths; break;
@@ -86,6 +91,25 @@ DecodeOp OpOf(const HsrFieldInfo& def, int cumulativeBefore) {
   }
   return d;
 }
+
+// A numeric field's value where the record holds it.
+double NumberOf(const R& r, const FieldSlot& slot) {
+  if (auto* p = std::get_if<int32_t R::*>(&slot)) return r.*(*p);
+  if (auto* p = std::get_if<uint8_t R::*>(&slot)) return r.*(*p);
+  if (auto* p = std::get_if<uint8_t Q::*>(&slot)) return r.Survey().*(*p);
+  if (auto* p = std::get_if<bool Q::*>(&slot)) return r.Survey().*(*p) ? 1.0 : 0.0;
+  if (auto* p = std::get_if<int>(&slot)) return r.Survey().bodyAreas[static_cast<size_t>(*p)] ? 1.0 : 0.0;
+  if (auto* p = std::get_if<int32_t U::*>(&slot)) return r.Usage().*(*p);
+  if (auto* p = std::get_if<float U::*>(&slot)) return r.Usage().*(*p);
+  return 0;
+}
+
+int32_t IntOf(const R& r, const FieldSlot& slot) {
+  if (auto* p = std::get_if<int32_t U::*>(&slot)) return r.Usage().*(*p);
+  return r.*std::get<int32_t R::*>(slot);
+}
+
+float RealOf(const R& r, const FieldSlot& slot) { return r.Usage().*std::get<float U::*>(slot); }
 
 struct Tables {
   std::vector<DecodeOp> ops;  // parallel to HsrFields()
@@ -265,6 +289,61 @@ std::string FormatCumulative(float member, double base) {
   }
   int n = std::snprintf(buf, sizeof buf, "%.17g", v);
   return std::string(buf, n > 0 ? n : 0);
+}
+
+// The natural-break bands from their running totals as read, then the compliances that were not
+// supplied, derived from the usage summary.
+void DeriveUsage(CUsageSummary& u, const int64_t fileWhole[2], const double fileReal[2]) {
+  u.naturalBreaks15s = Sat32(fileWhole[0] - fileWhole[1]);
+  u.naturalBreaks60s = Sat32(fileWhole[1] - Whole(fileReal[0]));
+  u.naturalBreaks4m = SatFloat(fileReal[0] - fileReal[1]);
+  u.naturalBreaks16m = SatFloat(fileReal[1]);
+
+  double enabled;
+  if (u.minutesActive != 0) {
+    enabled = static_cast<double>(u.minutesActiveBT) / u.minutesActive;
+  } else {
+    // The timer switch is 0/1 in a report and a percentage of days in a period record.
+    enabled = u.timedBreaksEnabled > 1 ? std::min(1.0, u.timedBreaksEnabled / 100.0)
+                                       : std::max(0, u.timedBreaksEnabled);
+  }
+  if (u.basicBreakCompliance < 0) {
+    double taken = u.timedBreaksTaken, skipped = u.timedBreaksSkipped;
+    double ratio = taken + skipped == 0 ? 1.0 : taken / (taken + skipped);
+    u.basicBreakCompliance = SatFloat(enabled * ratio);
+  }
+  if (u.overallBreakCompliance < 0) {
+    common::BreakComplianceInputs in;
+    in.enabled = enabled;
+    in.completed = u.timedBreaksTaken;
+    in.skipped = u.timedBreaksSkipped;
+    in.preemptive = u.preemptiveBreaks;
+    in.natural4min = static_cast<double>(u.naturalBreaks4m) + u.naturalBreaks16m;
+    in.workSecs = static_cast<double>(u.activeHours) * 3600.0;
+    in.avgBreakLen = u.avgBreakLength;
+    in.delaySecs = u.delayedBreaks;
+    in.avgBetween = u.avgTimeBetweenBreaks;
+    u.overallBreakCompliance = SatFloat(common::OverallBreakComplianceOf(in));
+  }
+  if (u.microBreakCompliance < 0) {
+    int64_t workSecs = std::max<int64_t>(0, Whole(static_cast<double>(u.activeHours) * 3600.0));
+    double total = u.minutesActive != 0 ? u.minutesActive : std::max<int64_t>(1, workSecs / 60);
+    double taken = std::round(u.microBreaksTaken), skipped = std::round(u.microBreaksSkipped);
+    double fraction;
+    if (u.minutesActive != 0) fraction = u.minutesActiveMB / total;
+    else if (u.microBreaksEnabled != 0) fraction = 1;
+    else fraction = std::min(total, (taken + skipped) * u.reminderFrequency) / total;
+    double compliance = taken + skipped == 0 ? fraction : fraction * taken / (taken + skipped);
+    u.microBreakCompliance = SatFloat(compliance);
+  }
+}
+
+CUsageSummary DerivedDefaults() {
+  CUsageSummary u;
+  const int64_t whole[2] = {0, 0};
+  const double real[2] = {0, 0};
+  DeriveUsage(u, whole, real);
+  return u;
 }
 
 }  // namespace
@@ -462,7 +541,156 @@ void CHSRRecord::operator delete(void* p, std::size_t size) noexcept {
   ::operator delete(p);
 }
 
-CHSRRecord::CHSRRecord() = default;
+// The parts are compared bytewise with their defaults: they have no padding (bytes only; whole
+// numbers and floats of four bytes only).
+static_assert(sizeof(CSurveyAnswers) == 9 + kBodyAreaCount);
+static_assert(sizeof(CUsageSummary) % 4 == 0 && alignof(CUsageSummary) == 4);
+
+const CSurveyAnswers CHSRRecord::kNoSurvey{};
+const CUsageSummary CHSRRecord::kNoUsage{};
+const CUsageSummary CHSRRecord::kNoUsageRead = DerivedDefaults();
+
+namespace {
+
+// The text store: uint32_t ends[n], then the bytes. Its size for n texts of `bytes` in all.
+size_t TextStoreSize(int n, size_t bytes) { return static_cast<size_t>(n) * sizeof(uint32_t) + bytes; }
+
+char* CopyTextStore(const char* texts, uint16_t mask) {
+  if (!texts) return nullptr;
+  const int n = std::popcount(static_cast<unsigned>(mask));
+  uint32_t bytes;
+  std::memcpy(&bytes, texts + (n - 1) * sizeof(uint32_t), sizeof bytes);
+  const size_t size = TextStoreSize(n, bytes);
+  char* copy = new char[size];
+  std::memcpy(copy, texts, size);
+  return copy;
+}
+
+}  // namespace
+
+CHSRRecord::CHSRRecord(const CHSRRecord& other)
+    : recordNumber(other.recordNumber),
+      endOfPeriod(other.endOfPeriod),
+      surveyIncluded(other.surveyIncluded),
+      reportStatus(other.reportStatus),
+      userRow(other.userRow),
+      usageDerived_(other.usageDerived_),
+      textMask_(other.textMask_) {
+  std::unique_ptr<CSurveyAnswers> survey(other.survey_ ? new CSurveyAnswers(*other.survey_) : nullptr);
+  std::unique_ptr<CUsageSummary> usage(other.usage_ ? new CUsageSummary(*other.usage_) : nullptr);
+  texts_ = CopyTextStore(other.texts_, other.textMask_);
+  survey_ = survey.release();
+  usage_ = usage.release();
+}
+
+CHSRRecord::CHSRRecord(CHSRRecord&& other) noexcept
+    : recordNumber(other.recordNumber),
+      endOfPeriod(other.endOfPeriod),
+      surveyIncluded(other.surveyIncluded),
+      reportStatus(other.reportStatus),
+      userRow(std::move(other.userRow)),
+      usageDerived_(other.usageDerived_),
+      textMask_(other.textMask_),
+      survey_(std::exchange(other.survey_, nullptr)),
+      usage_(std::exchange(other.usage_, nullptr)),
+      texts_(std::exchange(other.texts_, nullptr)) {
+  other.textMask_ = 0;
+}
+
+CHSRRecord& CHSRRecord::operator=(const CHSRRecord& other) {
+  if (this != &other) *this = CHSRRecord(other);
+  return *this;
+}
+
+CHSRRecord& CHSRRecord::operator=(CHSRRecord&& other) noexcept {
+  if (this == &other) return *this;
+  delete survey_;
+  delete usage_;
+  delete[] texts_;
+  recordNumber = other.recordNumber;
+  endOfPeriod = other.endOfPeriod;
+  surveyIncluded = other.surveyIncluded;
+  reportStatus = other.reportStatus;
+  userRow = std::move(other.userRow);
+  usageDerived_ = other.usageDerived_;
+  textMask_ = std::exchange(other.textMask_, 0);
+  survey_ = std::exchange(other.survey_, nullptr);
+  usage_ = std::exchange(other.usage_, nullptr);
+  texts_ = std::exchange(other.texts_, nullptr);
+  return *this;
+}
+
+CHSRRecord::~CHSRRecord() {
+  delete survey_;
+  delete usage_;
+  delete[] texts_;
+}
+
+size_t CHSRRecord::PartBytes() const {
+  size_t bytes = (survey_ ? sizeof(CSurveyAnswers) : 0) + (usage_ ? sizeof(CUsageSummary) : 0);
+  if (texts_) {
+    const int n = std::popcount(static_cast<unsigned>(textMask_));
+    uint32_t end;
+    std::memcpy(&end, texts_ + (n - 1) * sizeof(uint32_t), sizeof end);
+    bytes += TextStoreSize(n, end);
+  }
+  return bytes;
+}
+
+CSurveyAnswers& CHSRRecord::EditSurvey() {
+  if (!survey_) survey_ = new CSurveyAnswers();
+  return *survey_;
+}
+
+CUsageSummary& CHSRRecord::EditUsage() {
+  if (!usage_) usage_ = new CUsageSummary(Usage());
+  return *usage_;
+}
+
+std::string_view CHSRRecord::Text(TextIndex index) const {
+  const unsigned bit = 1u << index;
+  if (!(textMask_ & bit)) return {};
+  const int n = std::popcount(static_cast<unsigned>(textMask_));
+  const int rank = std::popcount(static_cast<unsigned>(textMask_) & (bit - 1));
+  uint32_t begin = 0, end;
+  if (rank > 0) std::memcpy(&begin, texts_ + (rank - 1) * sizeof(uint32_t), sizeof begin);
+  std::memcpy(&end, texts_ + rank * sizeof(uint32_t), sizeof end);
+  return {texts_ + n * sizeof(uint32_t) + begin, end - begin};
+}
+
+void CHSRRecord::SetText(TextIndex index, std::string_view value) {
+  if (index >= kTextCount) return;
+  std::array<std::string_view, kTextCount> values;
+  for (int i = 0; i < kTextCount; ++i) values[i] = Text(static_cast<TextIndex>(i));
+  values[index] = value;
+  uint32_t mask = textMask_ & ~(1u << index);
+  if (!value.empty()) mask |= 1u << index;
+  StoreTexts(mask, values.data());  // builds the new store before the old one goes
+}
+
+void CHSRRecord::StoreTexts(uint32_t mask, const std::string_view* values) {
+  const int n = std::popcount(mask);
+  size_t bytes = 0;
+  for (int i = 0; i < kTextCount; ++i)
+    if (mask >> i & 1u) bytes += values[i].size();
+  if (bytes > std::numeric_limits<uint32_t>::max()) throw std::length_error("record texts too long");
+  char* store = nullptr;
+  if (n > 0) {
+    store = new char[TextStoreSize(n, bytes)];
+    char* out = store + n * sizeof(uint32_t);
+    uint32_t end = 0;
+    int k = 0;
+    for (int i = 0; i < kTextCount; ++i) {
+      if (!(mask >> i & 1u)) continue;
+      if (!values[i].empty()) std::memcpy(out + end, values[i].data(), values[i].size());
+      end += static_cast<uint32_t>(values[i].size());
+      std::memcpy(store + k++ * sizeof(uint32_t), &end, sizeof end);
+    }
+  }
+  delete[] texts_;
+  texts_ = store;
+  textMask_ = static_cast<uint16_t>(mask);
+}
 
 // A fresh record already holds the defaults: it is read without clearing.
 CHSRRecord::CHSRRecord(std::string_view encoded) {
@@ -499,6 +727,12 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
   double fileReal[2] = {0, 0};    // NC, ND
 
   const Tables& tables = T();
+  // The texts read so far (the last of a code wins), stored at the end in one piece.
+  std::array<std::string_view, kTextCount> texts;
+  std::array<std::string, kTextCount> owned;
+  uint32_t textMask = 0;
+  auto survey = [this]() -> CSurveyAnswers& { return survey_ ? *survey_ : EditSurvey(); };
+  auto usage = [this]() -> CUsageSummary& { return usage_ ? *usage_ : EditUsage(); };
   auto store = [&](const char* field, size_t size) {
     if (size < 2) return;
     const int i =
@@ -507,20 +741,36 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
     const DecodeOp& op = tables.ops[static_cast<size_t>(i)];
     const std::string_view value(field + 2, size - 2);
     switch (op.op) {
-      case Op::Text: (this->*op.text).assign(value.data(), value.size()); break;
-      case Op::Int: this->*op.i32 = Sat32(ReadInt(value)); break;
-      case Op::Byte: this->*op.u8 = static_cast<uint8_t>(ReadInt(value)); break;
-      case Op::Flag: this->*op.flag = ReadInt(value) == 1; break;
-      case Op::Area: bodyAreas[op.index] = ReadInt(value) == 1; break;
-      case Op::Real: this->*op.real = ReadFlt(value); break;
-      case Op::CumulativeInt: fileWhole[op.index & 1] = ReadInt(value); break;
-      case Op::CumulativeReal: fileReal[op.index & 1] = ReadDbl(value); break;
-      case Op::Hundredths: this->*op.real = SatFloat(Whole(ReadDbl(value)) / 100.0); break;
-      case Op::Tenths: this->*op.real = SatFloat(Whole(ReadDbl(value)) / 10.0); break;
-      case Op::Pixels: this->*op.i32 = Sat32(ReadInt(value) / 2835); break;
+      case Op::Text:
+        // Kept as views until the end; an escaped text is in a buffer reused by the next field.
+        texts[op.index] = value;
+        textMask |= 1u << op.index;
+        if (field < run.data() || field >= run.data() + run.size()) {
+          owned[op.index].assign(value.data(), value.size());
+          texts[op.index] = owned[op.index];
+        }
+        break;
+      case Op::HeaderInt: this->*op.headerInt = Sat32(ReadInt(value)); break;
+      case Op::HeaderByte: this->*op.headerByte = static_cast<uint8_t>(ReadInt(value)); break;
+      case Op::Int: usage().*op.i32 = Sat32(ReadInt(value)); break;
+      case Op::Byte: survey().*op.u8 = static_cast<uint8_t>(ReadInt(value)); break;
+      case Op::Flag: survey().*op.flag = ReadInt(value) == 1; break;
+      case Op::Area: survey().bodyAreas[op.index] = ReadInt(value) == 1; break;
+      case Op::Real: usage().*op.real = ReadFlt(value); break;
+      case Op::CumulativeInt:
+        usage();
+        fileWhole[op.index & 1] = ReadInt(value);
+        break;
+      case Op::CumulativeReal:
+        usage();
+        fileReal[op.index & 1] = ReadDbl(value);
+        break;
+      case Op::Hundredths: usage().*op.real = SatFloat(Whole(ReadDbl(value)) / 100.0); break;
+      case Op::Tenths: usage().*op.real = SatFloat(Whole(ReadDbl(value)) / 10.0); break;
+      case Op::Pixels: usage().*op.i32 = Sat32(ReadInt(value) / 2835); break;
       case Op::BreakInterval: {
         const int64_t v = ReadInt(value);
-        this->*op.i32 = Sat32(v > 239 ? v / 60 : v);
+        usage().*op.i32 = Sat32(v > 239 ? v / 60 : v);
         break;
       }
     }
@@ -562,54 +812,25 @@ size_t CHSRRecord::DecodeFields(std::string_view run, bool leading) {
   // An escape in the unfinished last field may finish it.
   if (escaped) return DecodeWholeLeading(run);
 
-  // Cumulative counts into bands.
-  naturalBreaks15s = Sat32(fileWhole[0] - fileWhole[1]);
-  naturalBreaks60s = Sat32(fileWhole[1] - Whole(fileReal[0]));
-  naturalBreaks4m = SatFloat(fileReal[0] - fileReal[1]);
-  naturalBreaks16m = SatFloat(fileReal[1]);
-
-  // Compliances that were not supplied are derived from the usage summary.
-  double enabled;
-  if (minutesActive != 0) {
-    enabled = static_cast<double>(minutesActiveBT) / minutesActive;
-  } else {
-    // The timer switch is 0/1 in a report and a percentage of days in a period record.
-    enabled = timedBreaksEnabled > 1 ? std::min(1.0, timedBreaksEnabled / 100.0)
-                                     : std::max(0, timedBreaksEnabled);
+  for (uint32_t i = 0; i < kTextCount; ++i)
+    if ((textMask >> i & 1u) && texts[i].empty()) textMask &= ~(1u << i);
+  if (textMask) StoreTexts(textMask, texts.data());
+  if (usage_) DeriveUsage(*usage_, fileWhole, fileReal);
+  usageDerived_ = true;  // without a usage summary of its own the record reads the derived defaults
+  // A part that holds only its defaults (every record writes WD, for one) is not kept.
+  if (usage_ && std::memcmp(usage_, &kNoUsageRead, sizeof(CUsageSummary)) == 0) {
+    delete usage_;
+    usage_ = nullptr;
   }
-  if (basicBreakCompliance < 0) {
-    double taken = timedBreaksTaken, skipped = timedBreaksSkipped;
-    double ratio = taken + skipped == 0 ? 1.0 : taken / (taken + skipped);
-    basicBreakCompliance = SatFloat(enabled * ratio);
-  }
-  if (overallBreakCompliance < 0) {
-    common::BreakComplianceInputs in;
-    in.enabled = enabled;
-    in.completed = timedBreaksTaken;
-    in.skipped = timedBreaksSkipped;
-    in.preemptive = preemptiveBreaks;
-    in.natural4min = static_cast<double>(naturalBreaks4m) + naturalBreaks16m;
-    in.workSecs = static_cast<double>(activeHours) * 3600.0;
-    in.avgBreakLen = avgBreakLength;
-    in.delaySecs = delayedBreaks;
-    in.avgBetween = avgTimeBetweenBreaks;
-    overallBreakCompliance = SatFloat(common::OverallBreakComplianceOf(in));
-  }
-  if (microBreakCompliance < 0) {
-    int64_t workSecs = std::max<int64_t>(0, Whole(static_cast<double>(activeHours) * 3600.0));
-    double total = minutesActive != 0 ? minutesActive : std::max<int64_t>(1, workSecs / 60);
-    double taken = std::round(microBreaksTaken), skipped = std::round(microBreaksSkipped);
-    double fraction;
-    if (minutesActive != 0) fraction = minutesActiveMB / total;
-    else if (microBreaksEnabled != 0) fraction = 1;
-    else fraction = std::min(total, (taken + skipped) * reminderFrequency) / total;
-    double compliance = taken + skipped == 0 ? fraction : fraction * taken / (taken + skipped);
-    microBreakCompliance = SatFloat(compliance);
+  if (survey_ && std::memcmp(survey_, &kNoSurvey, sizeof(CSurveyAnswers)) == 0) {
+    delete survey_;
+    survey_ = nullptr;
   }
   return length;
 }
 
 void CHSRRecord::Write(CRecordWriter& w) const {
+  const CUsageSummary& u = Usage();
   for (const HsrFieldInfo& def : HsrFields()) {
     const int code = def.code;
     switch (def.file) {
@@ -618,26 +839,26 @@ void CHSRRecord::Write(CRecordWriter& w) const {
         continue;
       case FileForm::Hundredths:
       case FileForm::Tenths: {
-        const float v = this->*std::get<float R::*>(def.slot);
+        const float v = RealOf(*this, def.slot);
         const double scale = def.file == FileForm::Hundredths ? 100.0 : 10.0;
         if (std::isfinite(v)) w.WriteInt(code, Whole(std::round(v * scale)));
         continue;
       }
       case FileForm::Pixels:
-        w.WriteInt(code, static_cast<int64_t>(this->*std::get<int32_t R::*>(def.slot)) * 2835);
+        w.WriteInt(code, static_cast<int64_t>(IntOf(*this, def.slot)) * 2835);
         continue;
       case FileForm::BreakInterval: {
-        const int32_t v = this->*std::get<int32_t R::*>(def.slot);
+        const int32_t v = IntOf(*this, def.slot);
         w.WriteInt(code, v <= 239 ? v : static_cast<int64_t>(v) * 60);
         continue;
       }
       case FileForm::Cumulative:
         // The four natural-break bands go out together, as running totals, where the last stands.
         if (code == C("ND")) {
-          std::string textND = CRecordWriter::FormatReal(naturalBreaks16m);
-          std::string textNC = FormatCumulative(naturalBreaks4m, CRecordWriter::ReadDouble(textND));
-          int64_t nb = naturalBreaks60s + Whole(CRecordWriter::ReadDouble(textNC));
-          int64_t na = naturalBreaks15s + nb;
+          std::string textND = CRecordWriter::FormatReal(u.naturalBreaks16m);
+          std::string textNC = FormatCumulative(u.naturalBreaks4m, CRecordWriter::ReadDouble(textND));
+          int64_t nb = u.naturalBreaks60s + Whole(CRecordWriter::ReadDouble(textNC));
+          int64_t na = u.naturalBreaks15s + nb;
           w.WriteInt(C("NA"), na);
           w.WriteInt(C("NB"), nb);
           w.WriteText(C("NC"), textNC);
@@ -646,7 +867,7 @@ void CHSRRecord::Write(CRecordWriter& w) const {
         continue;
       case FileForm::Supplied: {
         // A supplied compliance is written even when it is 0, so it is not derived on reading.
-        const float v = this->*std::get<float R::*>(def.slot);
+        const float v = RealOf(*this, def.slot);
         if (v == 0) w.WriteField(code, "0.0000");
         else if (v > 0) w.WriteReal(code, v);
         continue;
@@ -654,7 +875,7 @@ void CHSRRecord::Write(CRecordWriter& w) const {
       case FileForm::ZeroWritten: {
         // The default is not 0 (an absent work restriction length reads as 24), so 0 is written out
         // rather than left away, or it would come back as the default.
-        const float v = this->*std::get<float R::*>(def.slot);
+        const float v = RealOf(*this, def.slot);
         if (v == 0) w.WriteField(code, "0.0000");
         else w.WriteReal(code, v);
         continue;
@@ -664,23 +885,20 @@ void CHSRRecord::Write(CRecordWriter& w) const {
     }
     switch (def.kind) {
       case FieldKind::Text:
-        w.WriteText(code, this->*std::get<std::string R::*>(def.slot));
+        w.WriteText(code, Text(static_cast<TextIndex>(std::get<RecordText>(def.slot).index)));
         break;
       case FieldKind::Int:
       case FieldKind::Time:
-        w.WriteInt(code, this->*std::get<int32_t R::*>(def.slot));
+        w.WriteInt(code, IntOf(*this, def.slot));
         break;
       case FieldKind::Byte:
-        w.WriteInt(code, this->*std::get<uint8_t R::*>(def.slot));
+        w.WriteInt(code, static_cast<int64_t>(NumberOf(*this, def.slot)));
         break;
       case FieldKind::Flag:
-        if (auto* idx = std::get_if<int>(&def.slot))
-          w.WriteFlag(code, bodyAreas[static_cast<size_t>(*idx)]);
-        else
-          w.WriteFlag(code, this->*std::get<bool R::*>(def.slot));
+        w.WriteFlag(code, NumberOf(*this, def.slot) != 0);
         break;
       case FieldKind::Real:
-        w.WriteReal(code, this->*std::get<float R::*>(def.slot));
+        w.WriteReal(code, RealOf(*this, def.slot));
         break;
     }
   }
@@ -700,63 +918,68 @@ const std::string* CHSRRecord::UserRowColumn(int column) const {
   return &userRow->Column(column);
 }
 
-const std::string* CHSRRecord::TextField(int code) const {
-  return const_cast<CHSRRecord*>(this)->TextField(code);
+std::optional<std::string_view> CHSRRecord::TextField(int code) const {
+  const HsrFieldInfo* def = FindHsrField(code);
+  if (!def || def->kind != FieldKind::Text) return std::nullopt;
+  return Text(static_cast<TextIndex>(std::get<RecordText>(def->slot).index));
 }
 
-std::string* CHSRRecord::TextField(int code) {
+bool CHSRRecord::SetTextField(int code, std::string_view value) {
   const HsrFieldInfo* def = FindHsrField(code);
-  if (!def || def->kind != FieldKind::Text) return nullptr;
-  return &(this->*std::get<std::string CHSRRecord::*>(def->slot));
+  if (!def || def->kind != FieldKind::Text) return false;
+  SetText(static_cast<TextIndex>(std::get<RecordText>(def->slot).index), value);
+  return true;
 }
 
 std::optional<double> CHSRRecord::NumberField(int code) const {
   const HsrFieldInfo* def = FindHsrField(code);
-  if (!def) return std::nullopt;
-  switch (def->kind) {
-    case FieldKind::Text: return std::nullopt;
-    case FieldKind::Int:
-    case FieldKind::Time: return this->*std::get<int32_t CHSRRecord::*>(def->slot);
-    case FieldKind::Byte: return this->*std::get<uint8_t CHSRRecord::*>(def->slot);
-    case FieldKind::Flag:
-      if (auto* idx = std::get_if<int>(&def->slot)) return bodyAreas[*idx] ? 1.0 : 0.0;
-      return (this->*std::get<bool CHSRRecord::*>(def->slot)) ? 1.0 : 0.0;
-    case FieldKind::Real: return this->*std::get<float CHSRRecord::*>(def->slot);
-  }
-  return std::nullopt;
+  if (!def || def->kind == FieldKind::Text) return std::nullopt;
+  return NumberOf(*this, def->slot);
 }
 
 bool CHSRRecord::SetNumberField(int code, double value) {
   const HsrFieldInfo* def = FindHsrField(code);
-  if (!def) return false;
-  switch (def->kind) {
-    case FieldKind::Text: return false;
-    case FieldKind::Int:
-    case FieldKind::Time:
-      this->*std::get<int32_t CHSRRecord::*>(def->slot) = Sat32(Whole(value));
-      return true;
-    case FieldKind::Byte:
-      this->*std::get<uint8_t CHSRRecord::*>(def->slot) =
-          static_cast<uint8_t>(std::clamp<int64_t>(Whole(value), 0, 255));
-      return true;
-    case FieldKind::Flag:
-      if (auto* idx = std::get_if<int>(&def->slot)) bodyAreas[*idx] = value != 0;
-      else this->*std::get<bool CHSRRecord::*>(def->slot) = value != 0;
-      return true;
-    case FieldKind::Real:
-      this->*std::get<float CHSRRecord::*>(def->slot) = SatFloat(value);
-      return true;
-  }
-  return false;
+  if (!def || def->kind == FieldKind::Text) return false;
+  const FieldSlot& slot = def->slot;
+  const int32_t whole = Sat32(Whole(value));
+  const uint8_t byte = static_cast<uint8_t>(std::clamp<int64_t>(Whole(value), 0, 255));
+  if (auto* p = std::get_if<int32_t R::*>(&slot)) this->*(*p) = whole;
+  else if (auto* p = std::get_if<uint8_t R::*>(&slot)) this->*(*p) = byte;
+  else if (auto* p = std::get_if<uint8_t Q::*>(&slot)) EditSurvey().*(*p) = byte;
+  else if (auto* p = std::get_if<bool Q::*>(&slot)) EditSurvey().*(*p) = value != 0;
+  else if (auto* p = std::get_if<int>(&slot)) EditSurvey().bodyAreas[static_cast<size_t>(*p)] = value != 0;
+  else if (auto* p = std::get_if<int32_t U::*>(&slot)) EditUsage().*(*p) = whole;
+  else if (auto* p = std::get_if<float U::*>(&slot)) EditUsage().*(*p) = SatFloat(value);
+  else return false;
+  return true;
 }
 
 bool CHSRRecord::SameFields(const CHSRRecord& other) const {
-  for (const HsrFieldInfo& def : HsrFields()) {
-    if (def.kind == FieldKind::Text) {
-      if (*TextField(def.code) != *other.TextField(def.code)) return false;
-    } else if (NumberField(def.code) != other.NumberField(def.code)) {
+  // Texts are present exactly when not empty, so equal texts have equal masks.
+  if (textMask_ != other.textMask_) return false;
+  for (int i = 0; i < kTextCount; ++i)
+    if ((textMask_ >> i & 1u) && Text(static_cast<TextIndex>(i)) != other.Text(static_cast<TextIndex>(i)))
       return false;
+  // A part that neither record holds reads as the same defaults in both.
+  const bool surveys = survey_ || other.survey_;
+  const bool usages = usage_ || other.usage_ || usageDerived_ != other.usageDerived_;
+  const std::vector<HsrFieldInfo>& fields = HsrFields();
+  const std::vector<DecodeOp>& ops = T().ops;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    switch (ops[i].op) {
+      case Op::Text: continue;
+      case Op::HeaderInt:
+      case Op::HeaderByte: break;
+      case Op::Byte:
+      case Op::Flag:
+      case Op::Area:
+        if (!surveys) continue;
+        break;
+      default:
+        if (!usages) continue;
+        break;
     }
+    if (NumberOf(*this, fields[i].slot) != NumberOf(other, fields[i].slot)) return false;
   }
   return true;
 }

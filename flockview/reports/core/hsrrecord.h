@@ -33,74 +33,9 @@ enum ReportStatus : uint8_t {
 /// "Never Viewed", "No action yet", "Work In Progress", "Monitoring", "Resolved"; null for any other code.
 const char* StatusName(int status);
 
-/// One report record. Plain data with public members; the defaults are those of Clear().
-class CHSRRecord {
- public:
-  /// A record holding the defaults.
-  CHSRRecord();
-  /// A record decoded from the encoded field run of one record (fields "CCvalue" + 0xFF; "%xx"
-  /// escapes). Any bytes are accepted: unknown codes are skipped, bad numbers read as 0.
-  explicit CHSRRecord(std::string_view encoded);
-
-  /// Records come from a pool of slots in large pages: a load makes a hundred thousand of them at
-  /// once, and fresh memory in small pages costs one page fault for every few records. Freed slots
-  /// are kept for the next records.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
-
-  /// Resets every member to the defaults: texts empty, numbers and flags 0, workRestrictionLength 24,
-  /// the compliances CB, CD and CI -1 (not supplied). The user row link is cleared too.
-  void Clear();
-  /// Clears, then reads the encoded field run (see the constructor).
-  void Decode(std::string_view encoded);
-  /// Reads the leading record of a line of records (as stored, escapes included) into this record,
-  /// which must hold the defaults. That record ends with the first field end followed by the line's
-  /// first two bytes (where the next record begins). Returns its length, its last field end
-  /// included (the whole line when it is the last record). Gives the fields Decode gives for that
-  /// record's text, read in place.
-  size_t DecodeLeading(std::string_view line);
-  /// Encodes every field through the writer in file order and ends the record.
-  void Write(CRecordWriter& writer) const;
-  /// The encoded field run of this record (no line end).
-  std::string Encode() const;
-
-  /// Column `column` (0..16) of the linked user row, or null without a row or for a bad column.
-  const std::string* UserRowColumn(int column) const;
-
-  // ---- Field access by code (Find, export, report) ----
-
-  /// Text of a Text field (DV included), or null when the code is not a text field.
-  const std::string* TextField(int code) const;
-  std::string* TextField(int code);
-  /// Numeric value of an Int, Byte, Flag, Real or Time field (flags 0/1); nullopt for text and
-  /// unknown codes.
-  std::optional<double> NumberField(int code) const;
-  /// Sets a numeric field (converted to the member's type, saturating); false for other codes.
-  bool SetNumberField(int code, double value);
-
-  /// Field-by-field equality of every stored member (DV included); the user row link is ignored.
-  bool SameFields(const CHSRRecord& other) const;
-
-  // ---- Identity, period and follow-up ----
-  std::string managerComments;      ///< MC
-  uint8_t reportStatus = 0;         ///< MS, 0..4
-  int32_t recordNumber = 0;         ///< RN, unique within a loaded database
-  int32_t surveyIncluded = 0;       ///< MX
-  std::string dateText;             ///< DV as read ("%m-%d-%Y"); written from endOfPeriod
-  int32_t endOfPeriod = 0;          ///< DT, seconds since 1970 UTC
-  std::string networkLogin;         ///< RU, key to the user row
-  std::string emailAddress;         ///< EA
-  std::string productUserId;        ///< RI
-  std::string version;              ///< RV
-  std::string wellnessId;           ///< WI
-  std::string name;                 ///< NM
-  std::string employeeId;           ///< ID
-  std::string department;           ///< DE
-  std::string phone;                ///< PH
-  std::string location;             ///< LO
-  std::string organization;         ///< OR
-
-  // ---- Survey answers (codes of the report vocabularies) ----
+/// The survey answers of a record (codes of the report vocabularies). A record holds them only when
+/// one of them was set; else it reads them as these defaults.
+struct CSurveyAnswers {
   uint8_t reason = 0;               ///< RE
   uint8_t currentDiscomfort = 0;    ///< CP
   uint8_t normalDiscomfort = 0;     ///< NP
@@ -111,10 +46,11 @@ class CHSRRecord {
   bool wristBraces = false;         ///< WB
   bool contactRequested = false;    ///< CQ
   std::array<bool, kBodyAreaCount> bodyAreas{};  ///< body-area flags in table order
-  std::string otherSymptoms;        ///< OS
-  std::string comments;             ///< CO
+};
 
-  // ---- Usage summary of the period (averages per day unless named otherwise) ----
+/// The usage summary of a record's period (averages per day unless named otherwise). A record holds
+/// it only when one of its fields was set; else it reads it as these defaults.
+struct CUsageSummary {
   int32_t daysInAverage = 0;        ///< DA
   int32_t daysInPeriod = 0;         ///< DS
   int32_t mouseCalibration = 0;     ///< IM
@@ -190,6 +126,147 @@ class CHSRRecord {
   int32_t touchHolds = 0;           ///< TI
   int32_t touchCount = 0;           ///< TT
   int32_t touchThird = 0;           ///< TN, no export column
+};
+
+/// One report record. A small fixed part (record number, status, end of period, survey flag, user
+/// row link) and, each only when present, the survey answers, the usage summary and the texts, so
+/// a record costs memory in proportion to what it holds. The defaults are those of Clear().
+class CHSRRecord {
+ public:
+  /// The text fields, in file order: the place of each in the text store.
+  enum TextIndex : uint8_t {
+    kManagerComments,  ///< MC
+    kDateText,         ///< DV as read ("%m-%d-%Y"); written from endOfPeriod
+    kNetworkLogin,     ///< RU, key to the user row
+    kEmailAddress,     ///< EA
+    kProductUserId,    ///< RI
+    kVersion,          ///< RV
+    kWellnessId,       ///< WI
+    kName,             ///< NM
+    kEmployeeId,       ///< ID
+    kDepartment,       ///< DE
+    kPhone,            ///< PH
+    kLocation,         ///< LO
+    kOrganization,     ///< OR
+    kOtherSymptoms,    ///< OS
+    kComments,         ///< CO
+    kTextCount
+  };
+
+  /// A record holding the defaults.
+  CHSRRecord() = default;
+  /// A record decoded from the encoded field run of one record (fields "CCvalue" + 0xFF; "%xx"
+  /// escapes). Any bytes are accepted: unknown codes are skipped, bad numbers read as 0.
+  explicit CHSRRecord(std::string_view encoded);
+  CHSRRecord(const CHSRRecord& other);
+  CHSRRecord(CHSRRecord&& other) noexcept;
+  CHSRRecord& operator=(const CHSRRecord& other);
+  CHSRRecord& operator=(CHSRRecord&& other) noexcept;
+  ~CHSRRecord();
+
+  /// Records come from a pool of slots in large pages: a load makes a hundred thousand of them at
+  /// once, and fresh memory in small pages costs one page fault for every few records. Freed slots
+  /// are kept for the next records.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
+  /// Resets every field to the defaults: texts empty, numbers and flags 0, workRestrictionLength 24,
+  /// the compliances CB, CD and CI -1 (not supplied). The user row link is cleared too.
+  void Clear();
+  /// Clears, then reads the encoded field run (see the constructor).
+  void Decode(std::string_view encoded);
+  /// Reads the leading record of a line of records (as stored, escapes included) into this record,
+  /// which must hold the defaults. That record ends with the first field end followed by the line's
+  /// first two bytes (where the next record begins). Returns its length, its last field end
+  /// included (the whole line when it is the last record). Gives the fields Decode gives for that
+  /// record's text, read in place.
+  size_t DecodeLeading(std::string_view line);
+  /// Encodes every field through the writer in file order and ends the record.
+  void Write(CRecordWriter& writer) const;
+  /// The encoded field run of this record (no line end).
+  std::string Encode() const;
+
+  /// Column `column` (0..16) of the linked user row, or null without a row or for a bad column.
+  const std::string* UserRowColumn(int column) const;
+
+  // ---- Field access by code (Find, export, report) ----
+
+  /// Text of a Text field (DV included), or nullopt when the code is not a text field. The view
+  /// stays valid until a text of this record is set or the record goes.
+  std::optional<std::string_view> TextField(int code) const;
+  /// Sets a Text field; false when the code is not a text field.
+  bool SetTextField(int code, std::string_view value);
+  /// Numeric value of an Int, Byte, Flag, Real or Time field (flags 0/1); nullopt for text and
+  /// unknown codes.
+  std::optional<double> NumberField(int code) const;
+  /// Sets a numeric field (converted to the member's type, saturating); false for other codes.
+  bool SetNumberField(int code, double value);
+
+  /// Field-by-field equality of every stored field (DV included); the user row link is ignored.
+  bool SameFields(const CHSRRecord& other) const;
+
+  // ---- Texts ----
+  /// Text `index` (empty when absent); valid until a text of this record is set.
+  std::string_view Text(TextIndex index) const;
+  void SetText(TextIndex index, std::string_view value);
+  /// True when text `index` is present (not empty).
+  bool HasText(TextIndex index) const { return (textMask_ >> index) & 1u; }
+  /// The bytes the record holds apart from itself: its survey answers, usage summary and texts.
+  size_t PartBytes() const;
+  /// Where the texts lie (null when none), for fetching them ahead.
+  const void* TextStoreAddress() const { return texts_; }
+
+  std::string_view ManagerComments() const { return Text(kManagerComments); }
+  std::string_view DateText() const { return Text(kDateText); }
+  std::string_view NetworkLogin() const { return Text(kNetworkLogin); }
+  std::string_view EmailAddress() const { return Text(kEmailAddress); }
+  std::string_view ProductUserId() const { return Text(kProductUserId); }
+  std::string_view Version() const { return Text(kVersion); }
+  std::string_view WellnessId() const { return Text(kWellnessId); }
+  std::string_view Name() const { return Text(kName); }
+  std::string_view EmployeeId() const { return Text(kEmployeeId); }
+  std::string_view Department() const { return Text(kDepartment); }
+  std::string_view Phone() const { return Text(kPhone); }
+  std::string_view Location() const { return Text(kLocation); }
+  std::string_view Organization() const { return Text(kOrganization); }
+  std::string_view OtherSymptoms() const { return Text(kOtherSymptoms); }
+  std::string_view Comments() const { return Text(kComments); }
+  void SetManagerComments(std::string_view v) { SetText(kManagerComments, v); }
+  void SetDateText(std::string_view v) { SetText(kDateText, v); }
+  void SetNetworkLogin(std::string_view v) { SetText(kNetworkLogin, v); }
+  void SetEmailAddress(std::string_view v) { SetText(kEmailAddress, v); }
+  void SetProductUserId(std::string_view v) { SetText(kProductUserId, v); }
+  void SetVersion(std::string_view v) { SetText(kVersion, v); }
+  void SetWellnessId(std::string_view v) { SetText(kWellnessId, v); }
+  void SetName(std::string_view v) { SetText(kName, v); }
+  void SetEmployeeId(std::string_view v) { SetText(kEmployeeId, v); }
+  void SetDepartment(std::string_view v) { SetText(kDepartment, v); }
+  void SetPhone(std::string_view v) { SetText(kPhone, v); }
+  void SetLocation(std::string_view v) { SetText(kLocation, v); }
+  void SetOrganization(std::string_view v) { SetText(kOrganization, v); }
+  void SetOtherSymptoms(std::string_view v) { SetText(kOtherSymptoms, v); }
+  void SetComments(std::string_view v) { SetText(kComments, v); }
+
+  // ---- Survey answers and usage summary ----
+  /// The survey answers; the defaults when the record holds none.
+  const CSurveyAnswers& Survey() const { return survey_ ? *survey_ : kNoSurvey; }
+  /// The survey answers to change; made from the defaults when the record holds none.
+  CSurveyAnswers& EditSurvey();
+  bool HasSurvey() const { return survey_ != nullptr; }
+  /// The usage summary; the defaults when the record holds none (with the compliances derived
+  /// when the record was read from a file).
+  const CUsageSummary& Usage() const {
+    return usage_ ? *usage_ : (usageDerived_ ? kNoUsageRead : kNoUsage);
+  }
+  /// The usage summary to change; made from what Usage() reads when the record holds none.
+  CUsageSummary& EditUsage();
+  bool HasUsage() const { return usage_ != nullptr; }
+
+  // ---- Identity, period and follow-up (always held) ----
+  int32_t recordNumber = 0;         ///< RN, unique within a loaded database
+  int32_t endOfPeriod = 0;          ///< DT, seconds since 1970 UTC
+  int32_t surveyIncluded = 0;       ///< MX
+  uint8_t reportStatus = 0;         ///< MS, 0..4
 
   // ---- Not stored ----
   /// The user row of the group database whose key is the network login (shared with the user table,
@@ -197,12 +274,26 @@ class CHSRRecord {
   std::shared_ptr<CUserRow> userRow;
 
  private:
+  static const CSurveyAnswers kNoSurvey;
+  static const CUsageSummary kNoUsage;      // the defaults
+  static const CUsageSummary kNoUsageRead;  // the defaults read from a file: compliances derived
+
   // Reads the fields of a run over the defaults. A leading run is as stored (escapes decoded field
   // by field) and ends at a record boundary (see DecodeLeading); else it is decoded already. Returns
   // the bytes read.
   size_t DecodeFields(std::string_view run, bool leading);
   // DecodeLeading through Decode of the whole record text (escapes that cross a field end).
   size_t DecodeWholeLeading(std::string_view line);
+  // Replaces the text store with the texts of `mask` from `values` (indexed by TextIndex).
+  void StoreTexts(uint32_t mask, const std::string_view* values);
+
+  bool usageDerived_ = false;  // an absent usage summary reads as kNoUsageRead
+  uint16_t textMask_ = 0;      // bit i: text i is present
+  CSurveyAnswers* survey_ = nullptr;
+  CUsageSummary* usage_ = nullptr;
+  // The present texts in one allocation: uint32_t ends[n] (end of each text, in index order) then
+  // the bytes of the texts one after another; null when no text is present.
+  char* texts_ = nullptr;
 };
 
 /// The records of a database in load order. Owns the records; their addresses stay fixed.

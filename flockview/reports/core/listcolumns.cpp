@@ -69,20 +69,21 @@ bool ColumnSwitchable(int index, bool dataFilesMode) {
 }
 
 std::pair<double, double> SimulatedRisk(const CHSRRecord& r) {
-  const double risk = common::RiskOf(r.overallBreakComplianceNoBT, r.microBreakCompliance,
-                                     r.mouseStrain * 100.0, r.keyboardStrain * 10.0,
-                                     r.mouseHours * 3600.0, r.keyboardHours * 3600.0);
-  const double rise = std::max(0.0, common::RiskCurve(risk) - common::RiskCurve(r.desktopRisk));
+  const CUsageSummary& u = r.Usage();
+  const double risk = common::RiskOf(u.overallBreakComplianceNoBT, u.microBreakCompliance,
+                                     u.mouseStrain * 100.0, u.keyboardStrain * 10.0,
+                                     u.mouseHours * 3600.0, u.keyboardHours * 3600.0);
+  const double rise = std::max(0.0, common::RiskCurve(risk) - common::RiskCurve(u.desktopRisk));
   return {risk, rise};
 }
 
 double SummaryNumber(const CHSRRecord& r, SummaryColumn column) {
   switch (column) {
-    case SummaryColumn::RiskScore: return r.desktopRisk * 100.0;
-    case SummaryColumn::HoursTotal: return r.activeHours;
-    case SummaryColumn::BreakCompliance: return r.overallBreakCompliance * 100.0;
-    case SummaryColumn::MouseStrain: return r.mouseStrain;
-    case SummaryColumn::KbdStrain: return r.keyboardStrain;
+    case SummaryColumn::RiskScore: return r.Usage().desktopRisk * 100.0;
+    case SummaryColumn::HoursTotal: return r.Usage().activeHours;
+    case SummaryColumn::BreakCompliance: return r.Usage().overallBreakCompliance * 100.0;
+    case SummaryColumn::MouseStrain: return r.Usage().mouseStrain;
+    case SummaryColumn::KbdStrain: return r.Usage().keyboardStrain;
     case SummaryColumn::SimulateNoRarurEdive: return SimulatedRisk(r).first * 100.0;
   }
   return 0;
@@ -97,24 +98,24 @@ std::string CellText(const CHSRRecord& r, ColumnId column) {
     }
     case ColumnKind::Summary:
       switch (static_cast<SummaryColumn>(column.index)) {
-        case SummaryColumn::RiskScore: return Format("%.0f", r.desktopRisk * 100.0);
-        case SummaryColumn::HoursTotal: return Format("%.1f", r.activeHours);
+        case SummaryColumn::RiskScore: return Format("%.0f", r.Usage().desktopRisk * 100.0);
+        case SummaryColumn::HoursTotal: return Format("%.1f", r.Usage().activeHours);
         case SummaryColumn::BreakCompliance: {
           char buf[64];
-          std::snprintf(buf, sizeof buf, "%.0f%%%c", r.overallBreakCompliance * 100.0,
-                        r.timedBreaksEnabled > 0.5 ? ' ' : '*');
+          std::snprintf(buf, sizeof buf, "%.0f%%%c", r.Usage().overallBreakCompliance * 100.0,
+                        r.Usage().timedBreaksEnabled > 0.5 ? ' ' : '*');
           return buf;
         }
         case SummaryColumn::MouseStrain: {
           char buf[64];
-          std::snprintf(buf, sizeof buf, "%.1fk %s", r.mouseStrain / 1000.0,
-                        StrainLevel(r.mouseStrain, 4500, 3250, 1500));
+          std::snprintf(buf, sizeof buf, "%.1fk %s", r.Usage().mouseStrain / 1000.0,
+                        StrainLevel(r.Usage().mouseStrain, 4500, 3250, 1500));
           return buf;
         }
         case SummaryColumn::KbdStrain: {
           char buf[64];
-          std::snprintf(buf, sizeof buf, "%.1fk %s", r.keyboardStrain / 1000.0,
-                        StrainLevel(r.keyboardStrain, 3000, 2000, 800));
+          std::snprintf(buf, sizeof buf, "%.1fk %s", r.Usage().keyboardStrain / 1000.0,
+                        StrainLevel(r.Usage().keyboardStrain, 3000, 2000, 800));
           return buf;
         }
         case SummaryColumn::SimulateNoRarurEdive: {
@@ -143,7 +144,7 @@ std::string CellText(const CHSRRecord& r, ColumnId column) {
         case ListForm::None: break;
       }
       // Other fields show their text; numbers, codes and flags have none.
-      if (const std::string* text = r.TextField(field->code)) return *text;
+      if (const auto text = r.TextField(field->code)) return std::string(*text);
       return {};
     }
   }

@@ -15,13 +15,13 @@ std::string Lower(std::string text) {
 }  // namespace
 
 void PseudonymiseRecord(CHSRRecord& record, const std::string& key) {
-  record.networkLogin = common::Pseudonym(key, "login", Lower(record.networkLogin));
-  record.name = common::Pseudonym(key, "name", record.name);
-  record.emailAddress = common::Pseudonym(key, "email", Lower(record.emailAddress));
-  record.employeeId = common::Pseudonym(key, "employee", record.employeeId);
+  record.SetNetworkLogin(common::Pseudonym(key, "login", Lower(std::string(record.NetworkLogin()))));
+  record.SetName(common::Pseudonym(key, "name", record.Name()));
+  record.SetEmailAddress(common::Pseudonym(key, "email", Lower(std::string(record.EmailAddress()))));
+  record.SetEmployeeId(common::Pseudonym(key, "employee", record.EmployeeId()));
   // The monitoring product's own user numbers name the person as surely as the login does.
-  record.productUserId = common::Pseudonym(key, "product-id", record.productUserId);
-  record.wellnessId = common::Pseudonym(key, "wellness-id", record.wellnessId);
+  record.SetProductUserId(common::Pseudonym(key, "product-id", record.ProductUserId()));
+  record.SetWellnessId(common::Pseudonym(key, "wellness-id", record.WellnessId()));
 }
 
 }  // namespace flockview

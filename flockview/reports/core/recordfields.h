@@ -15,6 +15,8 @@
 namespace flockview {
 
 class CHSRRecord;
+struct CSurveyAnswers;
+struct CUsageSummary;
 
 /// The number of a two-letter field code, usable in constant expressions: FieldCode("MC") == 314.
 /// Letters outside 'A'..'Z' give -1.
@@ -136,9 +138,17 @@ struct PeriodRule {
   int order = 0;
 };
 
-/// Where a record holds a field: a member, or (body-area flags) an index into the body-area flags.
-using FieldSlot = std::variant<std::string CHSRRecord::*, int32_t CHSRRecord::*, uint8_t CHSRRecord::*,
-                               bool CHSRRecord::*, float CHSRRecord::*, int /*body-area index*/>;
+/// A text field's place in the record's text store (CHSRRecord::TextIndex).
+struct RecordText {
+  uint8_t index = 0;
+};
+
+/// Where a record holds a field: a text of its text store, a member of its fixed part, of its survey
+/// answers or of its usage summary, or (body-area flags) an index into the body-area flags.
+using FieldSlot = std::variant<RecordText, int32_t CHSRRecord::*, uint8_t CHSRRecord::*,
+                               uint8_t CSurveyAnswers::*, bool CSurveyAnswers::*,
+                               int32_t CUsageSummary::*, float CUsageSummary::*,
+                               int /*body-area index*/>;
 
 /// One row of the field table.
 struct HsrFieldInfo {

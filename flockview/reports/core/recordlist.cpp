@@ -72,7 +72,7 @@ Key MakeKey(const CHSRRecord& r, ColumnId column) {
     case ColumnKind::Field:
       if (column.index == FieldCode("RN")) {
         key.number = static_cast<uint32_t>(r.recordNumber);
-      } else if (const std::string* text = r.TextField(column.index)) {
+      } else if (const auto text = r.TextField(column.index)) {
         key.text = Lower(*text);
       } else {
         key.number = r.NumberField(column.index).value_or(0);
@@ -175,7 +175,7 @@ StatusChange ChangeStatus(HsrRecordList& records, size_t index, const std::strin
   for (size_t i = 0; i < records.size(); ++i) {
     if (i == index) continue;
     CHSRRecord& other = *records[i];
-    if (other.productUserId == chosen.productUserId && other.networkLogin == chosen.networkLogin &&
+    if (other.ProductUserId() == chosen.ProductUserId() && other.NetworkLogin() == chosen.NetworkLogin() &&
         other.reportStatus < status) {
       other.reportStatus = status;
       result.changed.push_back(i);
@@ -266,7 +266,7 @@ std::vector<size_t> RecordsOfUserDay(const HsrRecordList& records, const std::st
   const std::string lowered = Lower(login);
   for (size_t i = 0; i < records.size(); ++i) {
     const CHSRRecord& r = *records[i];
-    if (Lower(r.networkLogin) != lowered) continue;
+    if (Lower(r.NetworkLogin()) != lowered) continue;
     std::tm day{};
     const std::time_t e = r.endOfPeriod;
     if (!localtime_r(&e, &day)) continue;

@@ -45,14 +45,14 @@ void CUserRows::ClearRows() {
   byLogin_.clear();
 }
 
-std::shared_ptr<CUserRow> CUserRows::FindRow(const std::string& login) const {
+std::shared_ptr<CUserRow> CUserRows::FindRow(std::string_view login) const {
   auto it = byLogin_.find(AsciiLower(login));
   return it == byLogin_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<CUserRow> CUserRows::FindOrCreateRow(const std::string& login) {
+std::shared_ptr<CUserRow> CUserRows::FindOrCreateRow(std::string_view login) {
   if (auto row = FindRow(login)) return row;
-  auto row = std::make_shared<CUserRow>(login);
+  auto row = std::make_shared<CUserRow>(std::string(login));
   row->withoutHRData = true;
   row->visible = NewRowsVisible();
   return Insert(std::move(row));

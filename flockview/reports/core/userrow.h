@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,10 +58,10 @@ class CUserRows {
   CUserRows& operator=(const CUserRows&) = delete;
 
   /// The row of a login, or null.
-  std::shared_ptr<CUserRow> FindRow(const std::string& login) const;
+  std::shared_ptr<CUserRow> FindRow(std::string_view login) const;
   /// The row of a login, created (login only, other columns empty, without HR data, visible when
   /// NewRowsVisible) when there is none.
-  std::shared_ptr<CUserRow> FindOrCreateRow(const std::string& login);
+  std::shared_ptr<CUserRow> FindOrCreateRow(std::string_view login);
 
   /// Rows in the order they were added.
   const std::vector<std::shared_ptr<CUserRow>>& Rows() const { return rows_; }

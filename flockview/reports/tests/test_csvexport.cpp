@@ -48,7 +48,7 @@ std::map<std::string, std::string> Row(const std::string& header, const std::str
 std::unique_ptr<CHSRRecord> Record(int number, const std::string& login) {
   auto r = std::make_unique<CHSRRecord>();
   r->recordNumber = number;
-  r->networkLogin = login;
+  r->SetNetworkLogin(login);
   return r;
 }
 
@@ -56,14 +56,14 @@ TEST(CsvExport, ValuesFollowTheirTitles) {
   HsrRecordList records;
   records.push_back(Record(12, "ann"));
   CHSRRecord& r = *records[0];
-  r.department = "Sales, East";
-  r.desktopRisk = 0.456f;
+  r.SetDepartment("Sales, East");
+  r.EditUsage().desktopRisk = 0.456f;
   r.reportStatus = kMonitoring;
-  r.activeHours = 2.345f;
-  r.touchCount = 6;
-  r.touchThird = 7;
-  r.comments = "said \"ouch\"";
-  r.bodyAreas[28] = true;  // Head
+  r.EditUsage().activeHours = 2.345f;
+  r.EditUsage().touchCount = 6;
+  r.EditUsage().touchThird = 7;
+  r.SetComments("said \"ouch\"");
+  r.EditSurvey().bodyAreas[28] = true;  // Head
   const std::string line = CCsvExport::RecordLine(r, {}, false);
   const std::string header = CCsvExport::HeaderLine({}, false);
   ASSERT_EQ(header.back(), '\n');
@@ -95,7 +95,7 @@ TEST(CsvExport, DesktopRiskIsTruncatedFromTheStoredDecimals) {
                {"1.0500", "105"}, {"0.6999", "69"}, {"0.009999", "0"}, {"-0.5900", "-59"}};
   for (const auto& c : cases) {
     CHSRRecord r;
-    r.desktopRisk = std::stof(c.stored);
+    r.EditUsage().desktopRisk = std::stof(c.stored);
     const std::string line = CCsvExport::RecordLine(r, {}, false);
     std::map<std::string, std::string> row =
         Row(header.substr(0, header.size() - 1), line.substr(0, line.size() - 1));
@@ -144,7 +144,7 @@ TEST(CsvExport, ExportCommandMessagesAndSelection) {
   EXPECT_EQ(ui.messages.back().caption, "Export complete.");
 
   EXPECT_TRUE(CCsvExport::Export(true, dir + "/bob.csv", records, {}, true,
-                                 [](const CHSRRecord& r) { return r.networkLogin == "bob"; }, ui));
+                                 [](const CHSRRecord& r) { return r.NetworkLogin() == "bob"; }, ui));
   std::vector<std::string> lines = Lines(testsupport::ReadFile(dir + "/bob.csv"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind("2,", 0), 0u);
@@ -176,8 +176,8 @@ TEST(CsvExport, TypedTextNeverStartsAFormula) {
   const std::string header = CCsvExport::HeaderLine({}, false);
   for (const auto& c : cases) {
     CHSRRecord r;
-    r.comments = c.typed;
-    r.name = c.typed;
+    r.SetComments(c.typed);
+    r.SetName(c.typed);
     const std::string line = CCsvExport::RecordLine(r, {}, false);
     std::map<std::string, std::string> row =
         Row(header.substr(0, header.size() - 1), line.substr(0, line.size() - 1));

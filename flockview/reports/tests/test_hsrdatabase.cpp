@@ -47,10 +47,10 @@ std::string F(const char* code, const std::string& value) { return code + value 
 std::string Line(int number, const std::string& login, int32_t end = 1710460800, int mx = 0) {
   CHSRRecord r;
   r.recordNumber = number;
-  r.networkLogin = login;
+  r.SetNetworkLogin(login);
   r.endOfPeriod = end;
   r.surveyIncluded = mx;
-  r.managerComments = "note " + login;
+  r.SetManagerComments("note " + login);
   return r.Encode() + "\n";
 }
 
@@ -66,7 +66,7 @@ int32_t Utc(int y, int mo, int d, int h = 0, int mi = 0) {
 
 std::vector<std::string> Logins(const HsrRecordList& records) {
   std::vector<std::string> out;
-  for (auto& r : records) out.push_back(r->networkLogin);
+  for (auto& r : records) out.push_back(std::string(r->NetworkLogin()));
   return out;
 }
 
@@ -105,7 +105,7 @@ TEST_F(HsrDatabaseTest, LoadsLinesBlankLinesAndLineEnds) {
   bytes.pop_back();  // the last line without a line end
   HsrRecordList records = LoadFile(Write("a.hsr", bytes));
   EXPECT_EQ(Logins(records), (std::vector<std::string>{"ann", "bob", "cid"}));
-  EXPECT_EQ(records[1]->managerComments, "note bob");
+  EXPECT_EQ(records[1]->ManagerComments(), "note bob");
 }
 
 TEST_F(HsrDatabaseTest, LongLinesAndSeveralRecordsPerLine) {
@@ -119,8 +119,8 @@ TEST_F(HsrDatabaseTest, LongLinesAndSeveralRecordsPerLine) {
   std::string bytes = first + "\n" + twoOnOne + "\n" + exact + "\n" + Line(0, "after");
   HsrRecordList records = LoadFile(Write("b.hsr", bytes));
   EXPECT_EQ(Logins(records), (std::vector<std::string>{"long", "one", "two", "ex", "after"}));
-  EXPECT_EQ(records[0]->managerComments, longValue);
-  EXPECT_EQ(records[2]->managerComments, "b");
+  EXPECT_EQ(records[0]->ManagerComments(), longValue);
+  EXPECT_EQ(records[2]->ManagerComments(), "b");
 
   // The same from bytes in memory.
   HsrRecordList fromBytes;
@@ -205,7 +205,7 @@ TEST_F(HsrDatabaseTest, OpenNumbersAndSaveKeepsOneBackup) {
   EXPECT_FALSE(db.Modified());
   EXPECT_EQ(testsupport::ReadFile(path + ".bak"), v1);
   const std::string v2 = testsupport::ReadFile(path);
-  db.Records()[0]->managerComments = "changed";
+  db.Records()[0]->SetManagerComments("changed");
   ASSERT_FALSE(db.Save(false));
   EXPECT_EQ(testsupport::ReadFile(path + ".bak"), v2);  // only the latest previous version
   EXPECT_EQ(FilesIn(dir), 2u);                           // no temporary file left behind
@@ -240,7 +240,7 @@ TEST_F(HsrDatabaseTest, FailedSaveLeavesTheDatabase) {
   std::string path = Write("g.hsr", Line(1, "ann"));
   CHSRDatabase db(ui);
   ASSERT_TRUE(db.Open(path, false));
-  db.Records()[0]->managerComments = "edited";
+  db.Records()[0]->SetManagerComments("edited");
   db.SetModified(true);
   // The backup cannot be made (a folder with something in it stands in its place).
   testsupport::WriteFile(path + ".bak/inside", "x");
@@ -263,7 +263,7 @@ TEST_F(HsrDatabaseTest, CloseAsksWhenModified) {
   db.GetHooks().setTitle = [&](const std::string& t) { titles.push_back(t); };
   ASSERT_TRUE(db.Open(path, true));
   EXPECT_EQ(titles.back(), path);
-  db.Records()[0]->managerComments = "edited";
+  db.Records()[0]->SetManagerComments("edited");
   db.SetModified(true);
 
   ui.answers = {Answer::Cancel};
@@ -277,7 +277,7 @@ TEST_F(HsrDatabaseTest, CloseAsksWhenModified) {
   EXPECT_FALSE(db.Loaded());
   EXPECT_TRUE(db.Records().empty());
   EXPECT_EQ(titles.back(), "");
-  EXPECT_EQ(LoadFile(path)[0]->managerComments, "edited");
+  EXPECT_EQ(LoadFile(path)[0]->ManagerComments(), "edited");
 
   // Not asked in data files mode; not asked when unmodified.
   ASSERT_TRUE(db.Open(path, false));
@@ -451,8 +451,8 @@ TEST_F(HsrDatabaseTest, ParallelLoadGivesTheRecordsOfOnePass) {
   }
   CHSRRecord big;
   big.recordNumber = 5;
-  big.networkLogin = "long%line";
-  big.managerComments = std::string(300000, 'x') + "%\xFF|";
+  big.SetNetworkLogin("long%line");
+  big.SetManagerComments(std::string(300000, 'x') + "%\xFF|");
   bytes += big.Encode() + "\n";
   bytes += Line(7, "last").substr(0, Line(7, "last").size() - 1);  // no line end
   const std::string path = Write("many.hsr", bytes);
@@ -505,7 +505,7 @@ TEST_F(HsrDatabaseTest, ParallelLoadGivesTheRecordsOfOnePass) {
       EXPECT_EQ(got.dropped, want.dropped);
       EXPECT_EQ(encoded(records), encoded(onePass));
       EXPECT_EQ(rowLogins(rows), rowLogins(onePassRows));
-      for (const auto& r : records) ASSERT_EQ(r->userRow, rows.FindRow(r->networkLogin));
+      for (const auto& r : records) ASSERT_EQ(r->userRow, rows.FindRow(r->NetworkLogin()));
     }
   }
 }

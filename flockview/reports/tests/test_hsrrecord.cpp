@@ -39,7 +39,7 @@ CHSRRecord FullRecord() {
   for (const HsrFieldInfo& f : HsrFields()) {
     ++n;
     if (f.kind == FieldKind::Text) {
-      if (f.code != FieldCode("DV")) *r.TextField(f.code) = "text " + std::to_string(n) + " 50%";
+      if (f.code != FieldCode("DV")) r.SetTextField(f.code, "text " + std::to_string(n) + " 50%");
     } else if (f.kind == FieldKind::Flag) {
       r.SetNumberField(f.code, n % 3 != 0);
     } else if (f.kind == FieldKind::Real) {
@@ -52,15 +52,15 @@ CHSRRecord FullRecord() {
   }
   r.reportStatus = 3;
   r.endOfPeriod = 1710460800;  // 2024-03-15 00:00 UTC
-  r.dateText = "03-15-2024";
-  r.mouseStrain = 12.34f;      // file form: hundredths
-  r.keyboardStrain = 5.7f;     // file form: tenths
-  r.avgTimeBetweenBreaks = 300;  // written in seconds
-  r.naturalBreaks4m = 0.33f;
-  r.naturalBreaks16m = 0.17f;
-  r.basicBreakCompliance = 0;  // supplied as 0: kept
-  r.overallBreakCompliance = 0.8571428f;
-  r.microBreakCompliance = 0.5f;
+  r.SetDateText("03-15-2024");
+  r.EditUsage().mouseStrain = 12.34f;      // file form: hundredths
+  r.EditUsage().keyboardStrain = 5.7f;     // file form: tenths
+  r.EditUsage().avgTimeBetweenBreaks = 300;  // written in seconds
+  r.EditUsage().naturalBreaks4m = 0.33f;
+  r.EditUsage().naturalBreaks16m = 0.17f;
+  r.EditUsage().basicBreakCompliance = 0;  // supplied as 0: kept
+  r.EditUsage().overallBreakCompliance = 0.8571428f;
+  r.EditUsage().microBreakCompliance = 0.5f;
   return r;
 }
 
@@ -88,17 +88,17 @@ TEST_F(HsrRecordTest, FieldCodesAreLetterPairs) {
 
 TEST_F(HsrRecordTest, RunWithoutFieldEndGivesDefaultsAndDerivedCompliances) {
   CHSRRecord r("MCsome text without an end");
-  EXPECT_EQ(r.managerComments, "");
-  EXPECT_EQ(r.workRestrictionLength, 24.0f);
+  EXPECT_EQ(r.ManagerComments(), "");
+  EXPECT_EQ(r.Usage().workRestrictionLength, 24.0f);
   EXPECT_EQ(r.recordNumber, 0);
   // From zeros: no break timer (0), expected breaks below 1 (1), no micro-breaks (0).
-  EXPECT_EQ(r.basicBreakCompliance, 0.0f);
-  EXPECT_EQ(r.overallBreakCompliance, 1.0f);
-  EXPECT_EQ(r.microBreakCompliance, 0.0f);
+  EXPECT_EQ(r.Usage().basicBreakCompliance, 0.0f);
+  EXPECT_EQ(r.Usage().overallBreakCompliance, 1.0f);
+  EXPECT_EQ(r.Usage().microBreakCompliance, 0.0f);
   CHSRRecord fresh;
-  EXPECT_EQ(fresh.basicBreakCompliance, -1.0f);
-  EXPECT_EQ(fresh.overallBreakCompliance, -1.0f);
-  EXPECT_EQ(fresh.microBreakCompliance, -1.0f);
+  EXPECT_EQ(fresh.Usage().basicBreakCompliance, -1.0f);
+  EXPECT_EQ(fresh.Usage().overallBreakCompliance, -1.0f);
+  EXPECT_EQ(fresh.Usage().microBreakCompliance, -1.0f);
 }
 
 TEST_F(HsrRecordTest, EscapingTable) {
@@ -113,7 +113,7 @@ TEST_F(HsrRecordTest, EscapingTable) {
   for (const Case& c : cases) EXPECT_EQ(CRecordWriter::Escape(c.in), c.out) << c.in;
   // Reading undoes only the percent escapes.
   CHSRRecord r(F("MC", CRecordWriter::Escape("50% & more")));
-  EXPECT_EQ(r.managerComments, "50% and more");
+  EXPECT_EQ(r.ManagerComments(), "50% and more");
 }
 
 TEST_F(HsrRecordTest, DecodingRules) {
@@ -122,44 +122,44 @@ TEST_F(HsrRecordTest, DecodingRules) {
     std::function<bool(const CHSRRecord&)> check;
     const char* what;
   } cases[] = {
-      {F("BI", "240"), [](auto& r) { return r.avgTimeBetweenBreaks == 4; }, "BI 240 is seconds"},
-      {F("BI", "239"), [](auto& r) { return r.avgTimeBetweenBreaks == 239; }, "BI 239 is minutes"},
-      {F("TM", "1234.9"), [](auto& r) { return r.mouseStrain == 12.34f; }, "TM hundredths"},
-      {F("TK", "57"), [](auto& r) { return r.keyboardStrain == 5.7f; }, "TK tenths"},
-      {F("MM", "5670") , [](auto& r) { return r.pointerTravel == 2; }, "MM pixels"},
-      {F("MM", "5669"), [](auto& r) { return r.pointerTravel == 1; }, "MM integer division"},
+      {F("BI", "240"), [](auto& r) { return r.Usage().avgTimeBetweenBreaks == 4; }, "BI 240 is seconds"},
+      {F("BI", "239"), [](auto& r) { return r.Usage().avgTimeBetweenBreaks == 239; }, "BI 239 is minutes"},
+      {F("TM", "1234.9"), [](auto& r) { return r.Usage().mouseStrain == 12.34f; }, "TM hundredths"},
+      {F("TK", "57"), [](auto& r) { return r.Usage().keyboardStrain == 5.7f; }, "TK tenths"},
+      {F("MM", "5670") , [](auto& r) { return r.Usage().pointerTravel == 2; }, "MM pixels"},
+      {F("MM", "5669"), [](auto& r) { return r.Usage().pointerTravel == 1; }, "MM integer division"},
       {F("AI", "1") + F("PK", "2") + F("WB", "01"),
-       [](auto& r) { return r.antiInflammatories && !r.painKillers && r.wristBraces; }, "flags"},
+       [](auto& r) { return r.Survey().antiInflammatories && !r.Survey().painKillers && r.Survey().wristBraces; }, "flags"},
       {F("RN", "12abc") + F("DA", "abc") + F("DS", "-5"),
-       [](auto& r) { return r.recordNumber == 12 && r.daysInAverage == 0 && r.daysInPeriod == -5; },
+       [](auto& r) { return r.recordNumber == 12 && r.Usage().daysInAverage == 0 && r.Usage().daysInPeriod == -5; },
        "leading digits"},
       {F("RN", "99999999999"), [](auto& r) { return r.recordNumber == INT32_MAX; }, "saturates"},
-      {F("OK", "0.25") + F("HM", "x"), [](auto& r) { return r.desktopRisk == 0.25f && r.mouseHours == 0; },
+      {F("OK", "0.25") + F("HM", "x"), [](auto& r) { return r.Usage().desktopRisk == 0.25f && r.Usage().mouseHours == 0; },
        "reals"},
       {F("HM", "1e999") + F("HK", "nan"),
-       [](auto& r) { return r.mouseHours > 1e38f && r.keyboardHours == 0; }, "huge and nan"},
-      {F("MC", "first") + F("MC", "last"), [](auto& r) { return r.managerComments == "last"; },
+       [](auto& r) { return r.Usage().mouseHours > 1e38f && r.Usage().keyboardHours == 0; }, "huge and nan"},
+      {F("MC", "first") + F("MC", "last"), [](auto& r) { return r.ManagerComments() == "last"; },
        "the last value wins"},
-      {F("QQ", "x") + F("q", "") + F("RU", "jdoe"), [](auto& r) { return r.networkLogin == "jdoe"; },
+      {F("QQ", "x") + F("q", "") + F("RU", "jdoe"), [](auto& r) { return r.NetworkLogin() == "jdoe"; },
        "unknown codes skipped"},
-      {F("MC", "50%"), [](auto& r) { return r.managerComments == "50%"; },
+      {F("MC", "50%"), [](auto& r) { return r.ManagerComments() == "50%"; },
        "percent with one character after it"},
-      {F("MC", "%zz%41"), [](auto& r) { return r.managerComments == std::string("\0A", 2); },
+      {F("MC", "%zz%41"), [](auto& r) { return r.ManagerComments() == std::string("\0A", 2); },
        "bad hex digits count as 0"},
       {F("NA", "10") + F("NB", "6") + F("NC", "2.5") + F("ND", "1"),
        [](auto& r) {
-         return r.naturalBreaks15s == 4 && r.naturalBreaks60s == 4 && r.naturalBreaks4m == 1.5f &&
-                r.naturalBreaks16m == 1.0f;
+         return r.Usage().naturalBreaks15s == 4 && r.Usage().naturalBreaks60s == 4 && r.Usage().naturalBreaks4m == 1.5f &&
+                r.Usage().naturalBreaks16m == 1.0f;
        },
        "cumulative natural breaks into bands"},
       {F("CB", "0") + F("TA", "100") + F("TB", "50") + F("BK", "3") + F("BS", "1"),
-       [](auto& r) { return r.basicBreakCompliance == 0.0f; }, "a stored 0 stays 0"},
+       [](auto& r) { return r.Usage().basicBreakCompliance == 0.0f; }, "a stored 0 stays 0"},
       {F("TA", "100") + F("TB", "50") + F("BK", "3") + F("BS", "1"),
-       [](auto& r) { return r.basicBreakCompliance == 0.375f; }, "absent CB is derived"},
+       [](auto& r) { return r.Usage().basicBreakCompliance == 0.375f; }, "absent CB is derived"},
       {F("TA", "100") + F("TF", "50") + F("MT", "3.4") + F("MN", "1.2"),
-       [](auto& r) { return r.microBreakCompliance == 0.375f; }, "absent CI is derived"},
+       [](auto& r) { return r.Usage().microBreakCompliance == 0.375f; }, "absent CI is derived"},
       {F("BE", "100") + F("BK", "1") + F("BS", "1"),
-       [](auto& r) { return r.basicBreakCompliance == 0.5f; },
+       [](auto& r) { return r.Usage().basicBreakCompliance == 0.5f; },
        "a percentage switch counts as a fraction"},
   };
   for (const Case& c : cases) {
@@ -182,34 +182,34 @@ TEST_F(HsrRecordTest, OverallComplianceIsDerivedFromTheSummary) {
   in.avgBreakLen = 300;
   in.delaySecs = 120;
   in.avgBetween = 45;
-  EXPECT_FLOAT_EQ(r.overallBreakCompliance, static_cast<float>(common::OverallBreakComplianceOf(in)));
-  EXPECT_GT(r.overallBreakCompliance, 0.0f);
-  EXPECT_LT(r.overallBreakCompliance, 1.0f);
+  EXPECT_FLOAT_EQ(r.Usage().overallBreakCompliance, static_cast<float>(common::OverallBreakComplianceOf(in)));
+  EXPECT_GT(r.Usage().overallBreakCompliance, 0.0f);
+  EXPECT_LT(r.Usage().overallBreakCompliance, 1.0f);
 }
 
 TEST_F(HsrRecordTest, WritesFieldsInOrderAndForms) {
   CHSRRecord r;
-  r.managerComments = "call back";
+  r.SetManagerComments("call back");
   r.reportStatus = 2;
   r.recordNumber = 7;
   r.endOfPeriod = 1710460800;
-  r.networkLogin = "jdoe";
-  r.antiInflammatories = true;
-  r.bodyAreas[0] = true;  // BR
-  r.bodyAreas[28] = true; // HE
-  r.desktopRisk = 0.005f;
-  r.mouseStrain = 12.34f;
-  r.keyboardStrain = 5.7f;
-  r.mouseHours = 1.5f;
-  r.pointerTravel = 3;
-  r.avgTimeBetweenBreaks = 300;
-  r.naturalBreaks15s = 1;
-  r.naturalBreaks60s = 2;
-  r.naturalBreaks4m = 1.5f;
-  r.naturalBreaks16m = 0.25f;
-  r.basicBreakCompliance = 0;
-  r.microBreakCompliance = 0.75f;
-  r.touchThird = -3;
+  r.SetNetworkLogin("jdoe");
+  r.EditSurvey().antiInflammatories = true;
+  r.EditSurvey().bodyAreas[0] = true;  // BR
+  r.EditSurvey().bodyAreas[28] = true; // HE
+  r.EditUsage().desktopRisk = 0.005f;
+  r.EditUsage().mouseStrain = 12.34f;
+  r.EditUsage().keyboardStrain = 5.7f;
+  r.EditUsage().mouseHours = 1.5f;
+  r.EditUsage().pointerTravel = 3;
+  r.EditUsage().avgTimeBetweenBreaks = 300;
+  r.EditUsage().naturalBreaks15s = 1;
+  r.EditUsage().naturalBreaks60s = 2;
+  r.EditUsage().naturalBreaks4m = 1.5f;
+  r.EditUsage().naturalBreaks16m = 0.25f;
+  r.EditUsage().basicBreakCompliance = 0;
+  r.EditUsage().microBreakCompliance = 0.75f;
+  r.EditUsage().touchThird = -3;
   std::string expected = F("MC", "call%20back") + F("MS", "2") + F("RN", "7") +
                          F("DV", "03-15-2024") + F("DT", "1710460800") + F("RU", "jdoe") +
                          F("AI", "1") + F("BR", "1") + F("HE", "1") + F("OK", "0.0050") +
@@ -240,7 +240,7 @@ TEST_F(HsrRecordTest, RealFormsAroundOneHundredth) {
   };
   for (const Case& c : cases) EXPECT_EQ(CRecordWriter::FormatReal(c.value), c.text) << c.value;
   CHSRRecord r;
-  r.desktopRisk = 0.01f;
+  r.EditUsage().desktopRisk = 0.01f;
   EXPECT_NE(r.Encode().find(F("OK", "0.0100")), std::string::npos);
 }
 
@@ -267,25 +267,25 @@ TEST_F(HsrRecordTest, RoundTripOfValuesWithManyDecimals) {
   std::string run = F("DV", "03-15-2024") + F("DT", "1710460800") + F("OK", "0.123456") + F("CD", "0.857142") + F("NC", "2.999") + F("ND", "0.001") +
                     F("NB", "5") + F("NA", "9") + F("WE", "-0.000123");
   CHSRRecord read(run);
-  EXPECT_FLOAT_EQ(read.desktopRisk, 0.123456f);
-  EXPECT_EQ(read.naturalBreaks60s, 3);
-  EXPECT_EQ(read.naturalBreaks15s, 4);
+  EXPECT_FLOAT_EQ(read.Usage().desktopRisk, 0.123456f);
+  EXPECT_EQ(read.Usage().naturalBreaks60s, 3);
+  EXPECT_EQ(read.Usage().naturalBreaks15s, 4);
   CHSRRecord again(read.Encode());
   EXPECT_TRUE(again.SameFields(read));
-  EXPECT_EQ(again.naturalBreaks60s, 3);
-  EXPECT_EQ(again.naturalBreaks4m, read.naturalBreaks4m);
+  EXPECT_EQ(again.Usage().naturalBreaks60s, 3);
+  EXPECT_EQ(again.Usage().naturalBreaks4m, read.Usage().naturalBreaks4m);
 }
 
 TEST_F(HsrRecordTest, ZeroWorkRestrictionLengthSurvivesASave) {
   // An absent WD means 24 hours (no restriction); a stored 0 must not turn into that on a save.
   CHSRRecord zero(F("WD", "0"));
-  EXPECT_EQ(zero.workRestrictionLength, 0.0f);
+  EXPECT_EQ(zero.Usage().workRestrictionLength, 0.0f);
   CHSRRecord saved(zero.Encode());
-  EXPECT_EQ(saved.workRestrictionLength, 0.0f);
+  EXPECT_EQ(saved.Usage().workRestrictionLength, 0.0f);
   EXPECT_EQ(saved.Encode(), zero.Encode());
   // The usual values keep their forms, and the default still reads as 24.
   EXPECT_NE(CHSRRecord(F("WD", "8")).Encode().find("WD8.00\xff"), std::string::npos);
-  EXPECT_EQ(CHSRRecord(std::string_view{}).workRestrictionLength, 24.0f);
+  EXPECT_EQ(CHSRRecord(std::string_view{}).Usage().workRestrictionLength, 24.0f);
 }
 
 TEST_F(HsrRecordTest, CellTextsAndStatus) {
@@ -293,8 +293,8 @@ TEST_F(HsrRecordTest, CellTextsAndStatus) {
   r.reportStatus = 4;
   r.recordNumber = 42;
   r.endOfPeriod = 1710510300;  // 2024-03-15 13:45 UTC
-  r.name = "Jane";
-  r.treatmentStatus = 2;
+  r.SetName("Jane");
+  r.EditSurvey().treatmentStatus = 2;
   EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("MS"))), "Resolved");
   EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("RN"))), "00042");
   EXPECT_EQ(CellText(r, ColumnId::Field(FieldCode("DT"))), "15-03-2024 13:45");
@@ -374,9 +374,9 @@ TEST_F(HsrRecordTest, HostileRunsNeverCrash) {
   std::string huge = "MC" + std::string(1 << 20, 'x') + kEnd + F("NB", "99999999999999999999") +
                      F("NC", "1e300") + F("MM", "-99999999999999999999") + F("OS", std::string(5000, '%'));
   CHSRRecord r(huge);
-  EXPECT_EQ(r.managerComments.size(), 1u << 20);
-  EXPECT_EQ(r.naturalBreaks4m, 3.4028235e38f);
-  EXPECT_EQ(r.pointerTravel, INT32_MIN);
+  EXPECT_EQ(r.ManagerComments().size(), 1u << 20);
+  EXPECT_EQ(r.Usage().naturalBreaks4m, 3.4028235e38f);
+  EXPECT_EQ(r.Usage().pointerTravel, INT32_MIN);
 }
 
 // Reading the leading record of a line in place (escapes decoded field by field) gives the records
@@ -448,16 +448,16 @@ TEST_F(HsrRecordTest, NumbersReadAsTheGeneralReadingDoes) {
     EXPECT_EQ(CRecordWriter::ReadDouble(t), want) << t;
     EXPECT_EQ(std::signbit(CRecordWriter::ReadDouble(t)), std::signbit(want)) << t;
     // The record reads its reals and integers as the writer's readers do.
-    EXPECT_EQ(CHSRRecord(F("OK", t)).desktopRisk, CRecordWriter::ReadReal(t)) << t;
+    EXPECT_EQ(CHSRRecord(F("OK", t)).Usage().desktopRisk, CRecordWriter::ReadReal(t)) << t;
     const int64_t whole = CRecordWriter::ReadInteger(t);
     const int32_t clamped = static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
-    EXPECT_EQ(CHSRRecord(F("DA", t)).daysInAverage, clamped) << t;
+    EXPECT_EQ(CHSRRecord(F("DA", t)).Usage().daysInAverage, clamped) << t;
   }
   for (const char* t : {"", "7", "-12", " 42", "+3", "12x", "2147483648", "999999999999999999",
                         "9999999999999999999", "99999999999999999999999", "00000000000000000001"}) {
     const int64_t whole = CRecordWriter::ReadInteger(t);
-    EXPECT_EQ(CHSRRecord(F("DA", t)).daysInAverage,
+    EXPECT_EQ(CHSRRecord(F("DA", t)).Usage().daysInAverage,
               static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX))) << t;
-    EXPECT_EQ(CHSRRecord(F("NB", t) + F("NA", t)).naturalBreaks15s, 0) << t;
+    EXPECT_EQ(CHSRRecord(F("NB", t) + F("NA", t)).Usage().naturalBreaks15s, 0) << t;
   }
 }

@@ -66,8 +66,8 @@ TEST(ListColumns, AtMostTwentyOneHrColumns) {
 TEST(ListColumns, StoredFieldsAreNotReadAsHrOrSummaryColumns) {
   // "AC" is code 2, "CD" code 55: once the same numbers as an HR column and a summary column.
   CHSRRecord r;
-  r.automaticClicks = 77;
-  r.overallBreakCompliance = 0.5f;
+  r.EditUsage().automaticClicks = 77;
+  r.EditUsage().overallBreakCompliance = 0.5f;
   r.userRow = std::make_shared<CUserRow>("ann");
   r.userRow->SetColumn(2, "Ann Smith");
   EXPECT_EQ(CellText(r, ColumnId::Hr(2)), "Ann Smith");
@@ -82,13 +82,13 @@ TEST(ListColumns, CellTexts) {
   r.recordNumber = 42;
   r.reportStatus = kResolved;
   r.endOfPeriod = 1710510300;  // 2024-03-15 13:45 UTC
-  r.desktopRisk = 0.456f;
-  r.activeHours = 6.25f;
-  r.overallBreakCompliance = 0.8f;
-  r.timedBreaksEnabled = 0;
-  r.mouseStrain = 3300;
-  r.keyboardStrain = 700;
-  r.name = "Jane";
+  r.EditUsage().desktopRisk = 0.456f;
+  r.EditUsage().activeHours = 6.25f;
+  r.EditUsage().overallBreakCompliance = 0.8f;
+  r.EditUsage().timedBreaksEnabled = 0;
+  r.EditUsage().mouseStrain = 3300;
+  r.EditUsage().keyboardStrain = 700;
+  r.SetName("Jane");
   struct Case {
     ColumnId column;
     const char* text;
@@ -109,19 +109,19 @@ TEST(ListColumns, CellTexts) {
   };
   for (const Case& c : cases) EXPECT_EQ(CellText(r, c.column), c.text) << c.text;
   // The simulated risk takes CE, CI, strains in their daily units and work in seconds.
-  r.overallBreakComplianceNoBT = 0.3f;
-  r.microBreakCompliance = 0.6f;
-  r.mouseHours = 2;
-  r.keyboardHours = 3;
+  r.EditUsage().overallBreakComplianceNoBT = 0.3f;
+  r.EditUsage().microBreakCompliance = 0.6f;
+  r.EditUsage().mouseHours = 2;
+  r.EditUsage().keyboardHours = 3;
   const double risk = common::RiskOf(0.3f, 0.6f, 3300.0 * 100, 700.0 * 10, 7200, 10800);
   const double rise = std::max(0.0, common::RiskCurve(risk) - common::RiskCurve(0.456f));
   char want[64];
   std::snprintf(want, sizeof want, "R=%.0f IDR=%.0f%%", risk * 100, rise * 100);
   EXPECT_EQ(CellText(r, ColumnId::Summary(SummaryColumn::SimulateNoRarurEdive)), want);
   EXPECT_DOUBLE_EQ(SummaryNumber(r, SummaryColumn::SimulateNoRarurEdive), risk * 100);
-  r.timedBreaksEnabled = 1;
-  r.mouseStrain = 4500;
-  r.keyboardStrain = 3000;
+  r.EditUsage().timedBreaksEnabled = 1;
+  r.EditUsage().mouseStrain = 4500;
+  r.EditUsage().keyboardStrain = 3000;
   EXPECT_EQ(CellText(r, ColumnId::Summary(SummaryColumn::BreakCompliance)), "80% ");
   EXPECT_EQ(CellText(r, ColumnId::Summary(SummaryColumn::MouseStrain)), "4.5k High");
   EXPECT_EQ(CellText(r, ColumnId::Summary(SummaryColumn::KbdStrain)), "3.0k High");

@@ -34,7 +34,7 @@ bool IsDateText(const HsrFieldInfo& f) { return f.file == FileForm::DateText; }
 CHSRRecord WithOne(const HsrFieldInfo& f) {
   CHSRRecord r;
   switch (f.kind) {
-    case FieldKind::Text: *r.TextField(f.code) = kText; break;
+    case FieldKind::Text: r.SetTextField(f.code, kText); break;
     case FieldKind::Int: r.SetNumberField(f.code, kNumber); break;
     case FieldKind::Time: r.SetNumberField(f.code, kTime); break;
     case FieldKind::Byte: r.SetNumberField(f.code, kCode); break;
@@ -46,7 +46,7 @@ CHSRRecord WithOne(const HsrFieldInfo& f) {
 
 // A field's value as text, for comparing fields of any kind.
 std::string ValueText(const CHSRRecord& r, const HsrFieldInfo& f) {
-  if (const std::string* text = r.TextField(f.code)) return "text:" + *text;
+  if (const auto text = r.TextField(f.code)) return "text:" + std::string(*text);
   std::ostringstream out;
   out.precision(9);
   out << r.NumberField(f.code).value_or(-12345);
@@ -76,7 +76,7 @@ std::map<std::string, std::string> CsvRow(const CHSRRecord& r) {
 }
 
 TEST(RecordFields, TableHasOneRowPerCodeAndConsistentPlaces) {
-  std::set<int> codes, areas;
+  std::set<int> codes, areas, texts;
   std::set<std::string> csvTitles, listTitles;
   std::vector<int> csvColumns, listColumns, periodOrders;
   for (const HsrFieldInfo& f : HsrFields()) {
@@ -86,16 +86,26 @@ TEST(RecordFields, TableHasOneRowPerCodeAndConsistentPlaces) {
     // The slot holds the kind's type.
     bool slotFits = false;
     switch (f.kind) {
-      case FieldKind::Text: slotFits = std::holds_alternative<std::string CHSRRecord::*>(f.slot); break;
+      case FieldKind::Text: slotFits = std::holds_alternative<RecordText>(f.slot); break;
       case FieldKind::Int:
+        slotFits = std::holds_alternative<int32_t CHSRRecord::*>(f.slot) ||
+                   std::holds_alternative<int32_t CUsageSummary::*>(f.slot);
+        break;
       case FieldKind::Time: slotFits = std::holds_alternative<int32_t CHSRRecord::*>(f.slot); break;
-      case FieldKind::Byte: slotFits = std::holds_alternative<uint8_t CHSRRecord::*>(f.slot); break;
-      case FieldKind::Real: slotFits = std::holds_alternative<float CHSRRecord::*>(f.slot); break;
+      case FieldKind::Byte:
+        slotFits = std::holds_alternative<uint8_t CHSRRecord::*>(f.slot) ||
+                   std::holds_alternative<uint8_t CSurveyAnswers::*>(f.slot);
+        break;
+      case FieldKind::Real: slotFits = std::holds_alternative<float CUsageSummary::*>(f.slot); break;
       case FieldKind::Flag:
-        slotFits = std::holds_alternative<bool CHSRRecord::*>(f.slot) || std::holds_alternative<int>(f.slot);
+        slotFits = std::holds_alternative<bool CSurveyAnswers::*>(f.slot) || std::holds_alternative<int>(f.slot);
         break;
     }
     EXPECT_TRUE(slotFits) << name;
+    if (const auto* text = std::get_if<RecordText>(&f.slot)) {
+      EXPECT_LT(text->index, CHSRRecord::kTextCount) << name;
+      EXPECT_TRUE(texts.insert(text->index).second) << name;
+    }
     if (const int* area = std::get_if<int>(&f.slot)) {
       EXPECT_TRUE(areas.insert(*area).second) << name;
       EXPECT_EQ(kBodyAreaCodes[static_cast<size_t>(*area)], f.code) << name;
@@ -123,6 +133,7 @@ TEST(RecordFields, TableHasOneRowPerCodeAndConsistentPlaces) {
     }
   }
   EXPECT_EQ(areas.size(), static_cast<size_t>(kBodyAreaCount));
+  EXPECT_EQ(texts.size(), static_cast<size_t>(CHSRRecord::kTextCount));
   // Places are numbered without gaps: the export from 0, the list from 0, the period record from 1.
   auto gapless = [](std::vector<int> places, int first) {
     std::sort(places.begin(), places.end());
@@ -230,4 +241,83 @@ TEST(RecordFields, EveryExportedFieldFillsItsOwnColumnInItsFormat) {
 }
 
 }  // namespace
+// Which part of a record holds a field.
+enum class Part { Fixed, Text, Survey, Usage };
+Part PartOf(const HsrFieldInfo& f) {
+  if (std::holds_alternative<RecordText>(f.slot)) return Part::Text;
+  if (std::holds_alternative<uint8_t CSurveyAnswers::*>(f.slot) ||
+      std::holds_alternative<bool CSurveyAnswers::*>(f.slot) || std::holds_alternative<int>(f.slot))
+    return Part::Survey;
+  if (std::holds_alternative<int32_t CUsageSummary::*>(f.slot) ||
+      std::holds_alternative<float CUsageSummary::*>(f.slot))
+    return Part::Usage;
+  return Part::Fixed;
+}
+
+TEST(RecordFields, ARecordHoldsOnlyThePartsOfItsFields) {
+  testsupport::ScopedTimeZone zone("UTC");
+  const CHSRRecord defaults;
+  for (const HsrFieldInfo& f : HsrFields()) {
+    const std::string name = FieldCodeText(f.code);
+    const Part part = PartOf(f);
+    const CHSRRecord r = WithOne(f);  // set on a record that holds no part yet
+    EXPECT_NE(ValueText(r, f), ValueText(defaults, f)) << name << " was not kept";
+    for (const HsrFieldInfo& other : HsrFields())
+      if (&other != &f)
+        EXPECT_EQ(ValueText(r, other), ValueText(defaults, other))
+            << FieldCodeText(other.code) << " changed when only " << name << " was set";
+    EXPECT_EQ(r.HasSurvey(), part == Part::Survey) << name;
+    EXPECT_EQ(r.HasUsage(), part == Part::Usage) << name;
+    for (int i = 0; i < CHSRRecord::kTextCount; ++i) {
+      const auto index = static_cast<CHSRRecord::TextIndex>(i);
+      EXPECT_EQ(r.HasText(index), part == Part::Text && std::get<RecordText>(f.slot).index == i) << name;
+    }
+    // Read from the file, the record holds the same parts (the date text comes with the end of
+    // period, the compliances are derived without a usage summary of their own).
+    if (IsDateText(f)) continue;
+    const CHSRRecord read(r.Encode());
+    EXPECT_EQ(ValueText(read, f), ValueText(r, f)) << name;
+    EXPECT_EQ(read.HasSurvey(), part == Part::Survey) << name;
+    EXPECT_EQ(read.HasUsage(), part == Part::Usage) << name;
+  }
+}
+
+TEST(RecordFields, TextsAreKeptApartWhateverIsSetOrCleared) {
+  CHSRRecord r;
+  auto value = [](int i) { return std::string(static_cast<size_t>(i * 3 % 7), 'a' + i) + "%" + std::to_string(i); };
+  // Set from last to first, so every text goes in before texts already held.
+  for (int i = CHSRRecord::kTextCount - 1; i >= 0; --i)
+    r.SetText(static_cast<CHSRRecord::TextIndex>(i), value(i));
+  for (int gone = 0; gone < CHSRRecord::kTextCount; ++gone) {
+    CHSRRecord copy = r;
+    copy.SetText(static_cast<CHSRRecord::TextIndex>(gone), "");
+    for (int i = 0; i < CHSRRecord::kTextCount; ++i) {
+      const auto index = static_cast<CHSRRecord::TextIndex>(i);
+      EXPECT_EQ(copy.Text(index), i == gone ? std::string() : value(i)) << i << " after clearing " << gone;
+      EXPECT_EQ(copy.HasText(index), i != gone) << i;
+      EXPECT_EQ(r.Text(index), value(i)) << "the copy shares its texts";
+    }
+  }
+}
+
+TEST(RecordFields, ACopyOwnsItsParts) {
+  CHSRRecord r;
+  r.SetDepartment("Sales");
+  r.EditSurvey().bodyAreas[3] = true;
+  r.EditUsage().allClicks = 7;
+  CHSRRecord copy = r;
+  EXPECT_TRUE(copy.SameFields(r));
+  copy.SetDepartment("Legal");
+  copy.EditSurvey().bodyAreas[3] = false;
+  copy.EditUsage().allClicks = 8;
+  EXPECT_EQ(r.Department(), "Sales");
+  EXPECT_TRUE(r.Survey().bodyAreas[3]);
+  EXPECT_EQ(r.Usage().allClicks, 7);
+  CHSRRecord moved = std::move(copy);
+  EXPECT_EQ(moved.Department(), "Legal");
+  EXPECT_EQ(moved.Usage().allClicks, 8);
+  r = moved;
+  EXPECT_TRUE(r.SameFields(moved));
+}
+
 }  // namespace flockview

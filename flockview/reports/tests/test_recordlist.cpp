@@ -29,12 +29,12 @@ struct Rec {
 std::unique_ptr<CHSRRecord> Make(const Rec& r) {
   auto rec = std::make_unique<CHSRRecord>();
   rec->recordNumber = r.number;
-  rec->networkLogin = r.login;
-  rec->productUserId = r.productId;
+  rec->SetNetworkLogin(r.login);
+  rec->SetProductUserId(r.productId);
   rec->reportStatus = r.status;
   rec->endOfPeriod = r.end;
-  rec->desktopRisk = r.risk;
-  rec->activeHours = r.hours;
+  rec->EditUsage().desktopRisk = r.risk;
+  rec->EditUsage().activeHours = r.hours;
   if (r.location != "-") {
     rec->userRow = std::make_shared<CUserRow>(r.login);
     rec->userRow->SetColumn(1, r.lastUsage);
@@ -100,10 +100,10 @@ TEST(RecordListSort, SummaryColumnsNeverSortAsText) {
   EXPECT_EQ(SortedNumbers(list, ColumnId::Summary(SummaryColumn::RiskScore), true),
             (std::vector<int32_t>{2, 1}));
   // Simulated risk: the record with the larger strain has the larger R.
-  list[0]->mouseStrain = 50;
-  list[0]->mouseHours = 8;
-  list[1]->mouseStrain = 5;
-  list[1]->mouseHours = 8;
+  list[0]->EditUsage().mouseStrain = 50;
+  list[0]->EditUsage().mouseHours = 8;
+  list[1]->EditUsage().mouseStrain = 5;
+  list[1]->EditUsage().mouseHours = 8;
   const ColumnId sim = ColumnId::Summary(SummaryColumn::SimulateNoRarurEdive);
   EXPECT_GT(SummaryNumber(*list[0], SummaryColumn::SimulateNoRarurEdive),
             SummaryNumber(*list[1], SummaryColumn::SimulateNoRarurEdive));

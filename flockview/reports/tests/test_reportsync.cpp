@@ -168,7 +168,7 @@ TEST_F(ReportSyncTest, OrganisationsOwnAddressAndOpeningTheMaster) {
   EXPECT_TRUE(database.Loaded());
   EXPECT_EQ(database.Path(), config_->MasterDatabaseFile());
   ASSERT_EQ(database.Records().size(), 1u);
-  EXPECT_EQ(database.Records()[0]->networkLogin, "ann");
+  EXPECT_EQ(database.Records()[0]->NetworkLogin(), "ann");
 }
 
 TEST_F(ReportSyncTest, PasswordGoesOnlyToHttpsOrThisMachine) {

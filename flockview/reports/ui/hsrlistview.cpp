@@ -287,7 +287,7 @@ void CHSRListView::OpenInSoloview(bool withMenu) {
   std::string login = kUndefinedLogin;
   if (auto i = RecordByNumberText(*records_, shown);
       i && found_ && IsVisible(*(*records_)[*i], found_->Contains(*i), {}))
-    login = (*records_)[*i]->networkLogin;
+    login = (*records_)[*i]->NetworkLogin();
   const std::string folder = hooks_.userDataFolder ? hooks_.userDataFolder() : std::string();
   const std::string dataFile = folder + "/" + login + ".tid";
   if (withMenu) {

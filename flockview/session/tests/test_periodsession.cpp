@@ -125,7 +125,7 @@ TEST_F(SessionTest, HideResolvedAndTheSnapshotTakenOnce) {
   std::string bytes;
   for (int n = 1; n <= 3; ++n) {
     CHSRRecord r;
-    r.networkLogin = "u" + std::to_string(n);
+    r.SetNetworkLogin("u" + std::to_string(n));
     r.reportStatus = n == 2 ? kResolved : kNoActionYet;
     bytes += r.Encode() + "\n";
   }
@@ -135,7 +135,7 @@ TEST_F(SessionTest, HideResolvedAndTheSnapshotTakenOnce) {
   ASSERT_EQ(session.Open(db, ui, progress), "");
   EXPECT_EQ(session.Found().size(), 3u);
   std::vector<std::string> logins;
-  for (const CHSRRecord* r : session.FoundRecords()) logins.push_back(r->networkLogin);
+  for (const CHSRRecord* r : session.FoundRecords()) logins.push_back(std::string(r->NetworkLogin()));
   EXPECT_EQ(logins, (std::vector<std::string>{"u1", "u3"}));
   session.hideResolved = false;
   EXPECT_EQ(session.FoundRecords().size(), 3u);

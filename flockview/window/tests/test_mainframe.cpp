@@ -62,11 +62,11 @@ std::string DatabaseText(const std::vector<Rec>& recs) {
   for (const Rec& r : recs) {
     CHSRRecord rec;
     rec.recordNumber = r.number;
-    rec.networkLogin = r.login;
+    rec.SetNetworkLogin(r.login);
     rec.reportStatus = r.status;
     rec.endOfPeriod = r.end;
-    rec.productUserId = r.productId;
-    rec.desktopRisk = 0.01f * static_cast<float>(r.number);
+    rec.SetProductUserId(r.productId);
+    rec.EditUsage().desktopRisk = 0.01f * static_cast<float>(r.number);
     text += rec.Encode() + "\n";
   }
   return text;
@@ -316,7 +316,7 @@ TEST_F(MainFrameTest, SelectingANeverViewedRowMarksItAndTheReportFollows) {
   EXPECT_EQ(frame->Database().Records()[0]->reportStatus, kNeverViewed);
   EXPECT_TRUE(frame->Database().Modified());
   ASSERT_EQ(frame->SelectedRecords().size(), 1u);
-  EXPECT_EQ(frame->SelectedRecords()[0]->networkLogin, "bob");
+  EXPECT_EQ(frame->SelectedRecords()[0]->NetworkLogin(), "bob");
   // The report pane shows the selected record after the refresh timer: bob's, now "No action yet"
   // (ann's would read "Never viewed").
   ASSERT_NE(frame->findChild<QWidget*>("reportPane"), nullptr);
@@ -386,7 +386,7 @@ TEST_F(MainFrameTest, SaveAndCloseQuestions) {
   const std::string path = WriteDb("q.hsr", {{1, "ann", 1}, {2, "bob", 1}});
   auto frame = MakeFrame();
   ASSERT_TRUE(frame->OpenDatabase(path));
-  frame->Database().Records()[1]->managerComments = "call back";
+  frame->Database().Records()[1]->SetManagerComments("call back");
   frame->SetModified();
 
   // Cancel at the question: the window stays with its database.
@@ -410,7 +410,7 @@ TEST_F(MainFrameTest, SaveAndCloseQuestions) {
   // No: closed without writing.
   auto again = MakeFrame();
   ASSERT_TRUE(again->OpenDatabase(path));
-  again->Database().Records()[0]->managerComments = "not kept";
+  again->Database().Records()[0]->SetManagerComments("not kept");
   again->SetModified();
   ui_.answers = {platform::Answer::No};
   EXPECT_TRUE(again->close());

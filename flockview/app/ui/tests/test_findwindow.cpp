@@ -107,9 +107,9 @@ TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
   ASSERT_FALSE(records.empty());
   size_t expected = 0, found = 0;
   for (size_t i = 0; i < records.size(); ++i) {
-    expected += records[i]->keypresses > 7000;
+    expected += records[i]->Usage().keypresses > 7000;
     found += frame->Database().FoundSet().Contains(i);
-    EXPECT_EQ(frame->Database().FoundSet().Contains(i), records[i]->keypresses > 7000) << i;
+    EXPECT_EQ(frame->Database().FoundSet().Contains(i), records[i]->Usage().keypresses > 7000) << i;
   }
   EXPECT_EQ(found, expected);
   EXPECT_GT(found, 0u);
@@ -130,7 +130,7 @@ TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
   ASSERT_FALSE(frame->Database().Records().empty());
   EXPECT_EQ(frame->Database().Records().front().get(), first);
   for (size_t i = 0; i < records.size(); ++i)
-    EXPECT_EQ(frame->Database().FoundSet().Contains(i), records[i]->keypresses > 9000) << i;
+    EXPECT_EQ(frame->Database().FoundSet().Contains(i), records[i]->Usage().keypresses > 9000) << i;
   EXPECT_EQ(app.LastSearch(),
             "If typing over 7000 keypresses/day & Include data from last 7 days AND "
             "If typing over 9000 keypresses/day & Include data from last 7 days");
@@ -160,7 +160,7 @@ TEST(FindWindowTest, DateWindowRebuildsFromDataFilesBeforeTesting) {
   EXPECT_EQ(frame->Database().Path(), sevenDays);
   EXPECT_EQ(frame->Database().Records().front().get(), first);
   for (size_t i = 0; i < records.size(); ++i)
-    EXPECT_EQ(frame->Database().FoundSet().Contains(i), records[i]->keypresses > 9000) << i;
+    EXPECT_EQ(frame->Database().FoundSet().Contains(i), records[i]->Usage().keypresses > 9000) << i;
   EXPECT_EQ(app.LastSearch(), before);
 }
 
@@ -197,7 +197,7 @@ TEST(FindWindowTest, FindWithoutDatesKeepsThePeopleOnScreen) {
   });
   EXPECT_EQ(frame->Database().Path(), period);
   int expected = 0;
-  for (const auto& r : frame->Database().Records()) expected += r->keypresses > 7000;
+  for (const auto& r : frame->Database().Records()) expected += r->Usage().keypresses > 7000;
   EXPECT_EQ(list->model()->rowCount(), expected);
   EXPECT_GT(expected, 0);
 }

@@ -37,9 +37,9 @@ std::string WriteDatabase(const std::string& path, const std::vector<std::string
   for (const std::string& login : logins) {
     CHSRRecord r;
     r.recordNumber = number++;
-    r.networkLogin = login;
+    r.SetNetworkLogin(login);
     r.endOfPeriod = 1710460800;
-    r.desktopRisk = 0.25f;
+    r.EditUsage().desktopRisk = 0.25f;
     text += r.Encode() + "\n";
   }
   EXPECT_TRUE(testsupport::WriteFile(path, text));

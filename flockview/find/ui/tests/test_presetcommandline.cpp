@@ -113,8 +113,8 @@ TEST(PresetCommandLineTest, PresetStoredInTheDialogFindsTheSameRecordsHeadless) 
   Click(dlg, CFindCriteria::kHR, "B" + CSearchHR::Letters(0));
   Type(dlg, CFindCriteria::kHR, "T" + CSearchHR::Letters(0), QString::fromStdString(site).toLower());
   // Bounds the first record passes, so the find is never empty.
-  const std::string typing = std::to_string(records[0]->keypresses / 2);
-  const int discomfort = records[0]->normalDiscomfort;
+  const std::string typing = std::to_string(records[0]->Usage().keypresses / 2);
+  const int discomfort = records[0]->Survey().normalDiscomfort;
   Click(dlg, CFindCriteria::kKbd, "BKC");
   Type(dlg, CFindCriteria::kKbd, "TKC", QString::fromStdString(typing));
   Click(dlg, CFindCriteria::kDisLevel, "BNP");

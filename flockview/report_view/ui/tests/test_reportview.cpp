@@ -41,26 +41,26 @@ struct Company {
     for (int i = 0; i < 40; ++i) {
       auto r = std::make_unique<CHSRRecord>();
       r->recordNumber = i + 1;
-      r->networkLogin = "user" + std::to_string(i);
-      r->daysInAverage = 18 + i % 5;
-      r->daysInPeriod = 30;
-      r->desktopRisk = 0.2f + 0.02f * static_cast<float>(i);
-      r->activeHours = 4 + (i % 6) * 0.7f;
-      r->mouseHours = 2 + (i % 4) * 0.5f;
-      r->keyboardHours = 1.5f + (i % 3) * 0.6f;
-      r->timedBreaksEnabled = i % 7 == 0 ? 0 : 100;
-      r->overallBreakCompliance = static_cast<float>(i % 10) / 10;
-      r->basicBreakCompliance = 0.5f;
-      r->microBreaksEnabled = i % 3 ? 100 : 0;
-      r->microBreaksTaken = static_cast<float>(i % 5);
-      r->microBreaksSkipped = 2;
-      r->mouseStrain = 1200 + 90.0f * static_cast<float>(i);
-      r->keyboardStrain = 700 + 60.0f * static_cast<float>(i);
-      r->currentDiscomfort = static_cast<uint8_t>(i % 5);
-      r->normalDiscomfort = static_cast<uint8_t>((i + 2) % 5);
-      r->startOfDay = 480 + i;
-      r->endOfDay = 1020 + i;
-      r->userRow = std::make_shared<CUserRow>(r->networkLogin);
+      r->SetNetworkLogin("user" + std::to_string(i));
+      r->EditUsage().daysInAverage = 18 + i % 5;
+      r->EditUsage().daysInPeriod = 30;
+      r->EditUsage().desktopRisk = 0.2f + 0.02f * static_cast<float>(i);
+      r->EditUsage().activeHours = 4 + (i % 6) * 0.7f;
+      r->EditUsage().mouseHours = 2 + (i % 4) * 0.5f;
+      r->EditUsage().keyboardHours = 1.5f + (i % 3) * 0.6f;
+      r->EditUsage().timedBreaksEnabled = i % 7 == 0 ? 0 : 100;
+      r->EditUsage().overallBreakCompliance = static_cast<float>(i % 10) / 10;
+      r->EditUsage().basicBreakCompliance = 0.5f;
+      r->EditUsage().microBreaksEnabled = i % 3 ? 100 : 0;
+      r->EditUsage().microBreaksTaken = static_cast<float>(i % 5);
+      r->EditUsage().microBreaksSkipped = 2;
+      r->EditUsage().mouseStrain = 1200 + 90.0f * static_cast<float>(i);
+      r->EditUsage().keyboardStrain = 700 + 60.0f * static_cast<float>(i);
+      r->EditSurvey().currentDiscomfort = static_cast<uint8_t>(i % 5);
+      r->EditSurvey().normalDiscomfort = static_cast<uint8_t>((i + 2) % 5);
+      r->EditUsage().startOfDay = 480 + i;
+      r->EditUsage().endOfDay = 1020 + i;
+      r->userRow = std::make_shared<CUserRow>(std::string(r->NetworkLogin()));
       r->userRow->SetColumn(2, departments[i % 5]);
       ptrs.push_back(r.get());
       owned.push_back(std::move(r));
@@ -303,7 +303,7 @@ TEST(ComparisonView, LaidOutOnThePanesWidthAtFullSize) {
   std::vector<const CHSRRecord*> after;
   for (const CHSRRecord* r : company.ptrs) {
     auto copy = std::make_unique<CHSRRecord>(*r);
-    copy->desktopRisk += 0.15f;
+    copy->EditUsage().desktopRisk += 0.15f;
     after.push_back(copy.get());
     later.push_back(std::move(copy));
   }
@@ -343,7 +343,7 @@ PeriodTrend CompanyTrend(const Company& company) {
     std::vector<const CHSRRecord*> set;
     for (const CHSRRecord* r : company.ptrs) {
       auto copy = std::make_unique<CHSRRecord>(*r);
-      copy->desktopRisk += 0.05f * static_cast<float>(p);
+      copy->EditUsage().desktopRisk += 0.05f * static_cast<float>(p);
       set.push_back(copy.get());
       owned.push_back(std::move(copy));
     }
