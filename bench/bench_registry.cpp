@@ -1,4 +1,3 @@
-// bench-libs: tenvora_platform
 // Importing registry files that are as deep, as long or as wide as a registry holds: each
 // benchmark grows the file and reports the fitted growth of the time (Google Benchmark's BigO).
 // The cost must grow in proportion to the file (O(N)); each import writes into a new hive.

@@ -1,36 +1,49 @@
 # Helpers shared by every component.
-#
-# tenvora_tests(PREFIX <name> DIR <folder> LIBS <targets...> [QT])
-#   Every <folder>/test_*.cpp becomes one test executable <name>_<stem>, registered with ctest.
-#   Core tests link tenvora_testmain (private HOME, registry and folders per run, no application object);
-#   Qt tests (QT) link tenvora_qttestmain, which also selects the offscreen platform.
-function(tenvora_tests)
-  cmake_parse_arguments(T "QT" "PREFIX;DIR" "LIBS;SOURCES" ${ARGN})
-  file(GLOB _tests CONFIGURE_DEPENDS ${T_DIR}/test_*.cpp)
-  foreach(_src ${_tests})
-    get_filename_component(_stem ${_src} NAME_WE)
-    string(REGEX REPLACE "^test_" "" _stem ${_stem})
-    set(_exe ${T_PREFIX}_${_stem})
-    add_executable(${_exe} ${_src} ${T_SOURCES})
-    if(T_QT)
-      target_link_libraries(${_exe} PRIVATE ${T_LIBS} tenvora_qttestmain)
-    else()
-      target_link_libraries(${_exe} PRIVATE ${T_LIBS} tenvora_testmain)
-    endif()
-    add_test(NAME ${_exe} COMMAND ${_exe})
-    set_tests_properties(${_exe} PROPERTIES TIMEOUT 300)
-  endforeach()
+include(GoogleTest)
+
+# tenvora_tests(<name> LIBS <targets...> [QT] [TESTS <files...>] [THREADED <files...>])
+#   One test program <name>_tests for a library, made of its test files (one file per subject, named
+#   relative to the calling folder). THREADED names the files that test code starting threads: they
+#   belong to the program like the others, and they are the only ones the ThreadSanitizer
+#   configuration (TENVORA_TSAN) compiles; a program without such files is not made there.
+#   Core tests link tenvora_testmain (private HOME, registry and folders per process, no application
+#   object); Qt tests (QT) link tenvora_qttestmain, which also selects the offscreen platform. Both
+#   lend their precompiled test-framework headers to the program.
+#   ctest runs every case on its own, in its own process, as "<name>.<Suite>.<Case>"; the cases are
+#   listed from the program when ctest starts (not at build time), so a build never runs a test
+#   program. Every case carries the labels "unit" and "<name>".
+function(tenvora_tests name)
+  cmake_parse_arguments(T "QT" "" "LIBS;TESTS;THREADED" ${ARGN})
+  if(TENVORA_TSAN)
+    set(_files ${T_THREADED})
+  else()
+    set(_files ${T_TESTS} ${T_THREADED})
+  endif()
+  if(NOT _files)
+    return()
+  endif()
+  set(_exe ${name}_tests)
+  add_executable(${_exe} ${_files})
+  if(T_QT)
+    set(_main tenvora_qttestmain)
+  else()
+    set(_main tenvora_testmain)
+  endif()
+  target_link_libraries(${_exe} PRIVATE ${T_LIBS} ${_main})
+  target_precompile_headers(${_exe} REUSE_FROM ${_main})
+  add_dependencies(tenvora_all_tests ${_exe})
+  gtest_discover_tests(${_exe}
+    TEST_PREFIX ${name}.
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300 LABELS "unit;${name}")
 endfunction()
 
-# tenvora_core_library(<name> DIR <folder> [LIBS ...] [EXCLUDE regex])
-#   A static library of every .cpp directly in <folder>; include root is the repository top.
+# tenvora_core_library(<name> SOURCES <files...> [LIBS ...])
+#   A static library of the listed sources; include root is the repository top.
 function(tenvora_core_library name)
-  cmake_parse_arguments(L "" "DIR;EXCLUDE" "LIBS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
-  if(L_EXCLUDE)
-    list(FILTER _srcs EXCLUDE REGEX "${L_EXCLUDE}")
-  endif()
-  add_library(${name} STATIC ${_srcs})
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
