@@ -70,23 +70,6 @@ QString Qt8(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-#ifndef FLOCKVIEW_HAVE_MAINFRAME
-// The window of a build without the record list: the title, the Setup and Help commands of the
-// application object and the start-up timers.
-class CPlaceholderFrame : public QMainWindow {
- public:
-  CPlaceholderFrame() {
-    setObjectName(QStringLiteral("mainFrame"));
-    setWindowTitle(QStringLiteral("Flockview"));
-    label_ = new QLabel(QStringLiteral("No database is open."), this);
-    label_->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label_);
-    resize(900, 600);
-  }
-  QLabel* label_ = nullptr;
-};
-#endif
-
 }  // namespace
 
 #ifdef FLOCKVIEW_HAVE_REPORT_VIEW
@@ -425,15 +408,6 @@ CFlockviewApp::CFlockviewApp(common::SettingsStore& store, Options options)
   automaticLoad = [this] {
     if (d_->frame) d_->frame->AutomaticLoad();
   };
-#else
-  auto* placeholder = new CPlaceholderFrame;
-  d.ownedWindow.reset(placeholder);
-  QMenu* setup = placeholder->menuBar()->addMenu(QStringLiteral("&Setup"));
-  setup->addAction(QStringLiteral("&Settings..."), placeholder, [this] { ShowSettings(d_->window); });
-  QMenu* help = placeholder->menuBar()->addMenu(QStringLiteral("&Help"));
-  help->addAction(QStringLiteral("Restart Flockview In Demo Mode"), placeholder, [this] { RestartInDemoMode(); });
-  closeDatabase = [] { return true; };
-  automaticLoad = [] {};
 #endif
   d.window = d.ownedWindow.get();
   if (!d.options.ui) {
