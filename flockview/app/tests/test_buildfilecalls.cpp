@@ -44,6 +44,10 @@ void Count(const char* path) {
   if (EndsWith(path, ".reg")) ++g_hiveLooks;
 }
 
+// The C library declares the path arguments non-null; the calls are checked here all the same.
+bool IsDataFile(const char* path) { return path && EndsWith(path, ".tid"); }
+bool IsNamed(const char* path) { return path && *path; }
+
 void CountFd(int fd) {
   if (!g_counting) return;
   char link[64], target[PATH_MAX + 1];
@@ -65,7 +69,7 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(ap, unsigned);
     va_end(ap);
   }
-  if (g_counting && path && EndsWith(path, ".tid")) ++g_dataFileOpens;
+  if (g_counting && IsDataFile(path)) ++g_dataFileOpens;
   return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 int open64(const char* path, int flags, ...) {
@@ -76,7 +80,7 @@ int open64(const char* path, int flags, ...) {
     mode = va_arg(ap, unsigned);
     va_end(ap);
   }
-  if (g_counting && path && EndsWith(path, ".tid")) ++g_dataFileOpens;
+  if (g_counting && IsDataFile(path)) ++g_dataFileOpens;
   return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 int stat(const char* path, struct stat* st) {
@@ -92,7 +96,7 @@ int fstat(int fd, struct stat* st) {
   return static_cast<int>(::syscall(SYS_fstat, fd, st));
 }
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
-  if (path && *path) Count(path);
+  if (IsNamed(path)) Count(path);
   else CountFd(dirfd);
   return static_cast<int>(::syscall(SYS_newfstatat, dirfd, path, st, flags));
 }
