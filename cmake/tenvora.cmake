@@ -46,6 +46,7 @@ function(tenvora_tests name)
   endif()
   foreach(_exe ${_programs})
     target_link_libraries(${_exe} PRIVATE ${T_LIBS} ${_main})
+    set_target_properties(${_exe} PROPERTIES TENVORA_TEST ON)
     target_precompile_headers(${_exe} REUSE_FROM ${_main})
     add_dependencies(tenvora_all_tests ${_exe})
     gtest_discover_tests(${_exe}
