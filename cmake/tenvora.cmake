@@ -47,6 +47,12 @@ function(tenvora_tests name)
   foreach(_exe ${_programs})
     target_link_libraries(${_exe} PRIVATE ${T_LIBS} ${_main})
     set_target_properties(${_exe} PROPERTIES TENVORA_TEST ON)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      # Through the precompiled headers GCC 12 no longer treats the standard library's inline string
+      # code as a system header's, and reports its known false array-bounds and string-overflow
+      # warnings there (the same headers included as text give none).
+      target_compile_options(${_exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
     target_precompile_headers(${_exe} REUSE_FROM ${_main})
     add_dependencies(tenvora_all_tests ${_exe})
     gtest_discover_tests(${_exe}
