@@ -1,7 +1,7 @@
 # Helpers shared by every component.
 include(GoogleTest)
 
-# tenvora_tests(<name> LIBS <targets...> [QT] [TESTS <files...>] [THREADED <files...>]
+# tenvora_tests(<name> LIBS <targets...> [QT | QT_LINKED] [TESTS <files...>] [THREADED <files...>]
 #               [ALONE <files...>])
 #   One test program <name>_tests for a library, made of its test files (one file per subject, named
 #   relative to the calling folder). THREADED names the files that test code starting threads: they
@@ -17,7 +17,7 @@ include(GoogleTest)
 #   listed from the program when ctest starts (not at build time), so a build never runs a test
 #   program. Every case carries the labels "unit" and "<name>".
 function(tenvora_tests name)
-  cmake_parse_arguments(T "QT" "" "LIBS;TESTS;THREADED;ALONE" ${ARGN})
+  cmake_parse_arguments(T "QT;QT_LINKED" "" "LIBS;TESTS;THREADED;ALONE" ${ARGN})
   if(TENVORA_TSAN)
     set(_files ${T_THREADED})
   else()
@@ -27,6 +27,12 @@ function(tenvora_tests name)
     set(_main tenvora_qttestmain)
   else()
     set(_main tenvora_testmain)
+  endif()
+  # A core test program whose libraries bring Qt in a Qt configuration (QT_LINKED) is compiled as
+  # Qt code is (position independent, Qt's definitions): it borrows the Qt test main's headers.
+  set(_pch ${_main})
+  if(T_QT_LINKED AND TENVORA_WITH_QT)
+    set(_pch tenvora_qttestmain)
   endif()
   set(_programs)
   foreach(_src ${T_ALONE})
@@ -53,7 +59,7 @@ function(tenvora_tests name)
       # warnings there (the same headers included as text give none).
       target_compile_options(${_exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
-    target_precompile_headers(${_exe} REUSE_FROM ${_main})
+    target_precompile_headers(${_exe} REUSE_FROM ${_pch})
     add_dependencies(tenvora_all_tests ${_exe})
     gtest_discover_tests(${_exe}
       TEST_PREFIX ${name}.

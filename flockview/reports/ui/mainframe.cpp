@@ -846,7 +846,7 @@ bool CMainFrame::SaveAsCommand() {
   if (DemoRefuses()) return false;
   const CHSRDatabase::SaveAsDialogText text = CHSRDatabase::SaveAsDialog(false);
   FileDialogRequest request{true, text.title, text.filter, text.defaultExtension,
-                            text.initialFolder};
+                            text.initialFolder, {}};
   std::optional<std::string> path;
   if (hooks_.fileDialog) {
     path = hooks_.fileDialog(this, request);
