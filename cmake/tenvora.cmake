@@ -15,7 +15,7 @@ include(GoogleTest)
 #   lend their precompiled test-framework headers to the program.
 #   ctest runs every case on its own, in its own process, as "<name>.<Suite>.<Case>"; the cases are
 #   listed from the program when ctest starts (not at build time), so a build never runs a test
-#   program. Every case carries the labels "unit" and "<name>".
+#   program. Every case carries the label "unit"; ctest -R '^<name>\.' selects one library's.
 function(tenvora_tests name)
   cmake_parse_arguments(T "QT;QT_LINKED" "" "LIBS;TESTS;THREADED;ALONE" ${ARGN})
   if(TENVORA_TSAN)
@@ -65,7 +65,7 @@ function(tenvora_tests name)
       TEST_PREFIX ${name}.
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 300 LABELS "unit;${name}")
+      PROPERTIES TIMEOUT 300 LABELS unit)
   endforeach()
 endfunction()
 
