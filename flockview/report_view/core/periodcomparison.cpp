@@ -132,23 +132,19 @@ PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
   return result;
 }
 
+const FigureCsvColumn kFigureCsvColumns[5] = {
+    {"Desktop risk %", &PeriodFigures::risk, 100, 1},
+    {"Break compliance %", &PeriodFigures::compliance, 100, 1},
+    {"Hours at computer per day", &PeriodFigures::hoursPerDay, 1, 2},
+    {"Mouse strain", &PeriodFigures::mouseStrain, 1, 1},
+    {"Keyboard strain", &PeriodFigures::keyboardStrain, 1, 1},
+};
+
 std::string ComparisonCsv(const PeriodComparison& c, const std::string& fieldName) {
-  struct Column {
-    const char* name;
-    double PeriodFigures::*member;
-    double scale;
-    int decimals;
-  };
-  static const Column columns[] = {
-      {"Desktop risk %", &PeriodFigures::risk, 100, 1},
-      {"Break compliance %", &PeriodFigures::compliance, 100, 1},
-      {"Hours at computer per day", &PeriodFigures::hoursPerDay, 1, 2},
-      {"Mouse strain", &PeriodFigures::mouseStrain, 1, 1},
-      {"Keyboard strain", &PeriodFigures::keyboardStrain, 1, 1},
-  };
+  const auto& columns = kFigureCsvColumns;
   std::string out = CsvField(fieldName.empty() ? "Group" : fieldName) +
                     ",Users in both periods,Users before only,Users after only";
-  for (const Column& col : columns) {
+  for (const FigureCsvColumn& col : columns) {
     for (const char* when : {" before", " after", " change"}) out += "," + CsvField(std::string(col.name) + when);
   }
   for (int band = 0; band < 4; ++band) {
@@ -166,7 +162,7 @@ std::string ComparisonCsv(const PeriodComparison& c, const std::string& fieldNam
     }
     std::string line = CsvField(g.name) + "," + std::to_string(g.usersBoth) + "," + std::to_string(g.onlyBefore) +
                        "," + std::to_string(g.onlyAfter);
-    for (const Column& col : columns) {
+    for (const FigureCsvColumn& col : columns) {
       double b = g.before.*(col.member) * col.scale, a = g.after.*(col.member) * col.scale;
       bool any = g.usersBoth > 0;
       line += "," + (any ? CsvNumber(b, col.decimals) : std::string());

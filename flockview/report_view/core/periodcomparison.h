@@ -69,6 +69,17 @@ std::string CsvField(const std::string& text);
 /// A number with that many decimals, as the CSV writes it.
 std::string CsvNumber(double value, int decimals);
 
+/// A figure as the comparison and the trend write it in CSV: its title, the figure, the factor it is
+/// shown with (fractions as percentages) and its decimals.
+struct FigureCsvColumn {
+  const char* name;
+  double PeriodFigures::*member;
+  double scale;
+  int decimals;
+};
+/// The figures' CSV columns, in order.
+extern const FigureCsvColumn kFigureCsvColumns[5];
+
 /// groupOf gives a record's compare-field value (empty: no compare field, or no value).
 PeriodComparison ComparePeriods(const std::vector<const CHSRRecord*>& before,
                                 const std::vector<const CHSRRecord*>& after,

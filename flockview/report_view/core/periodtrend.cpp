@@ -96,21 +96,9 @@ PeriodTrend CTrendBuilder::Finish() const {
 }
 
 std::string TrendCsv(const PeriodTrend& trend, const std::string& fieldName) {
-  struct Column {
-    const char* name;
-    double PeriodFigures::*member;
-    double scale;
-    int decimals;
-  };
-  static const Column columns[] = {
-      {"Desktop risk %", &PeriodFigures::risk, 100, 1},
-      {"Break compliance %", &PeriodFigures::compliance, 100, 1},
-      {"Hours at computer per day", &PeriodFigures::hoursPerDay, 1, 2},
-      {"Mouse strain", &PeriodFigures::mouseStrain, 1, 1},
-      {"Keyboard strain", &PeriodFigures::keyboardStrain, 1, 1},
-  };
+  const auto& columns = kFigureCsvColumns;
   std::string out = CsvField(fieldName.empty() ? "Group" : fieldName) + ",Period from,Period to,Users";
-  for (const Column& c : columns) out += "," + CsvField(c.name);
+  for (const FigureCsvColumn& c : columns) out += "," + CsvField(c.name);
   for (int band = 0; band < 4; ++band) out += "," + CsvField(std::string(RiskBandName(band)) + " risk %");
   out += "\r\n";
   auto rows = [&](const TrendGroup& g) {
@@ -128,7 +116,7 @@ std::string TrendCsv(const PeriodTrend& trend, const std::string& fieldName) {
         continue;
       }
       const bool any = f.users > 0;
-      for (const Column& c : columns) line += "," + (any ? CsvNumber(f.*(c.member) * c.scale, c.decimals) : "");
+      for (const FigureCsvColumn& c : columns) line += "," + (any ? CsvNumber(f.*(c.member) * c.scale, c.decimals) : "");
       for (size_t band = 0; band < 4; ++band)
         line += "," + (any ? CsvNumber(f.bands[band] * 100.0 / f.users, 1) : "");
       out += line + "\r\n";
