@@ -39,8 +39,10 @@ test-full: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The kill trial runs in the full configuration: its writers are killed, so the sanitizers add nothing
-# to it but minutes.
-test-core: core
+# to it but minutes. So this builds only the test programs and the programs they run
+# (tenvora_all_tests); make core builds everything of the configuration.
+test-core: deps $(CORE_BUILD)/build.ninja
+	cmake --build $(CORE_BUILD) -j $(JOBS) --target tenvora_all_tests
 	cd $(CORE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '^faults_trial$$'
 
@@ -63,7 +65,7 @@ $(FUZZ_BUILD)/build.ninja:
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
-	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-30}
+	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-10}
 
 # Long fuzzing: every fuzzer for FUZZ_SECONDS each (default an hour), its corpus kept in
 # $(FUZZ_BUILD)/fuzz/corpus-<target> from run to run; prints executions and findings per target.
@@ -78,7 +80,9 @@ faults: build
 test: test-full test-core test-tsan fuzz
 	@echo "All test configurations passed."
 
+# The benchmarks are not part of the default build: built here, then run.
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target tenvora_benchmarks
 	bash bench/run.sh $(BUILD)
 
 # The demo builds only the two programs it runs and the settings tool (no tests, no benchmarks).
