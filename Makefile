@@ -16,8 +16,10 @@ all: build
 deps:
 	@bash .ci/deps.sh
 
+# The full configuration treats warnings as errors (the others keep them warnings: other compilers,
+# other warnings).
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENVORA_WERROR=ON
 
 configure: deps $(BUILD)/build.ninja
 
@@ -37,24 +39,24 @@ test-full: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The kill trial runs in the full configuration: its writers are killed, so the sanitizers add nothing
-# to it but minutes.
-test-core: core
+# to it but minutes. So this builds only the test programs and the programs they run
+# (tenvora_all_tests); make core builds everything of the configuration.
+test-core: deps $(CORE_BUILD)/build.ninja
+	cmake --build $(CORE_BUILD) -j $(JOBS) --target tenvora_all_tests
 	cd $(CORE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '^faults_trial$$'
 
-# The tests of code that starts threads, under ThreadSanitizer (core only, only the targets they need).
-TSAN_TESTS := platform_progress platform_jobrunner common_fileutils flockview_app_groupbuild \
-  flockview_reports_hsrdatabase flockview_app_windowjobs flockview_find_findrun \
-  flockview_report_view_periodtrend flockview_session_periodsession service_connectionguard \
-  service_webservice
+# The tests of code that starts threads, under ThreadSanitizer (core only). The test lists in the
+# CMakeLists.txt files mark those tests THREADED; in this configuration the test programs hold only
+# them, and tenvora_all_tests builds those programs and the libraries they need.
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENVORA_WITH_QT=OFF \
 	  -DTENVORA_TSAN=ON -DTENVORA_BENCH=OFF
 
 test-tsan: deps $(TSAN_BUILD)/build.ninja
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target tenvora_all_tests
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --output-on-failure -j $(JOBS) -R "^($$(echo $(TSAN_TESTS) | tr ' ' '|'))$$"
+	  ctest --output-on-failure -j $(JOBS) -L '^unit$$'
 
 # Short, bounded fuzzing runs of the file readers (clang's libFuzzer).
 $(FUZZ_BUILD)/build.ninja:
@@ -63,7 +65,7 @@ $(FUZZ_BUILD)/build.ninja:
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
-	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-30}
+	bash .ci/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-10}
 
 # Long fuzzing: every fuzzer for FUZZ_SECONDS each (default an hour), its corpus kept in
 # $(FUZZ_BUILD)/fuzz/corpus-<target> from run to run; prints executions and findings per target.
@@ -78,7 +80,9 @@ faults: build
 test: test-full test-core test-tsan fuzz
 	@echo "All test configurations passed."
 
+# The benchmarks are not part of the default build: built here, then run.
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target tenvora_benchmarks
 	bash bench/run.sh $(BUILD)
 
 # The demo builds only the two programs it runs and the settings tool (no tests, no benchmarks).

@@ -1,4 +1,3 @@
-// bench-libs: tenvora_flockview_core tenvora_flockview_report_view
 //
 // Period comparison of the large demo company (3000 employees, a year of records each): two 30-day
 // periods built from the data files in one pass (forced, no period file reused), both read back with

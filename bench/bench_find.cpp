@@ -1,4 +1,3 @@
-// bench-libs: tenvora_flockview_find
 // A find with one criterion on every page over 100 000 records, against loading the same database
 // from its file, measured in one run. Every criterion passes most records, so nearly every record
 // is tested by every page. Prints both times and the ratio find / load (target: at most 0.1, and

@@ -1,4 +1,3 @@
-// bench-libs: tenvora_flockview_core
 //
 // Group database build of the large demo company (3000 employees, a year of records each) for its
 // default period, against reading the same data files with `cat` into /dev/null and with a plain

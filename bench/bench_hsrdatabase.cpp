@@ -1,4 +1,3 @@
-// bench-libs: tenvora_flockview_core
 // Loading a report database of 100 000 period records against reading the same bytes from the page
 // cache, on every core and on one thread. Prints records per second and the ratio raw-read time / load time (1.0 = loading is as fast
 // as reading the bytes). Then the memory a loaded database holds, measured in a fresh process of this

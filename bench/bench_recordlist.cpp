@@ -1,4 +1,3 @@
-// bench-libs: tenvora_flockview_reports_ui
 // The record list over 100 000 records, in one run:
 //  - opening a database and showing the filled, sorted list, against loading the same file alone
 //    (target: at most 1.5 x);

@@ -1,4 +1,3 @@
-// bench-libs: tenvora_platform
 // Importing registry files that are as deep, as long or as wide as a registry holds: each
 // benchmark grows the file and reports the fitted growth of the time (Google Benchmark's BigO).
 // The cost must grow in proportion to the file (O(N)); each import writes into a new hive.
@@ -100,7 +99,7 @@ void BM_ToolImportOneValueRepeated(benchmark::State& state) {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("TENVORA_REGISTRY_DIR", registry.c_str(), 1);
-      std::freopen("/dev/null", "w", stderr);
+      if (!std::freopen("/dev/null", "w", stderr)) _exit(126);
       execl(TENVORA_REG_TOOL, "tenvora-reg", "import", file.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

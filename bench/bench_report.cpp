@@ -1,4 +1,3 @@
-// bench-libs: tenvora_flockview_report_view_ui
 // The averaged record report over 100 000 records with every chart (two compare fields, one with
 // more than 30 groups): building the report, painting one 1000 x 700 view of it, and printing the
 // whole report as PDF. The baseline is one plain walk over the same records summing a field.

@@ -1,4 +1,3 @@
-// bench-libs: tenvora_service_core
 // The service under a crowd of slow clients: 1 000 connections from 50 loopback addresses
 // (127.0.0.10 to 127.0.0.59, 20 each) send a request head a line a second and never finish it,
 // while a normal client asks for a page (answered on the connection thread) and posts a crash

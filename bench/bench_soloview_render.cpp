@@ -1,4 +1,3 @@
-// bench-libs: tenvora_soloview_ui
 // Paints Soloview's report page of a year (24 graphs of 365 days each, both keyboard maps) into an
 // image at screen resolution, and prints the same report as PDF pages, per iteration. The figure to
 // watch is the time per screen page: painting must stay smooth while the user scrolls.

@@ -1,4 +1,3 @@
-// bench-libs: tenvora_common
 // Loading a year-long user data file against reading the same bytes from the page cache.
 // Prints both times and the ratio raw-read time / load time (1.0 = loading is as fast as reading
 // the bytes; the target is at least 0.5). Times are the thread's CPU time (user + system), so that

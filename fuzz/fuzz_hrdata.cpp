@@ -1,4 +1,3 @@
-// fuzz-libs: tenvora_flockview_core
 // HR data text and access rights text: reading never crashes, rows keep their limits and the
 // rights keep at most 30 rules.
 #include <cstdint>

@@ -1,4 +1,3 @@
-// fuzz-libs: tenvora_flockview_core
 // Report database text: reading never crashes; every record read saves and reads back to the same
 // fields, and saving it again gives the same bytes; a line read in place gives what its record
 // texts give.

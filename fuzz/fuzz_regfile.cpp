@@ -1,6 +1,5 @@
 // Registry file text: parsing never crashes, and every value read back writes out and parses again
 // to the same name and value.
-// fuzz-libs: tenvora_platform
 #include <cstdint>
 #include <cstdlib>
 #include <string>

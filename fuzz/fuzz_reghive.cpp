@@ -1,7 +1,6 @@
 // Registry hive files: whatever a hive file holds, a registry reads it without crashing, and after
 // one write of a value another registry reads back from the rewritten file exactly what the first
 // one holds (keys, values and the lines it keeps as they stand).
-// fuzz-libs: tenvora_platform
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,4 +1,3 @@
-// fuzz-libs: tenvora_soloview_core
 // The report file beside a user data file, as Soloview reads it for its report-date markers:
 // reading never crashes and gives at most one date per record text.
 #include <cstdint>

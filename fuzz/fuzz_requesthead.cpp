@@ -1,4 +1,3 @@
-// fuzz-libs: tenvora_service_core
 // The service's request reading: the head check and the form parser never crash, and a head that
 // passes holds no NUL byte and at most one Content-Length within the body limit.
 #include <cstdint>

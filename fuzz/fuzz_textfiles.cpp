@@ -1,4 +1,3 @@
-// fuzz-libs: tenvora_common
 // The small text files (line files of "key|value" lines, text files read line by line, launcher
 // files): reading never crashes and stays inside the readers' limits.
 #include <unistd.h>

@@ -1,4 +1,3 @@
-// fuzz-libs: tenvora_common
 // Feeds arbitrary bytes to the user data file reader, both through a file path (read straight from
 // the descriptor) and through a stream, and checks what it keeps: records in strictly increasing
 // local midnights from 1999 on, at most the bound, every one with the current magic; CSV lines and

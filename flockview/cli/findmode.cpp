@@ -76,16 +76,6 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& why) {
   return !failed;
 }
 
-// The HR criterion a preset line turns on (an index into the HR page), or -1.
-int CheckedHrCriterion(std::string_view line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.size() < 5 || line[0] != 'B' || line[3] != '=') return -1;
-  const unsigned char hi = static_cast<unsigned char>(line[1]);
-  if (hi < 0xB9 || hi > 0xBA || line[2] < 'F' || line[2] > 'O') return -1;
-  if (line.substr(4) == "0") return -1;
-  return (hi - 0xB9) * 10 + (line[2] - 'F');
-}
-
 }  // namespace
 
 int FindRecordsMode(HeadlessIo& io) {

@@ -169,7 +169,7 @@ bool CMainFrame::SaveAsCommand() {
   if (DemoRefuses()) return false;
   const CHSRDatabase::SaveAsDialogText text = CHSRDatabase::SaveAsDialog(false);
   FileDialogRequest request{true, text.title, text.filter, text.defaultExtension,
-                            text.initialFolder};
+                            text.initialFolder, {}};
   std::optional<std::string> path;
   if (seams_.fileDialog) {
     path = seams_.fileDialog(this, request);

@@ -306,6 +306,8 @@ TEST(RegTool, ImportOfALargeFileHoldsAPieceOfItNotTheWhole) {
     EXPECT_EQ("tenvora-reg: imported " + std::to_string(lines + 1) + " values in 2 keys\n", r.err);
     EXPECT_EQ(line.substr(9, 60) + "\n", Tool({"query", "HKCU", "Software\\Large", "Value"}).out);
     EXPECT_EQ("7\n", Tool({"query", "HKLM", "Software\\Large", "Last"}).out);
-    if (kPeakMeasured) EXPECT_LT(r.peakKiB, 64 * 1024) << "peak memory in KiB";
+    if (kPeakMeasured) {
+      EXPECT_LT(r.peakKiB, 64 * 1024) << "peak memory in KiB";
+    }
   }
 }

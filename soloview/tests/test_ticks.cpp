@@ -69,7 +69,9 @@ TEST(YAxis, EveryTickIsAWholeStep) {
         EXPECT_LE(s.min, min);
         EXPECT_GE(s.max, top);
         EXPECT_GE(s.intervals, 1);
-        if (step < 25000) EXPECT_LE(s.intervals, nMax) << min << ".." << top;
+        if (step < 25000) {
+          EXPECT_LE(s.intervals, nMax) << min << ".." << top;
+        }
       }
 }
 

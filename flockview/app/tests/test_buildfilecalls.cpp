@@ -59,6 +59,9 @@ void Count(const char* path) {
   if (EndsWith(path, ".reg")) ++g_hiveLooks;
 }
 
+// The C library declares the path arguments non-null; the calls are checked here all the same.
+bool IsDataFilePath(const char* path) { return path && EndsWith(path, ".tid"); }
+bool IsNamed(const char* path) { return path && *path; }
 bool IsDataFile(int fd) {
   char link[64], target[PATH_MAX + 1];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -94,7 +97,7 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(ap, unsigned);
     va_end(ap);
   }
-  if (g_counting && path && EndsWith(path, ".tid")) ++g_dataFileOpens;
+  if (g_counting && IsDataFilePath(path)) ++g_dataFileOpens;
   return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 int open64(const char* path, int flags, ...) {
@@ -105,7 +108,7 @@ int open64(const char* path, int flags, ...) {
     mode = va_arg(ap, unsigned);
     va_end(ap);
   }
-  if (g_counting && path && EndsWith(path, ".tid")) ++g_dataFileOpens;
+  if (g_counting && IsDataFilePath(path)) ++g_dataFileOpens;
   return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 int stat(const char* path, struct stat* st) {
@@ -144,7 +147,7 @@ DIR* opendir(const char* path) {
   return next(path);
 }
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
-  if (path && *path) Count(path);
+  if (IsNamed(path)) Count(path);
   else CountFd(dirfd);
   return static_cast<int>(::syscall(SYS_newfstatat, dirfd, path, st, flags));
 }

@@ -64,7 +64,8 @@ TEST(CrashReportTest, AChildThatCrashesLeavesAReportAndStillDiesOfItsSignal) {
   // At least a few frames, each naming the module it ran in, and the end marker.
   const std::string frames = text.substr(trace + 11);
   EXPECT_GE(std::count(frames.begin(), frames.end(), '\n'), 4);
-  EXPECT_NE(frames.find("flockview_app_crashreport"), std::string::npos) << frames;
+  const std::string program = fs::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_NE(frames.find(program), std::string::npos) << program << " in\n" << frames;
   EXPECT_EQ(text.substr(text.size() - 14), "end of report\n");
   for (const auto& e : fs::directory_iterator(folder))
     EXPECT_EQ(e.path().extension(), ".txt") << "no unfinished report is left behind";

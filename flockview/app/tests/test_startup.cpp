@@ -183,7 +183,7 @@ TEST_F(StartupTest, StartupStepsRunInOrderAndChooseSettingsOrTheAutomaticLoad) {
 TEST_F(StartupTest, DemoRestartStartsTheProgramItselfWithOneArgument) {
   CAppConfig config(store_);
   const std::string self = OwnExecutablePath(config);
-  EXPECT_EQ(self.substr(self.rfind('/') + 1), "flockview_app_startup");
+  EXPECT_EQ(self.substr(self.rfind('/') + 1), "flockview_app_tests");
   EXPECT_EQ(DemoRestartCommand(self), (std::vector<std::string>{self, "DEMO"}));
 }
 

@@ -150,10 +150,12 @@ TEST_F(GroupPrivacyTest, ABookReportsNoGroupUnderKAndNamesNoMemberOfOne) {
       const std::string line = department + ": fewer than " + std::to_string(k) + " users \u2014 not reported";
       EXPECT_EQ(contents.find(line) != std::string::npos, hidden) << "K=" << k << "\n" << contents;
       if (!hidden) continue;
-      for (const Person& p : people_)
-        if (p.department == department)
-          for (const std::string& who : {p.login, p.name, p.email})
-            EXPECT_EQ(everything.find(who), std::string::npos) << "K=" << k << ": " << who;
+      for (const Person& p : people_) {
+        if (p.department != department) continue;
+        for (const std::string& who : {p.login, p.name, p.email}) {
+          EXPECT_EQ(everything.find(who), std::string::npos) << "K=" << k << ": " << who;
+        }
+      }
     }
   }
   // Everybody follows the rule: a whole company under K gets no report at all.

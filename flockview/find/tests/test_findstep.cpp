@@ -96,7 +96,9 @@ TEST(FindStepTest, FieldsReadStraightFromTheRecordMatchTheirGetters) {
       s.offset = k.offset;
       for (CHSRRecord* r : {&varied, &zeros}) {
         const double v = detail::Load(s, *r);
-        if (k.number) EXPECT_EQ(v, k.number(*r));
+        if (k.number) {
+          EXPECT_EQ(v, k.number(*r));
+        }
         if (k.pred) {
           EXPECT_EQ(k.form.cmp == 0 ? v != 0 : k.form.cmp == 1 ? v == k.form.constant
                                                                 : v != k.form.constant,

@@ -269,7 +269,9 @@ TEST(PeriodTrend, RunBuildsEveryPeriodOnceReadsThemAndReusesThemAfterwards) {
     const PeriodFigures expected = FiguresOf(all);
     EXPECT_DOUBLE_EQ(run.trend.everybody.periods[p].risk, expected.risk) << p;
     EXPECT_DOUBLE_EQ(run.trend.everybody.periods[p].compliance, expected.compliance) << p;
-    if (p > 0) EXPECT_GT(sales.periods[p].compliance, sales.periods[p - 1].compliance) << p;
+    if (p > 0) {
+      EXPECT_GT(sales.periods[p].compliance, sales.periods[p - 1].compliance) << p;
+    }
   }
   // A second run reuses the period files; a cancelled one says so.
   const TrendRun again = RunTrend(build, request, progress, ui);

@@ -180,8 +180,11 @@ TEST(TrendPage, GroupsUnderTheMinimumSizeShowNoFiguresAndNoLine) {
     if (item.kind == CTrendPage::Kind::TableRow && item.row < 4) {
       const Op* hidden = canvas.FindText("fewer than 11 users: no figures are shown");
       ASSERT_NE(hidden, nullptr) << item.row;
-      for (const Op& op : canvas.ops)
-        if (op.kind == OpKind::Text) EXPECT_NE(op.text, "10");  // the number of users is not shown
+      for (const Op& op : canvas.ops) {
+        if (op.kind == OpKind::Text) {
+          EXPECT_NE(op.text, "10");  // the number of users is not shown
+        }
+      }
     }
   }
   const std::string text = page.PlainText();

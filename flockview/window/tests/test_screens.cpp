@@ -39,8 +39,9 @@ void Pump(int ms) {
 void Save(QWidget& w, const char* name) {
   const QImage image = w.grab().toImage();
   ASSERT_FALSE(image.isNull());
-  if (const char* dir = std::getenv("TENVORA_SHOT_DIR"))
+  if (const char* dir = std::getenv("TENVORA_SHOT_DIR")) {
     ASSERT_TRUE(image.save(QString::fromStdString(std::string(dir) + "/" + name)));
+  }
 }
 
 TEST(Screens, DemoCompanyListAndItsPrintPreview) {

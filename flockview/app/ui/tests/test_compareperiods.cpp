@@ -43,8 +43,9 @@ namespace {
 using platform::Hive;
 
 void Screenshot(QWidget* widget, const char* name) {
-  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR")) {
     EXPECT_TRUE(widget->grab().save(QString::fromLocal8Bit(dir) + "/" + name));
+  }
 }
 
 using windowtest::Wait;

@@ -83,8 +83,9 @@ TEST(DemoStartTest, DemoModeShowsTheDemoCompanysList) {
   QElapsedTimer waited;
   waited.start();
   while (waited.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR")) {
     EXPECT_TRUE(app.Window()->grab().save(QString::fromLocal8Bit(dir) + "/main-demo.png"));
+  }
 
   // "Send Email" offers the listed people's addresses; closing the wizard sends nothing.
   size_t offered = 0;

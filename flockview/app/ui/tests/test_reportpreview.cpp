@@ -64,8 +64,9 @@ TEST(ReportPreviewTest, PreviewShowsThePagesOfTheReportPdf) {
     dialog->resize(900, 1000);
     preview->fitToWidth();
     QApplication::processEvents();
-    if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+    if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR")) {
       EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(dir) + "/report-preview.png"));
+    }
     dialog->reject();
   });
   poll.start(20);

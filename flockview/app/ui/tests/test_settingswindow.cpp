@@ -465,19 +465,21 @@ void ExpectLaidOutCleanly(QDialog& dlg, const char* pngName) {
       continue;
     const QRect r(w->mapTo(&dlg, QPoint(0, 0)), w->size());
     EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString() << " leaves the dialog";
-    if (!qobject_cast<QLineEdit*>(w))
+    if (!qobject_cast<QLineEdit*>(w)) {
       EXPECT_GE(w->width(), w->sizeHint().width())
           << "clipped: " << w->objectName().toStdString() << " "
           << (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
                                                 : qobject_cast<QLabel*>(w)->text()).toStdString();
+    }
     for (const auto& [other, o] : controls)
       EXPECT_FALSE(r.intersects(o)) << w->objectName().toStdString() << " overlaps "
                                     << other->objectName().toStdString();
     controls.emplace_back(w, r);
   }
   EXPECT_GT(controls.size(), 3u);
-  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR")) {
     EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(dir) + "/" + pngName));
+  }
 }
 
 TEST_F(SettingsWindowTest, DialogsAreLaidOutWithoutClippingOrOverlap) {
@@ -490,8 +492,9 @@ TEST_F(SettingsWindowTest, DialogsAreLaidOutWithoutClippingOrOverlap) {
   ExpectLaidOutCleanly(settings, "settings.png");
   for (const char* group : {"dataSourceGroup", "defaultsGroup", "passwordGroup", "notificationsGroup"}) {
     QWidget* g = Find<QWidget>(&settings, group);
-    if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+    if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR")) {
       EXPECT_TRUE(g->grab().save(QString::fromLocal8Bit(dir) + "/settings-" + group + ".png"));
+    }
   }
   CChangePasswordDlg password;
   ExpectLaidOutCleanly(password, "change-password.png");

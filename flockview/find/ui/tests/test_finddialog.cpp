@@ -101,16 +101,19 @@ TEST(FindDialogTest, EveryPageShowsUnclipped) {
       if (!child->isVisible()) continue;
       const QRect r(child->mapTo(page, QPoint(0, 0)), child->size());
       EXPECT_TRUE(page->rect().contains(r)) << title << ": " << child->metaObject()->className();
-      if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap())
+      if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap()) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << title;
-      if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child))
+      }
+      if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child)) {
         EXPECT_GE(child->width(), child->sizeHint().width())
             << title << ": " << child->metaObject()->className();
+      }
     }
     const QImage image = dlg.grab().toImage();
     EXPECT_GT(image.width(), 700);
-    if (shots)
+    if (shots) {
       EXPECT_TRUE(image.save(QString("%1/find-page-%2.png").arg(shots).arg(i, 2, 10, QChar('0'))));
+    }
   }
   EXPECT_EQ(dlg.DescriptionLine().toStdString(),
             "Current Find Settings: <No search parameters selected yet>");

@@ -137,8 +137,9 @@ TEST(PresetCommandLineTest, PresetStoredInTheDialogFindsTheSameRecordsHeadless) 
   storeButton->click();
   ASSERT_EQ(dlg.PresetList()->count(), 1);
   QApplication::processEvents();
-  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("TENVORA_SCREENSHOT_DIR")) {
     EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(dir) + "/find-preset-stored.png"));
+  }
   const std::string preset = PresetPath(folder, "demo mix");
   EXPECT_EQ(ReadPresetDescription(preset), "from the dialog");
 
