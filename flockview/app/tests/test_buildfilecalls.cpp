@@ -142,7 +142,7 @@ void tzset() {
   next();
 }
 DIR* opendir(const char* path) {
-  if (g_counting && path && EndsWith(path, "/data")) ++g_dataFolderLists;
+  if (g_counting && EndsWith(path, "/data")) ++g_dataFolderLists;
   static const auto next = Next<DIR* (*)(const char*)>("opendir");
   return next(path);
 }

@@ -262,10 +262,12 @@ TEST(RecordFields, ARecordHoldsOnlyThePartsOfItsFields) {
     const Part part = PartOf(f);
     const CHSRRecord r = WithOne(f);  // set on a record that holds no part yet
     EXPECT_NE(ValueText(r, f), ValueText(defaults, f)) << name << " was not kept";
-    for (const HsrFieldInfo& other : HsrFields())
-      if (&other != &f)
+    for (const HsrFieldInfo& other : HsrFields()) {
+      if (&other != &f) {
         EXPECT_EQ(ValueText(r, other), ValueText(defaults, other))
             << FieldCodeText(other.code) << " changed when only " << name << " was set";
+      }
+    }
     EXPECT_EQ(r.HasSurvey(), part == Part::Survey) << name;
     EXPECT_EQ(r.HasUsage(), part == Part::Usage) << name;
     for (int i = 0; i < CHSRRecord::kTextCount; ++i) {
