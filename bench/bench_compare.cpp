@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/programrun.h"
 #include "common/localcalendar.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
@@ -38,6 +39,10 @@
 #include "platform/shell.h"
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
+
+using benchsupport::IsoDate;
+using benchsupport::ProgramRun;
+using benchsupport::RunProgram;
 
 namespace {
 
@@ -179,44 +184,6 @@ void BM_ComparePeriodsCached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Compare(false));
 }
 
-// The whole program: wall seconds and CPU seconds of the child (every thread, user and system), or
-// a negative wall when it failed.
-struct ProgramRun {
-  double wall = -1, cpu = 0;
-};
-
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (FILE* null = std::fopen("/dev/null", "w")) {
-      dup2(fileno(null), 1);
-      dup2(fileno(null), 2);
-    }
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  ProgramRun run;
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return run;
-}
-
-std::string IsoDate(int64_t t) {
-  const std::tm tm = common::LocalTm(t);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -243,7 +210,7 @@ void WholeProgram(const std::string& program, const std::string& company, int ru
                                     "--to", IsoDate(g.later.to), "--by", "Department", "--force"};
   build.insert(build.end(), common.begin(), common.end());
   trend.insert(trend.end(), common.begin(), common.end());
-  RunProgram(program, build);  // the program's own pages in the cache
+  (void)RunProgram(program, build);  // the program's own pages in the cache
   std::vector<double> buildWall, trendWall, buildCpu, trendCpu;
   for (int i = 0; i < runs; ++i) {
     const ProgramRun b = RunProgram(program, build), t = RunProgram(program, trend);

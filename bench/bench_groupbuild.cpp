@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/programrun.h"
 #include "common/settingsstore.h"
 #include "flockview/app/core/appconfig.h"
 #include "flockview/app/core/democompany.h"
@@ -33,6 +34,9 @@
 #include "platform/userinteraction.h"
 #include "testsupport/testenv.h"
 #include "platform/progress.h"
+
+using benchsupport::IsoDate;
+using benchsupport::RunProgram;
 
 namespace {
 // Work that reports its progress to nobody.
@@ -109,37 +113,6 @@ double ReadSecondsTwoThreads(const std::string& folder) {
   return Seconds(start);
 }
 
-// Runs the program with args (stdout and stderr to /dev/null); seconds taken, -1 when it failed.
-double ProgramSeconds(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (FILE* null = std::fopen("/dev/null", "w")) {
-      dup2(fileno(null), 1);
-      dup2(fileno(null), 2);
-    }
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = Seconds(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-std::string IsoDate(int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,14 +183,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = {"--build", "--force", "--data", work, "--work", out,
                                            "--hr", work + "/demouserlib.txt", "--from", IsoDate(period.from),
                                            "--to", IsoDate(period.to), "--quiet"};
-    ProgramSeconds(program, args);  // the program's own pages in the cache too
+    (void)RunProgram(program, args);  // the program's own pages in the cache too
     if (other.empty()) {
-      whole = ProgramSeconds(program, args);
+      whole = RunProgram(program, args).wall;
     } else {
       // In turn, so that both meet the same load; the fastest of three each.
-      ProgramSeconds(other, args);
+      (void)RunProgram(other, args);
       for (int i = 0; i < 3; ++i) {
-        const double a = ProgramSeconds(program, args), b = ProgramSeconds(other, args);
+        const double a = RunProgram(program, args).wall, b = RunProgram(other, args).wall;
         if (a >= 0 && (whole < 0 || a < whole)) whole = a;
         if (b >= 0 && (otherWhole < 0 || b < otherWhole)) otherWhole = b;
       }
