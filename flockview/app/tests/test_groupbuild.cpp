@@ -57,6 +57,21 @@ common::DailyRecord Day(int day) {
   return r;
 }
 
+// A submitted report of login dated at noon of that day of March 2024, as its line of the filing
+// file (more of its survey may be set on the record before it is written).
+CHSRRecord SubmittedReport(const std::string& login, int day, int reason, int discomfort,
+                           const std::string& comments) {
+  CHSRRecord r;
+  r.SetNetworkLogin(login);
+  r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
+  r.EditSurvey().reason = static_cast<uint8_t>(reason);
+  r.EditSurvey().currentDiscomfort = static_cast<uint8_t>(discomfort);
+  r.SetComments(comments);
+  return r;
+}
+
+std::string Line(const CHSRRecord& r) { return r.Encode() + "\n"; }
+
 struct DataFile {
   std::string name, employeeId, department, location;
   std::vector<common::DailyRecord> days;
@@ -215,15 +230,10 @@ class GroupBuildTest : public ::testing::Test {
 
     // Submitted reports: two of ANN's (the first gives its survey), one of a user without data.
     auto report = [](const std::string& login, int reason, int discomfort, const std::string& text) {
-      CHSRRecord r;
-      r.SetNetworkLogin(login);
-      r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, 8) + 12 * 3600);
-      r.EditSurvey().reason = static_cast<uint8_t>(reason);
-      r.EditSurvey().currentDiscomfort = static_cast<uint8_t>(discomfort);
+      CHSRRecord r = SubmittedReport(login, 8, reason, discomfort, text);
       r.EditSurvey().painKillers = true;
       r.EditSurvey().bodyAreas[0] = true;
-      r.SetComments(text);
-      return r.Encode() + "\n";
+      return Line(r);
     };
     testsupport::WriteFile(root_ + "/filing/SubmittedHSRs.hsr",
                            report("ANN", 2, 3, "Sore wrist") + report("ann", 4, 1, "Second") +
@@ -377,13 +387,7 @@ TEST_F(GroupBuildTest, TwoPeriodsInOnePassWriteWhatTwoSeparateBuildsWrite) {
   MakeCompany();
   // The later period's reports: ann's (merged into her record) and dan's (no record then: kept as is).
   auto report = [](const std::string& login, int day, const std::string& text) {
-    CHSRRecord r;
-    r.SetNetworkLogin(login);
-    r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
-    r.EditSurvey().reason = 3;
-    r.EditSurvey().currentDiscomfort = 2;
-    r.SetComments(text);
-    return r.Encode() + "\n";
+    return Line(SubmittedReport(login, day, 3, 2, text));
   };
   std::ofstream(root_ + "/filing/SubmittedHSRs.hsr", std::ios::app)
       << report("ann", 12, "Later") + report("dan", 13, "Dan later");
@@ -489,12 +493,7 @@ TEST_F(GroupBuildTest, TheRecordSinkGetsEveryLineOfTheFilesWrittenInFileOrder) {
   // A report of a user with no record in the period (dan's, kept as it is at the end of the file)
   // and one merged into a record (ann's).
   auto report = [](const std::string& login, int day, const std::string& text) {
-    CHSRRecord r;
-    r.SetNetworkLogin(login);
-    r.endOfPeriod = static_cast<int32_t>(common::LocalDate(2024, 3, day) + 12 * 3600);
-    r.EditSurvey().reason = 3;
-    r.SetComments(text);
-    return r.Encode() + "\n";
+    return Line(SubmittedReport(login, day, 3, 0, text));
   };
   std::ofstream(root_ + "/filing/SubmittedHSRs.hsr", std::ios::app)
       << report("ann", 12, "Later") + report("dan", 13, "Dan later");

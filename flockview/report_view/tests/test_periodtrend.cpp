@@ -53,6 +53,29 @@ std::vector<const CHSRRecord*> Ptrs(const std::vector<std::unique_ptr<CHSRRecord
   return out;
 }
 
+// The folders of a company in root (data, work, HR, filing, master), its HR file (ann in Sales, bob
+// in Support) and rights that show everybody; this user's settings cleared. The data files are the
+// test's own.
+void MakeTrendCompany(const std::string& root) {
+  platform::Registry::Default().DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
+  for (const char* sub : {"data", "work", "hr", "filing", "master"}) std::filesystem::create_directories(root + "/" + sub);
+  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/people.csv",
+                                     "PKey=Login,Name,Email,EmployeeID,Key=Department\n"
+                                     "ann,Ann,ann@x.org,E1,Sales\nbob,Bob,bob@x.org,E2,Support\n"));
+  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/UMAccess.txt", platform::UserName() + ",+\n"));
+}
+
+// The settings a build of that company runs with.
+struct TrendCompanySettings {
+  explicit TrendCompanySettings(const std::string& root) : config(store) {
+    config.OverrideDataFolder(root + "/data");
+    config.OverrideWorkFolder(root + "/work");
+    config.OverrideHRDataFile(root + "/hr/people.csv");
+  }
+  common::SettingsStore store;
+  CAppConfig config;
+};
+
 std::string Department(const CHSRRecord& r) { return std::string(r.Department()); }
 
 TEST(PeriodTrend, PeriodsLieBackToBackOldestFirstAcrossAClockChange) {
@@ -217,14 +240,8 @@ common::DailyRecord Day(int day, int completed) {
 }
 
 TEST(PeriodTrend, RunBuildsEveryPeriodOnceReadsThemAndReusesThemAfterwards) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
   const std::string root = testsupport::MakeTempDir("runtrend");
-  for (const char* sub : {"data", "work", "hr"}) std::filesystem::create_directories(root + "/" + sub);
-  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/people.csv",
-                                     "PKey=Login,Name,Email,EmployeeID,Key=Department\n"
-                                     "ann,Ann,ann@x.org,E1,Sales\nbob,Bob,bob@x.org,E2,Support\n"));
-  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/UMAccess.txt", platform::UserName() + ",+\n"));
+  ASSERT_NO_FATAL_FAILURE(MakeTrendCompany(root));
   // ann takes more breaks each week; bob has data in the last week only.
   for (const char* login : {"ann", "bob"}) {
     common::UserDataFile file;
@@ -234,11 +251,8 @@ TEST(PeriodTrend, RunBuildsEveryPeriodOnceReadsThemAndReusesThemAfterwards) {
         if (login[0] == 'a' || week == 2) file.AppendRecord(Day(week * 7 + d, 1 + 2 * week));
     ASSERT_EQ(file.Save(root + "/data/" + login + ".tid"), "");
   }
-  common::SettingsStore store;
-  CAppConfig config(store);
-  config.OverrideDataFolder(root + "/data");
-  config.OverrideWorkFolder(root + "/work");
-  config.OverrideHRDataFile(root + "/hr/people.csv");
+  TrendCompanySettings settings(root);
+  CAppConfig& config = settings.config;
   platform::ScriptedUserInteraction ui;
   CGroupBuild build(config, ui);
   TrendRequest request;
@@ -290,15 +304,9 @@ TEST(PeriodTrend, RunBuildsEveryPeriodOnceReadsThemAndReusesThemAfterwards) {
 }
 
 TEST(PeriodTrend, TheTrendSummedAsItsFilesAreWrittenIsTheTrendReadFromThem) {
-  platform::Registry& reg = platform::Registry::Default();
-  reg.DeleteKey(platform::Hive::CurrentUser, "Software\\Tenvora");
   const std::string root = testsupport::MakeTempDir("writtentrend");
-  for (const char* sub : {"data", "work", "hr", "filing", "master"}) std::filesystem::create_directories(root + "/" + sub);
-  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/people.csv",
-                                     "PKey=Login,Name,Email,EmployeeID,Key=Department\n"
-                                     "ann,Ann,ann@x.org,E1,Sales\nbob,Bob,bob@x.org,E2,Support\n"));
   // Everybody is shown, so cal (a data file without an HR row) has a record too.
-  ASSERT_TRUE(testsupport::WriteFile(root + "/hr/UMAccess.txt", platform::UserName() + ",+\n"));
+  ASSERT_NO_FATAL_FAILURE(MakeTrendCompany(root));
   for (const char* login : {"ann", "bob", "cal"}) {
     common::UserDataFile file;
     file.SetVersionText("v5.0.17");
@@ -318,15 +326,13 @@ TEST(PeriodTrend, TheTrendSummedAsItsFilesAreWrittenIsTheTrendReadFromThem) {
     return r.Encode() + "\n";
   };
   ASSERT_TRUE(testsupport::WriteFile(root + "/filing/SubmittedHSRs.hsr", report("ann", 16, 0) + report("zoe", 17, 0.9f)));
+  platform::Registry& reg = platform::Registry::Default();
   const std::string key = "Software\\Tenvora\\Flockview\\Flockview";
   reg.SetString(platform::Hive::CurrentUser, key, "MasterDatabasePath", root + "/master");
   reg.SetString(platform::Hive::CurrentUser, key, "ReportFilingLocation", "*N:" + root + "/filing");
   reg.SetNumber(platform::Hive::CurrentUser, key, "ReportsEnabled", 1);
-  common::SettingsStore store;
-  CAppConfig config(store);
-  config.OverrideDataFolder(root + "/data");
-  config.OverrideWorkFolder(root + "/work");
-  config.OverrideHRDataFile(root + "/hr/people.csv");
+  TrendCompanySettings settings(root);
+  CAppConfig& config = settings.config;
   platform::ScriptedUserInteraction ui;
   TrendRequest request;
   request.to = common::LocalDate(2024, 3, 21);
